@@ -1,0 +1,102 @@
+// The formatted-record layer: reads and writes text records by an
+// edit-descriptor format (ANSI X3.9-1978 section 13), given as a program
+// constant or as a format text read at run time. It knows nothing of units:
+// writing produces records, reading consumes records from a source. The unit
+// table (run/UNITS.h) puts both on files and the console.
+//
+// Contract
+// - Format::parse accepts a format specification with its parentheses,
+//   "(I5,2X,F8.3)"; blanks outside literals are insignificant, lower case is
+//   accepted. A malformed format throws FormatError with the 1-based column of
+//   the fault in the text; parsing never crashes.
+// - cached(text) parses a constant format once and keeps it for the run.
+// - write() formats the items and returns the records written (without line
+//   ends). Format reversion, slashes and T/X positioning are as the standard
+//   defines; a value that does not fit its field fills it with asterisks.
+// - read() consumes records from the source as the format's slashes and
+//   reversion require, and fills the items in order. A record shorter than
+//   the format is padded with blanks. It reports the end of the records or
+//   an unreadable field; items after the failure are left as they were.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korvex::fmt {
+
+struct FormatError : std::runtime_error {
+  std::string text;  // the format text
+  int position = 0;  // 1-based column of the fault in text
+  FormatError(const std::string& message, std::string formatText, int pos)
+      : std::runtime_error(message), text(std::move(formatText)), position(pos) {}
+};
+
+class Format {
+ public:
+  static Format parse(std::string_view text);  // throws FormatError
+  const std::string& text() const { return text_; }
+
+  struct Node;  // the descriptor tree; defined by the implementation
+  Format();
+  ~Format();
+  Format(Format&&) noexcept;
+  Format& operator=(Format&&) noexcept;
+
+ private:
+  friend struct Engine;
+  std::string text_;
+  std::shared_ptr<const Node> root_;
+};
+
+// The parsed form of a format given as a program constant; parsed on first use.
+const Format& cached(std::string_view text);
+
+// One item of an I/O list: n values of one kind, `stride` elements apart
+// (an implied-DO list such as X(i,1), ..., X(i,n) of a column-major matrix).
+enum class Kind : std::uint8_t { Int, Real, Double, Char };
+struct Item {
+  Kind kind = Kind::Int;
+  void* p = nullptr;  // first value; for Char a std::string (its size is the length)
+  int n = 1;
+  int stride = 1;
+};
+
+std::vector<std::string> write(const Format& f, std::span<const Item> items);
+
+struct RecordSource {
+  virtual ~RecordSource() = default;
+  // The next record, or false at the end of the records.
+  virtual bool next(std::string& record) = 0;
+};
+
+struct ReadResult {
+  enum Status { Ok = 0, End = -1, Bad = 1 };
+  Status status = Ok;
+  int records = 0;    // records consumed by this read (the failing one included)
+  int assigned = 0;   // values assigned, counting each element of an array item
+  int firstCol = 0;   // Bad: 1-based columns of the failing field in its record
+  int lastCol = 0;
+  std::string field;  // Bad: the field's text as found
+  std::string message;// Bad: what was expected, e.g. "EXPECTED AN INTEGER"
+};
+
+ReadResult read(const Format& f, RecordSource& source, std::span<const Item> items);
+
+// A source over a list of records in memory.
+struct VectorSource : RecordSource {
+  const std::vector<std::string>* records;
+  size_t pos = 0;
+  explicit VectorSource(const std::vector<std::string>& r) : records(&r) {}
+  bool next(std::string& record) override {
+    if (pos >= records->size()) return false;
+    record = (*records)[pos++];
+    return true;
+  }
+};
+
+}  // namespace korvex::fmt

@@ -1,0 +1,37 @@
+// Adaptors from program values to I/O-list items, so that calls read like
+// the layouts: WRITE(REPORT, "(I5,F8.3)", k, x) or READ(unit, f, row(X, i, n)).
+#pragma once
+
+#include <span>
+#include <string>
+#include <vector>
+
+#include "format/FORMAT.h"
+#include "run/VIEW.h"
+
+namespace korvex::fmt {
+
+inline Item item(const int& v) { return {Kind::Int, const_cast<int*>(&v), 1, 1}; }
+inline Item item(const float& v) { return {Kind::Real, const_cast<float*>(&v), 1, 1}; }
+inline Item item(const double& v) { return {Kind::Double, const_cast<double*>(&v), 1, 1}; }
+inline Item item(const std::string& v) { return {Kind::Char, const_cast<std::string*>(&v), 1, 1}; }
+inline Item item(std::span<const int> v) { return {Kind::Int, const_cast<int*>(v.data()), static_cast<int>(v.size()), 1}; }
+inline Item item(std::span<int> v) { return item(std::span<const int>(v)); }
+inline Item item(std::span<const float> v) { return {Kind::Real, const_cast<float*>(v.data()), static_cast<int>(v.size()), 1}; }
+inline Item item(std::span<float> v) { return item(std::span<const float>(v)); }
+inline Item item(std::span<const double> v) { return {Kind::Double, const_cast<double*>(v.data()), static_cast<int>(v.size()), 1}; }
+inline Item item(std::span<double> v) { return item(std::span<const double>(v)); }
+inline Item item(std::span<const std::string> v) { return {Kind::Char, const_cast<std::string*>(v.data()), static_cast<int>(v.size()), 1}; }
+inline Item item(std::span<std::string> v) { return item(std::span<const std::string>(v)); }
+inline Item item(const std::vector<float>& v) { return item(std::span<const float>(v)); }
+inline Item item(const std::vector<int>& v) { return item(std::span<const int>(v)); }
+inline Item item(const std::vector<std::string>& v) { return item(std::span<const std::string>(v)); }
+template <class T>
+Item item(const Strided<T>& s) {
+  Item it = item(*s.p);
+  it.n = s.n;
+  it.stride = s.stride;
+  return it;
+}
+
+}  // namespace korvex::fmt

@@ -1,0 +1,7 @@
+#pragma once
+
+namespace korvex {
+
+void STEP0(int& NREQ, int& IEND);
+
+}  // namespace korvex

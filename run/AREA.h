@@ -1,0 +1,49 @@
+// The work area. Each region of the layout holds one kind of value, so the
+// regions are separate typed arrays; NREQ and the pointers are computed
+// exactly as the layout defines them, because they are printed and compared
+// with MAXSIZ. Each array has at least the size of its region (never fewer
+// than a few words, so that an empty region can still be handed on), and the
+// regions that the initial weights use as blocks per matrix or per stimulus
+// get the extra room they need.
+#pragma once
+
+#include <vector>
+
+#include "run/PARAM.h"
+
+namespace korvex {
+
+// Size in words of region k (0 ... 30) for the problem in PB. Region 26 is
+// both parts a + b; region 27 has size 0 (it is the start of 26's second part).
+int REGSIZ(int k);
+
+// Computes PB.LOC[0..30] and PB.NREQ from the counts in PB (the last step of
+// the control-card reader). 32-bit integer arithmetic, truncating division.
+void POINTERS();
+
+struct WorkArea {
+  // Real regions.
+  std::vector<float> DISP;   // region 0
+  std::vector<float> DIST;   // region 1
+  std::vector<float> WORK;   // region 2
+  std::vector<float> WMAT;   // region 3 (also SORTKEY)
+  std::vector<float> DSUM;   // region 4
+  std::vector<float> R5;     // region 5
+  std::vector<float> CONFIG; // region 6
+  std::vector<float> WSUBJ;  // region 7
+  std::vector<float> WSTIM;  // region 8
+  std::vector<float> R9, R10, R11, R12, R13, R14, R15, R16, R17, R18, R19, R20, R21;
+  std::vector<float> R28, R29, R30;
+  // Integer regions.
+  std::vector<int> NCATP;    // region 22
+  std::vector<int> NOBSP;    // region 23
+  std::vector<int> ORDER;    // region 24
+  std::vector<int> TIEBLK;   // region 25
+  std::vector<int> TIEEND;   // region 26 (both parts)
+
+  // Sizes every region for the problem in PB (after POINTERS) and sets every
+  // word to zero, as the job loop clears words 1 ... NREQ before an analysis.
+  void allocate();
+};
+
+}  // namespace korvex

@@ -1,0 +1,125 @@
+// The unit table: every file of the program is addressed by a fixed unit
+// number, as the layouts and the data-input parameter INDATA name them.
+//
+//   1  input deck (line records; CR before the line end and a final DOS
+//      end-of-file mark are dropped)          2  punch file "NPLT"
+//   3  report (code page 437 bytes)           11, 12, 13  scratch units
+//   CONSOLE  the screen and the keyboard      other N  data file "fort.N"
+//
+// Scratch units hold unformatted sequential records of reals in memory and
+// can be rewound. The console writes UTF-8 on a terminal and plain bytes
+// otherwise; a read at the end of input gives an empty line, so a piped run
+// never hangs.
+#pragma once
+
+#include <iosfwd>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "format/FORMAT.h"
+#include "format/ITEMS.h"
+
+namespace korvex {
+
+inline constexpr int DECK = 1;
+inline constexpr int PUNCH = 2;
+inline constexpr int REPORT = 3;
+inline constexpr int SCRATCH11 = 11;
+inline constexpr int SCRATCH12 = 12;
+inline constexpr int SCRATCH13 = 13;
+inline constexpr int CONSOLE = -1;
+
+// --- The platform: console and the folder the run works in ---------------
+struct Console {
+  virtual ~Console() = default;
+  virtual void writeLine(std::string_view cp437) = 0;  // one record, code page 437
+  virtual bool readLine(std::string& line) = 0;        // false at end of input
+  virtual void clear() = 0;                            // clear the 25 x 80 screen
+};
+// A console over streams. On a terminal it translates code page 437 to UTF-8
+// and clears with control codes; otherwise it writes the bytes and no codes.
+std::unique_ptr<Console> makeConsole(std::istream& in, std::ostream& out, bool terminal);
+
+// Installs the console of the run and empties the unit table (no file open).
+void openUnits(Console& console);
+// Flushes and closes every unit (scratch units disappear). Safe to repeat.
+void closeUnits();
+
+bool fileExists(const std::string& name);
+// Connects unit 1 to a deck file, unit 3 or 2 to a new file (replacing an
+// existing one). Returns false when the file cannot be opened.
+bool openDeck(const std::string& name);
+bool openWrite(int unit, const std::string& name);
+bool isOpen(int unit);
+// Whether two names are the same existing file (the report must never be the deck).
+bool sameFile(const std::string& a, const std::string& b);
+const std::string& unitFileName(int unit);
+
+// --- Formatted records ---------------------------------------------------
+// Writes the records of one formatted WRITE to a unit (CONSOLE included).
+void writeRecords(int unit, const fmt::Format& f, std::span<const fmt::Item> items);
+
+struct IoResult {
+  fmt::ReadResult::Status status = fmt::ReadResult::Ok;
+  std::string file;   // file name of the unit
+  int line = 0;       // line number of the failing (or last) record read
+  int firstCol = 0, lastCol = 0;
+  std::string field;  // the text of a bad field
+  std::string message;// what was expected
+  bool ok() const { return status == fmt::ReadResult::Ok; }
+};
+IoResult readRecords(int unit, const fmt::Format& f, std::span<const fmt::Item> items);
+
+template <class... T>
+void WRITE(int unit, std::string_view format, const T&... xs) {
+  const fmt::Item items[sizeof...(T) + 1] = {fmt::item(xs)..., fmt::Item{}};
+  writeRecords(unit, fmt::cached(format), std::span<const fmt::Item>(items, sizeof...(T)));
+}
+template <class... T>
+void WRITE(int unit, const fmt::Format& format, const T&... xs) {
+  const fmt::Item items[sizeof...(T) + 1] = {fmt::item(xs)..., fmt::Item{}};
+  writeRecords(unit, format, std::span<const fmt::Item>(items, sizeof...(T)));
+}
+template <class... T>
+IoResult READ(int unit, std::string_view format, T&&... xs) {
+  const fmt::Item items[sizeof...(T) + 1] = {fmt::item(xs)..., fmt::Item{}};
+  return readRecords(unit, fmt::cached(format), std::span<const fmt::Item>(items, sizeof...(T)));
+}
+template <class... T>
+IoResult READ(int unit, const fmt::Format& format, T&&... xs) {
+  const fmt::Item items[sizeof...(T) + 1] = {fmt::item(xs)..., fmt::Item{}};
+  return readRecords(unit, format, std::span<const fmt::Item>(items, sizeof...(T)));
+}
+
+// --- Unformatted scratch records -----------------------------------------
+void REWIND(int unit);
+void WRITEU(int unit, std::span<const float> values);
+// Reads the first values.size() values of the next record; false at the end.
+bool READU(int unit, std::span<float> values);
+// Passes over the next record; false at the end.
+bool SKIPU(int unit);
+
+// --- Console and listing helpers -----------------------------------------
+void CLEAR();          // clears the screen, cursor to the top left corner
+void HITR();           // empty line, " Hit <RETURN>", then reads one line
+void PAGE(int unit);   // one (A1) record holding a form feed
+
+// --- Ending the run ------------------------------------------------------
+// Raised by STOPRUN and caught only by MAIN, which closes every unit and
+// returns the status.
+struct RunEnded {
+  int status;
+};
+[[noreturn]] void STOPRUN(int status);
+
+// " KORVEX FATAL ERROR:  <headline>" and each reason line as (8X,A), to the
+// report (when open) and then to the screen; ends the run with status 1.
+[[noreturn]] void FATALERR(std::string_view headline, std::span<const std::string> reasons);
+// An unreadable or missing record: names the file, the line, what was being
+// read (`what`, e.g. "PARAMETER CARD 2" or "MATRIX 3, ROW 5"), the columns of
+// the field and what was found; then ends the run as FATALERR does.
+[[noreturn]] void INPUTERR(const IoResult& r, std::string_view what);
+
+}  // namespace korvex

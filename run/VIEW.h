@@ -1,0 +1,73 @@
+// Typed views of work-area storage with 1-based, column-major subscripts.
+// A view is a pointer and its leading dimension(s); it owns nothing. All
+// index arithmetic of the program lives here. Debug builds check bounds.
+//
+// Stages receive arrays as pointers to their first element (as the driver
+// hands them the start of a region) and lay the shape they declare over them:
+//
+//   Mat<float> X(CONFIG, N);          // N x r configuration, X(i, a)
+//   Vec<const float> d(DISP);         // d(k), k = 1 ... NTOT
+//   Arr3<float> B(DIST, N, N);        // N x N x NS, B(i, j, k)
+#pragma once
+
+#include <cassert>
+#include <cstddef>
+
+namespace korvex {
+
+template <class T>
+struct Vec {
+  T* p = nullptr;
+  Vec() = default;
+  explicit Vec(T* first) : p(first) {}
+  T& operator()(int i) const {
+    assert(p != nullptr && i >= 1);
+    return p[i - 1];
+  }
+  // The tail starting at element i, as a new array (a Fortran "A(i)" actual).
+  T* at(int i) const { return p + (i - 1); }
+};
+
+template <class T>
+struct Mat {
+  T* p = nullptr;
+  int ld = 0;  // leading dimension (rows of storage)
+  Mat() = default;
+  Mat(T* first, int leading) : p(first), ld(leading) {}
+  T& operator()(int i, int j) const {
+    assert(p != nullptr && i >= 1 && i <= ld && j >= 1);
+    return p[(static_cast<std::ptrdiff_t>(j) - 1) * ld + (i - 1)];
+  }
+  T* col(int j) const { return &(*this)(1, j); }
+  T* at(int i, int j) const { return &(*this)(i, j); }
+};
+
+template <class T>
+struct Arr3 {
+  T* p = nullptr;
+  int d1 = 0, d2 = 0;
+  Arr3() = default;
+  Arr3(T* first, int n1, int n2) : p(first), d1(n1), d2(n2) {}
+  T& operator()(int i, int j, int k) const {
+    assert(p != nullptr && i >= 1 && i <= d1 && j >= 1 && j <= d2 && k >= 1);
+    return p[((static_cast<std::ptrdiff_t>(k) - 1) * d2 + (j - 1)) * d1 + (i - 1)];
+  }
+  T* at(int i, int j, int k) const { return &(*this)(i, j, k); }
+};
+
+// A strided run of values, such as row i of a column-major matrix: the
+// formatted-record layer takes it as an implied-DO list X(i,1), ..., X(i,n).
+template <class T>
+struct Strided {
+  T* p = nullptr;
+  int n = 0;
+  int stride = 1;
+};
+
+// Row i, elements 1 ... n, of a column-major matrix view.
+template <class T>
+Strided<T> row(const Mat<T>& A, int i, int n) {
+  return Strided<T>{&A(i, 1), n, A.ld};
+}
+
+}  // namespace korvex
