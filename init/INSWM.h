@@ -1,0 +1,8 @@
+// Stimulus weights and the turned configuration for the asymmetric models.
+#pragma once
+
+namespace korvex {
+
+void INSWM(float* DSUM, float* CONFIG, float* LOC5, float* WSTIM, float* WMAT, float* LOC16, float* LOC18, float* LOC19, float* LOC17, float* LOC9, float* WORK, int& DSNORM, int N, int NDIM, int P, int MDIM, int MDIM1, int NS);
+
+}  // namespace korvex
