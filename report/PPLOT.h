@@ -8,9 +8,13 @@
 //
 // MODE > 0 draws the centre axes (unless every X(i) = Y(i): a one-dimensional
 // plot, all points on line CY, no axes); |MODE| = 2 marks points with letters
-// (a later point wins its cell; the stimuli of rectangular data get "a".. for
-// the column and "A".. for the row stimuli), any other mode with the counts
-// "X23456789M"; |MODE| = 1 raises a lower bound <= 0 to 0.00001.
+// (a later point wins its cell), any other mode with the counts "X23456789M"
+// (a count replaces an axis character); |MODE| = 1 raises a lower bound <= 0
+// to 0.00001. Letters cycle through "A".."Z", "a".."z"; the points are taken
+// as the stimuli of rectangular data when the data are rectangular
+// (PB.NSIM >= 4) and there are PB.NROW + PB.NCOL of them: the first PB.NCOL
+// (column stimuli) then get "a".."z" and the rest (row stimuli) "A".."Z",
+// each cycling through its 26 letters.
 // XMIN = XMAX asks for the data range of X (symmetric about 0 when axes are
 // drawn); likewise for Y. A point is placed in the nearest grid position
 // (halves upwards) and dropped when that lies outside the grid.

@@ -36,8 +36,9 @@ TEST_F(PLOTRTest, ScreenPlotPausesAndClearsBeforeTheReportPlot) {
   con.replies = {"anything at all"};
   openUnits(con);
   ASSERT_TRUE(openWrite(REPORT, "report.txt"));
-  const std::vector<float> X = {1.0f, -1.0f}, Y = {0.5f, 2.0f};
-  PLOTR(X.data(), Y.data(), 2.5f, 2.5f, -2.5f, -2.5f, 2, REPORT, 2, 2);
+  const std::vector<float> X = {3.0f, -1.0f}, Y = {-2.0f, 2.0f};
+  // Bounds in the order maximum, maximum, minimum, minimum.
+  PLOTR(X.data(), Y.data(), 3.0f, 2.0f, -1.0f, -2.0f, 2, REPORT, 2, 2);
   const auto rep = report();
 
   // 21 grid lines, two borders, the labels; then the pause line, one read
@@ -47,17 +48,25 @@ TEST_F(PLOTRTest, ScreenPlotPausesAndClearsBeforeTheReportPlot) {
   EXPECT_EQ(con.events[25], "R");
   EXPECT_EQ(con.events[26], "C");
   EXPECT_EQ(con.events[0].size(), 2u + 15u + 61u);
+  EXPECT_EQ(con.events[1].substr(0, 15), "W:         2.0 ");
+  EXPECT_EQ(con.events[1][2 + 14], 'B');       // (-1, 2): top left
+  EXPECT_EQ(con.events[21][2 + 14 + 60], 'A');  // (3, -2): bottom right
+  EXPECT_EQ(con.events[23].substr(2, 16), std::string(10, ' ') + "  -1.0");
 
   // The report: the 60 x 120 plot (51 grid lines), then "X" in column 115.
   ASSERT_EQ(rep.size(), 54u + 1u);
   EXPECT_EQ(rep[0].size(), 15u + 101u);
   EXPECT_EQ(rep[54], std::string(114, ' ') + "X");
+  EXPECT_EQ(rep[1][14], 'B');
+  EXPECT_EQ(rep[51][14 + 100], 'A');
+  EXPECT_EQ(rep[53].substr(0, 16), std::string(6, ' ') + "      -1.0");
+  EXPECT_EQ(rep[53].substr(106, 10), "       3.0");
   EXPECT_EQ(con.replies.size(), 0u);
 }
 
 TEST_F(PLOTRTest, EndOfConsoleInputDoesNotStopThePlot) {
   const std::vector<float> X = {1.0f}, Y = {0.5f};
-  PLOTR(X.data(), Y.data(), 2.5f, 2.5f, -2.5f, -2.5f, 2, REPORT, 1, 1);  // no reply on the keyboard
+  PLOTR(X.data(), Y.data(), 2.5f, 2.5f, -2.5f, -2.5f, 1, REPORT, 2, 1);  // no reply on the keyboard
   EXPECT_EQ(report().size(), 55u);
 }
 
@@ -91,7 +100,7 @@ std::u32string decode(const std::string& s) {
 TEST_F(PLOTRTest, ReportPlotRenderedAsUtf8HasAClosedFrame) {
   keys_.str("\n");
   const std::vector<float> X = {0.0f, 2.0f, -2.4f}, Y = {0.0f, 1.0f, -2.0f};
-  PLOTR(X.data(), Y.data(), 2.5f, 2.5f, -2.5f, -2.5f, 2, REPORT, 3, 3);
+  PLOTR(X.data(), Y.data(), 2.5f, 2.5f, -2.5f, -2.5f, 3, REPORT, 2, 3);
   const auto rep = report();
   ASSERT_EQ(rep.size(), 55u);
 
