@@ -370,7 +370,9 @@ TEST(STEP0, DimensionalityLimits) {
     EXPECT_EQ(c.pb.MDIM1, k.MDIM + 1);
     EXPECT_EQ(c.pb.MDIM2, k.MDIM * k.MDIM);
     EXPECT_EQ(c.pb.NSOL, k.NDIM - k.NDMN + 1);
-    if (!k.warning.empty()) EXPECT_TRUE(has(c.report, k.warning)) << c.report;
+    if (!k.warning.empty()) {
+      EXPECT_TRUE(has(c.report, k.warning)) << c.report;
+    }
   }
 }
 
