@@ -12,6 +12,7 @@
 #include "input/OUTA.h"
 #include "input/OUTS.h"
 #include "run/PARAM.h"
+#include "run/RUNSTATE.h"
 #include "run/UNITS.h"
 #include "run/VIEW.h"
 
@@ -267,6 +268,7 @@ void STEP1(int* ORDER, float* DISP, float* DIST, float* WMAT, float* DSUM, int* 
         WRITE(unit, "(8X,' ALL DATA MISSING FOR MATRIX',I4)", k);
       }
       IERR = 1;
+      RS.STATUS = 1;  // the run ends after a fatal error, not with success
       continue;
     }
     if (IERR == 1) continue;
