@@ -96,20 +96,33 @@ bool unusableValue(float x) { return !(std::fabs(x) <= kDataLimit); }
   INPUTERR(r, what);
 }
 
-// The data format card as a format; an invalid card ends the run naming
-// the deck line and the column of the fault.
-fmt::Format dataFormat(const IoResult& card) {
+// The data format card as a format for rows of up to `longest` reals; an
+// invalid card ends the run naming the deck line and the column of the fault.
+// A format that parses but cannot read real values (integer or character
+// fields, text, no field at all) is found by reading a row from blank
+// records, which any usable format reads as zeros; so the fault is charged to
+// the format card, not to the first data row.
+fmt::Format dataFormat(const IoResult& card, int longest) {
+  IoResult r = card;
+  r.status = fmt::ReadResult::Bad;
+  r.field = trimmed(PB.FMT);
   try {
-    return fmt::Format::parse(PB.FMT);
+    fmt::Format f = fmt::Format::parse(PB.FMT);
+    const int n = std::max(longest, 1);
+    const std::vector<std::string> blanks(static_cast<size_t>(4 * n + 16), std::string());
+    fmt::VectorSource source(blanks);
+    std::vector<float> row(static_cast<size_t>(n));
+    const std::array<fmt::Item, 1> items{fmt::item(std::span<float>(row))};
+    const fmt::ReadResult probe = fmt::read(f, source, items);
+    if (probe.status != fmt::ReadResult::Bad) return f;
+    r.message = "INVALID FORMAT FOR REAL DATA: " + probe.message;
   } catch (const fmt::FormatError& e) {
-    IoResult r = card;
-    r.status = fmt::ReadResult::Bad;
     r.firstCol = std::max(e.position, 1);
     r.lastCol = r.firstCol;
-    r.field = trimmed(PB.FMT);
     r.message = std::string("INVALID FORMAT: ") + e.what();
-    INPUTERR(r, "THE DATA FORMAT CARD");
   }
+  if (r.firstCol == 0) r.message = "FOUND '" + r.field + "': " + r.message;
+  INPUTERR(r, "THE DATA FORMAT CARD");
 }
 
 }  // namespace
@@ -157,7 +170,7 @@ void STEP1(int* ORDER, float* DISP, float* DIST, float* WMAT, float* DSUM, int* 
   const IoResult card = READ(DECK, "(A80)", PB.FMT);
   if (!card.ok()) INPUTERR(card, "THE DATA FORMAT CARD");
   WRITE(REPORT, "(/' INPUT DATA FORMAT-'//5X,A80)", PB.FMT);
-  const fmt::Format format = dataFormat(card);
+  const fmt::Format format = dataFormat(card, symmetric ? N - 1 : (rectangular ? NCOL : N));
   if (PB.NDT == 1) {
     PAGE(REPORT);
     WRITE(REPORT, "(//' INPUT DATA')");

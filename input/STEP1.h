@@ -23,12 +23,15 @@
 // would corrupt the run.
 //
 // Bad input ends the run (report and screen, non-zero status) with a message
-// naming the file, its line, the matrix and row being read and, for an
-// unreadable field, its columns and the text found:
+// naming the file, its line, the matrix and row being read (rows counted as
+// punched: for rectangular data the row stimulus) and, for an unreadable
+// field, its columns and the text found:
 //   - a deck or data file that ends before the format card or a row is complete;
 //   - an unreadable value in a data row;
 //   - an invalid format card: the message names the deck line of the card and
-//     the column of the fault;
+//     the column of the fault; a card that parses but cannot read a row of
+//     reals (integer, character or text descriptors, no field) is charged to
+//     the card as well, before any row is read;
 //   - a data value that is not a finite number or whose magnitude exceeds
 //     1.0E15 (also an overflowing field). The bound keeps every derived value
 //     (similarity conversion, estimates, additive constant, squares, and their

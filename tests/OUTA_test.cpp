@@ -12,6 +12,7 @@ namespace {
 
 using testing::DataTest;
 using testing::Problem;
+using testing::setProblem;
 
 class OUTATest : public DataTest {
  protected:
@@ -32,11 +33,11 @@ TEST_F(OUTATest, AsymmetricMatrixIsListedWholeInBlocksOfTen) {
   OUTA(a.data(), 12, -1);
   const std::vector<std::string> out = lines(report());
   ASSERT_EQ(out.size(), 2u * (2u + 12u));
-  EXPECT_EQ(out[1], "                       1         2         3         4         5         6         7         8"
+  EXPECT_EQ(out[1], "                      1         2         3         4         5         6         7         8"
                     "         9        10");
   EXPECT_EQ(out[2], "               1   111.000   112.000   113.000   114.000   115.000   116.000   117.000   118.000"
                     "   119.000   120.000");
-  EXPECT_EQ(out[15], "                      11        12");
+  EXPECT_EQ(out[15], "                     11        12");
   EXPECT_EQ(out[16], "               1   121.000   122.000");
   EXPECT_EQ(out[27], "              12   231.000   232.000");
 }
@@ -47,7 +48,7 @@ TEST_F(OUTATest, RectangularDataShowRowStimuliAgainstColumnStimuli) {
   const std::vector<float> a = matrices(7, 1);
   OUTA(a.data(), 7, -1);
   const std::vector<std::string> expected = {"",
-                                             "                       1         2         3",
+                                             "                      1         2         3",
                                              "               1   141.000   142.000   143.000",
                                              "               2   151.000   152.000   153.000",
                                              "               3   161.000   162.000   163.000",

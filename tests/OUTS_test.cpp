@@ -49,7 +49,7 @@ TEST_F(OUTSTest, TwelveStimuliGiveTwoBlocksOfTheLowerTriangle) {
   EXPECT_EQ(out[12].size(), 16u + 100u);
   EXPECT_EQ(out[13].substr(0, 26), "              12    14.000");  // cell (12,1) = 56th value
   EXPECT_EQ(out[14], "");
-  EXPECT_EQ(out[15], "                      11        12");
+  EXPECT_EQ(out[15], "                     11        12");
   EXPECT_EQ(out[16], "              11     0.000");
   EXPECT_EQ(out[17], "              12    16.500     0.000");  // cell (12,11) = 66th value
   // W holds the full symmetric matrix with a zero diagonal.

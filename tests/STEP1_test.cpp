@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "DataFixture.h"
+#include "run/RUNSTATE.h"
 #include "run/UNITS.h"
 
 namespace korvex {
@@ -99,7 +100,9 @@ TEST_P(STEP1CutoffTest, ValueStrictlyBelowCutIsMissing) {
   ASSERT_EQ(run(), -1);
   EXPECT_EQ(order(1), c.missing);
   EXPECT_EQ(PB.NOBS, 3 - c.missing);
-  if (c.missing == 1) EXPECT_EQ(disp(1), PB.MISSING);
+  if (c.missing == 1) {
+    EXPECT_EQ(disp(1), PB.MISSING);
+  }
   const std::string rep = report();
   EXPECT_EQ(count(rep, " KORVEX MESSAGE:  MATRIX   1 HAS    1 MISSING OBSERVATIONS."), c.missing);
   EXPECT_EQ(count(screen.str(), " KORVEX MESSAGE:  MATRIX   1 HAS    1 MISSING OBSERVATIONS."), c.missing);
@@ -262,8 +265,10 @@ TEST_F(STEP1Test, AsymmetricMissingCellTakesItsMirrorForTheInitialData) {
 TEST_F(STEP1Test, MatrixWithoutDataEndsTheProblemButTheDeckStaysInStep) {
   deck("(3F5.0)\n   -1\n   -1   -1\n    1\n    2    3\n   -1\n   -1   -1\nEND\n");
   problem({.NROW = 3, .NS = 3, .NWC = 1});
+  RS.STATUS = 0;
   ASSERT_EQ(run(), -1);
   EXPECT_EQ(IERR, 1);
+  EXPECT_EQ(RS.STATUS, 1);
   EXPECT_EQ(nextCard(), "END");
   EXPECT_TRUE(nextRecord(SCRATCH11, 1).empty());  // unit 11 not written
   REWIND(SCRATCH13);
@@ -335,7 +340,7 @@ TEST_F(STEP1Test, ListingOfSymmetricDataAsRead) {
   const std::string rep = report();
   const std::string listing =
       "\f\n\n\n INPUT DATA\n\n MATRIX   1\n\n\n"
-      "                       1         2         3\n"
+      "                      1         2         3\n"
       "               1     0.000\n"
       "               2     1.000     0.000\n"
       "               3     2.000     3.000     0.000\n";
@@ -348,7 +353,7 @@ TEST_F(STEP1Test, ListingOfAsymmetricDataShowsTheDiagonalAsRead) {
   ASSERT_EQ(run(), -1);
   const std::string listing =
       " MATRIX   1\n\n\n"
-      "                       1         2         3\n"
+      "                      1         2         3\n"
       "               1     9.000     1.000     2.000\n"
       "               2     3.000     9.000     4.000\n"
       "               3     5.000     6.000     9.000\n";
@@ -361,7 +366,7 @@ TEST_F(STEP1Test, ListingOfRectangularDataShowsOnlyTheDataBlock) {
   ASSERT_EQ(run(), -1);
   const std::string listing =
       " MATRIX   1\n\n\n"
-      "                       1         2         3\n"
+      "                      1         2         3\n"
       "               1     1.000     2.000     3.000\n"
       "               2     4.000     5.000     6.000\n"
       "               3     7.000     8.000     9.000\n"
@@ -370,15 +375,24 @@ TEST_F(STEP1Test, ListingOfRectangularDataShowsOnlyTheDataBlock) {
   EXPECT_NE(rep.find(listing), std::string::npos) << rep;
 }
 
-// Wish (1971) similarity ratings of 12 nations, the deck of the shared data
-// set without its control cards: 12 stimuli give two column blocks.
+// Wish, M. (1971), mean similarity ratings of 12 nations (as in Kruskal &
+// Wish 1978, Multidimensional Scaling), the data cards of the shared deck
+// wsh-o32: 12 stimuli give two column blocks.
 TEST_F(STEP1Test, TwelveNationsListInTwoColumnBlocks) {
-  std::ifstream in(std::string(KORVEX_SHARED_DIR) + "/data/decks/wsh-o32.dek");
-  ASSERT_TRUE(in) << "shared data deck";
-  std::string line, text;
-  for (int n = 0; std::getline(in, line); ++n)
-    if (n >= 4) text += line + "\n";
-  deck(text);
+  deck(
+      "(10F5.2)\n"
+      " 4.83\n"
+      " 5.28 4.56\n"
+      " 3.44 5.00 5.17\n"
+      " 4.72 4.00 4.11 4.78\n"
+      " 4.50 4.83 4.00 5.83 3.44\n"
+      " 3.83 3.33 3.61 4.67 4.00 4.11\n"
+      " 3.50 3.39 2.94 3.83 4.22 4.50 4.83\n"
+      " 2.39 4.00 5.50 4.39 3.67 4.11 3.00 4.17\n"
+      " 3.06 3.39 5.44 4.39 5.06 4.50 4.17 4.61 5.72\n"
+      " 5.39 2.39 3.17 3.33 5.94 4.28 5.94 6.06 2.56 5.00\n"
+      " 3.17 3.50 5.11 4.28 4.72 4.00 4.44 4.28 5.06 6.67\n"
+      " 3.56\n");
   problem({.NROW = 12, .NDTYP = 3, .NSIM = 1, .NWC = 1, .NDT = 1});
   ASSERT_EQ(run(), -1);
   EXPECT_EQ(IERR, 0);
@@ -387,9 +401,9 @@ TEST_F(STEP1Test, TwelveNationsListInTwoColumnBlocks) {
   const std::vector<std::string> rep = lines(report());
   int heading = 0;
   for (const std::string& l : rep) {
-    if (l == "                       1         2         3         4         5         6         7         8         9        10")
+    if (l == "                      1         2         3         4         5         6         7         8         9        10")
       ++heading;
-    if (l == "                      11        12") ++heading;
+    if (l == "                     11        12") ++heading;
   }
   EXPECT_EQ(heading, 2);
   EXPECT_NE(std::find(rep.begin(), rep.end(), "              12     3.560     0.000"), rep.end());
@@ -448,6 +462,12 @@ INSTANTIATE_TEST_SUITE_P(
                 {"THE DATA FORMAT CARD: FILE deck.dek, LINE 1, COLUMNS", "INVALID FORMAT"}},
         BadCase{"FormatWithUnknownDescriptor", "(3Q5.0)\n    1\n    2    3\n",
                 {"THE DATA FORMAT CARD: FILE deck.dek, LINE 1, COLUMNS 3-3.", "INVALID FORMAT"}},
+        BadCase{"FormatWithIntegerFields", "(3I5)\n    1\n    2    3\n",
+                {"THE DATA FORMAT CARD: FILE deck.dek, LINE 1.", "FOUND '(3I5)': INVALID FORMAT FOR REAL DATA"}},
+        BadCase{"FormatWithoutFields", "(5X)\n    1\n    2    3\n",
+                {"THE DATA FORMAT CARD: FILE deck.dek, LINE 1.", "INVALID FORMAT FOR REAL DATA"}},
+        BadCase{"FormatWithAFieldAfterTheFirst", "(F5.0,A5)\n    1\n    2    3\n",
+                {"THE DATA FORMAT CARD: FILE deck.dek, LINE 1.", "INVALID FORMAT FOR REAL DATA"}},
         BadCase{"ValueBeyondTheDataLimit", "(3E10.2)\n   1.0E+20\n      1.00      2.00\n",
                 {"MATRIX 1, ROW 2: FILE deck.dek, LINE 2.", "VALUE 1 OF THE ROW IS"}},
         BadCase{"OverflowingValue", "(3E10.2)\n      1.00\n      2.00   1.0E+99\n",
