@@ -36,6 +36,9 @@
 namespace korvex {
 namespace {
 
+// An exact double-precision product of two single-precision values.
+double prod(float u, float v) { return static_cast<double>(u) * static_cast<double>(v); }
+
 constexpr int MAXIT = 30;
 constexpr float CONVTOL = 1.0e-5f;
 
@@ -70,8 +73,8 @@ void invertFactor(Mat<float> h, int m) {
     h(i, i) = 1.0f / h(i, i);
     for (int j = 1; j <= i - 1; ++j) {
       double s = 0.0;
-      for (int l = j; l <= i - 1; ++l) s -= static_cast<double>(h(l, i)) * h(l, j);
-      h(i, j) = static_cast<float>(s * h(i, i));
+      for (int l = j; l <= i - 1; ++l) s -= prod(h(l, i), h(l, j));
+      h(i, j) = static_cast<float>(s * static_cast<double>(h(i, i)));
     }
   }
 }
@@ -83,7 +86,7 @@ void completeColumn(Mat<float> x, int N, int j) {
   double bestLen = -1.0;
   for (int k = 1; k <= N; ++k) {
     double along = 0.0;
-    for (int l = 1; l < j; ++l) along += static_cast<double>(x(k, l)) * x(k, l);
+    for (int l = 1; l < j; ++l) along += prod(x(k, l), x(k, l));
     if (1.0 - along > bestLen) {
       bestLen = 1.0 - along;
       best = k;
@@ -91,13 +94,13 @@ void completeColumn(Mat<float> x, int N, int j) {
   }
   for (int i = 1; i <= N; ++i) {
     double v = (i == best) ? 1.0 : 0.0;
-    for (int l = 1; l < j; ++l) v -= static_cast<double>(x(best, l)) * x(i, l);
+    for (int l = 1; l < j; ++l) v -= prod(x(best, l), x(i, l));
     x(i, j) = static_cast<float>(v);
   }
   double ss = 0.0;
-  for (int i = 1; i <= N; ++i) ss += static_cast<double>(x(i, j)) * x(i, j);
+  for (int i = 1; i <= N; ++i) ss += prod(x(i, j), x(i, j));
   const double norm = std::sqrt(ss);
-  for (int i = 1; i <= N; ++i) x(i, j) = static_cast<float>(x(i, j) / norm);
+  for (int i = 1; i <= N; ++i) x(i, j) = static_cast<float>(static_cast<double>(x(i, j)) / norm);
 }
 
 void copy(Mat<float> to, Mat<const float> from, int N, int K) {
@@ -122,20 +125,20 @@ void CJEIG(const float* A, float* V, float* W, int N, int K, float* H, float* X,
     for (int j = 1; j <= K; ++j)
       for (int i = 1; i <= N; ++i) {
         double s = 0.0;
-        for (int l = 1; l <= N; ++l) s += static_cast<double>(a(i, l)) * v(l, j);
+        for (int l = 1; l <= N; ++l) s += prod(a(i, l), v(l, j));
         w(i, j) = static_cast<float>(s);
       }
     for (int j = 1; j <= K; ++j)
       for (int i = 1; i <= K; ++i) {
         double s = 0.0;
-        for (int l = 1; l <= N; ++l) s += static_cast<double>(v(l, i)) * w(l, j);
+        for (int l = 1; l <= N; ++l) s += prod(v(l, i), w(l, j));
         h(i, j) = static_cast<float>(s);
       }
     EIGK(H, E, K, ND);
     for (int j = 1; j <= K; ++j)
       for (int i = 1; i <= N; ++i) {
         double s = 0.0;
-        for (int l = 1; l <= K; ++l) s += static_cast<double>(w(i, l)) * h(l, j);
+        for (int l = 1; l <= K; ++l) s += prod(w(i, l), h(l, j));
         x(i, j) = static_cast<float>(s);
       }
 
@@ -143,7 +146,7 @@ void CJEIG(const float* A, float* V, float* W, int N, int K, float* H, float* X,
     for (int j = 1; j <= K; ++j)
       for (int i = 1; i <= K; ++i) {
         double s = 0.0;
-        for (int l = 1; l <= N; ++l) s += static_cast<double>(x(l, i)) * x(l, j);
+        for (int l = 1; l <= N; ++l) s += prod(x(l, i), x(l, j));
         h(i, j) = static_cast<float>(s);
       }
     const int m = cholesky(h, K);
@@ -152,7 +155,7 @@ void CJEIG(const float* A, float* V, float* W, int N, int K, float* H, float* X,
     for (int j = 1; j <= m; ++j)
       for (int i = 1; i <= N; ++i) {
         double s = 0.0;
-        for (int l = 1; l <= j; ++l) s += static_cast<double>(w(i, l)) * h(j, l);
+        for (int l = 1; l <= j; ++l) s += prod(w(i, l), h(j, l));
         x(i, j) = static_cast<float>(s);
       }
     for (int j = m + 1; j <= K; ++j) completeColumn(x, N, j);

@@ -15,14 +15,14 @@
 //
 // Degenerate cases (defined results, never a division by zero):
 // - N < 1: nothing is done.
-// - 2 x 2 with a vanishing closed-form vector (a(1,2) = 0, the matrix is
-//   diagonal): the vanishing vector is replaced by the unit vector
-//   perpendicular to the other column, (c2, -c1) for vector 2 and (-d2, d1)
-//   for vector 1; when both vanish (a(1,1) = a(2,2)) the columns are (1, 0) and
-//   (0, -1). So diag(a, b) gives (1,0), (0,-1) for a >= b and (0,1), (1,0) for
-//   a < b, as the sign rule above asks.
-// - 2 x 2: a negative discriminant from rounding (nearly equal eigenvalues) is
-//   taken as 0.
+// - 2 x 2: the closed form is evaluated without cancellation (see
+//   closedForm2), so nearly equal eigenvalues keep single-precision accuracy
+//   and the vectors stay orthogonal; the results agree with the textbook
+//   arrangement up to rounding.
+// - 2 x 2 with a(1,2) = 0 (diagonal; the closed-form vector of one eigenvalue
+//   would be 0/0): that vector is the unit vector perpendicular to the other,
+//   with the sign rule above; diag(a, b) gives the columns (1,0), (0,-1) for
+//   a >= b and (0,1), (1,0) for a < b.
 // - All-zero matrix (N >= 3): E = 0 and A becomes the identity.
 // - A pair whose columns are already orthogonal in single precision (|2p| = 0)
 //   and in order (q >= 0) is skipped even when the tolerance has underflowed to
@@ -30,12 +30,17 @@
 //   rotated by the identity for ever.
 // - At most MAXSWP = 100 sweeps (ordinary matrices need fewer than 15); after
 //   that the columns are normalized as they stand.
+// - Single-precision |2p| and |q| that underflow to 0 for an out-of-order
+//   pair (q < 0): the rotation becomes the exact exchange.
 // - A column that comes out zero (eigenvalue 0, or its single-precision sum of
 //   squares underflows to 0): E(i) = 0 and the column becomes the unit vector,
 //   among the coordinate axes orthogonalized against the columns before and
 //   after it that are not zero, of the largest remaining length. The columns
 //   thus stay an orthonormal set: diag(0, 1, 2) gives E = (2, 1, 0) with the
-//   third column (1, 0, 0).
+//   third column (1, 0, 0). Columns that are merely small (rounding noise of
+//   a rank-deficient matrix, with squared lengths far below the tolerance)
+//   are not orthogonalized against each other by the process and are
+//   normalized as they stand; only their eigenvalues (near 0) are meaningful.
 #include "init/EIGK.h"
 
 #include <cmath>
@@ -44,6 +49,9 @@
 
 namespace korvex {
 namespace {
+
+// An exact double-precision product of two single-precision values.
+double prod(float u, float v) { return static_cast<double>(u) * static_cast<double>(v); }
 
 constexpr float TOLFAC = 1.0e-6f;
 constexpr int MAXSWP = 100;
@@ -54,39 +62,49 @@ bool pairSkipped(float r, float tol, double q) { return (r < tol || r == 0.0f) &
 
 bool sweepsExhausted(int sweeps) { return sweeps >= MAXSWP; }
 
+// The closed form, arranged so that nothing cancels: the radicand as
+// (a11 - a22)^2 + 4 a12 a21 (equal to t^2 - 4 det) and, of the two
+// shifts E - a11 = ((a22 - a11) +- d) / 2, the one whose terms share a sign.
+// The vector of that shift comes from the closed form; the other is its
+// perpendicular with the sign the closed form gives it, so that the pair
+// stays orthonormal even for nearly equal eigenvalues.
 void closedForm2(Mat<float> a, Vec<float> E) {
   const float a11 = a(1, 1), a12 = a(1, 2), a21 = a(2, 1), a22 = a(2, 2);
   const float t = a11 + a22;
-  float disc = t * t - 4.0f * (a11 * a22 - a12 * a21);
-  if (disc < 0.0f) disc = 0.0f;
+  const float dd = a11 - a22;
+  float disc = dd * dd + 4.0f * (a12 * a21);
+  if (disc < 0.0f) disc = 0.0f;  // only for an unsymmetric argument
   const float d = std::sqrt(disc);
   E(1) = 0.5f * (t + d);
   E(2) = t - E(1);
-  const float e11 = a11 - E(1), e21 = a11 - E(2);
-  const float s1 = e11 * e11 + a12 * a12;
-  const float s2 = e21 * e21 + a12 * a12;
-  float v11 = 0.0f, v21 = 0.0f, v12 = 0.0f, v22 = 0.0f;
-  if (s1 > 0.0f) {
-    const float r1 = 1.0f / std::sqrt(s1);
-    v11 = a12 * r1;
-    v21 = (E(1) - a11) * r1;
-  }
-  if (s2 > 0.0f) {
-    const float r2 = 1.0f / std::sqrt(s2);
-    v12 = a12 * r2;
-    v22 = (E(2) - a11) * r2;
-  }
-  if (s1 > 0.0f && !(s2 > 0.0f)) {
-    v12 = v21;
-    v22 = -v11;
-  } else if (!(s1 > 0.0f) && s2 > 0.0f) {
-    v11 = -v22;
-    v21 = v12;
-  } else if (!(s1 > 0.0f) && !(s2 > 0.0f)) {
-    v11 = 1.0f;
-    v21 = 0.0f;
-    v12 = 0.0f;
-    v22 = -1.0f;
+  const float sgn = a12 < 0.0f ? -1.0f : 1.0f;
+  float v11, v21, v12, v22;
+  if (a22 >= a11) {
+    const float h1 = 0.5f * ((a22 - a11) + d);
+    const float s1 = h1 * h1 + a12 * a12;
+    if (s1 > 0.0f) {
+      const float r1 = 1.0f / std::sqrt(s1);
+      v11 = a12 * r1;
+      v21 = h1 * r1;
+    } else {
+      v11 = 1.0f;
+      v21 = 0.0f;
+    }
+    v12 = sgn * v21;
+    v22 = -(sgn * v11);
+  } else {
+    const float h2 = 0.5f * ((a22 - a11) - d);
+    const float s2 = h2 * h2 + a12 * a12;
+    if (s2 > 0.0f) {
+      const float r2 = 1.0f / std::sqrt(s2);
+      v12 = a12 * r2;
+      v22 = h2 * r2;
+    } else {  // a diagonal difference whose square underflows
+      v12 = 0.0f;
+      v22 = -1.0f;
+    }
+    v11 = -(sgn * v22);
+    v21 = sgn * v12;
   }
   a(1, 1) = v11;
   a(2, 1) = v21;
@@ -106,7 +124,7 @@ void completeColumn(Mat<float> a, Vec<const float> E, int N, int i) {
     double along = 0.0;
     for (int l = 1; l <= N; ++l) {
       if (!completedOrNonzero(E, l, i)) continue;
-      along += static_cast<double>(a(k, l)) * a(k, l);
+      along += prod(a(k, l), a(k, l));
     }
     const double len = 1.0 - along;
     if (len > bestLen) {
@@ -118,14 +136,14 @@ void completeColumn(Mat<float> a, Vec<const float> E, int N, int i) {
     double v = (k == best) ? 1.0 : 0.0;
     for (int l = 1; l <= N; ++l) {
       if (!completedOrNonzero(E, l, i)) continue;
-      v -= static_cast<double>(a(best, l)) * a(k, l);
+      v -= prod(a(best, l), a(k, l));
     }
     a(k, i) = static_cast<float>(v);
   }
   double ss = 0.0;
-  for (int k = 1; k <= N; ++k) ss += static_cast<double>(a(k, i)) * a(k, i);
+  for (int k = 1; k <= N; ++k) ss += prod(a(k, i), a(k, i));
   const double norm = std::sqrt(ss);
-  for (int k = 1; k <= N; ++k) a(k, i) = static_cast<float>(a(k, i) / norm);
+  for (int k = 1; k <= N; ++k) a(k, i) = static_cast<float>(static_cast<double>(a(k, i)) / norm);
 }
 
 }  // namespace
@@ -147,7 +165,7 @@ void EIGK(float* A, float* E, int N, int ND) {
 
   double s = 0.0;
   for (int i = 1; i <= N; ++i)
-    for (int k = 1; k <= N; ++k) s += static_cast<double>(a(k, i)) * a(k, i);
+    for (int k = 1; k <= N; ++k) s += prod(a(k, i), a(k, i));
   if (s == 0.0) {
     for (int i = 1; i <= N; ++i) {
       e(i) = 0.0f;
@@ -180,7 +198,9 @@ void EIGK(float* A, float* E, int N, int ND) {
         const float qa = static_cast<float>(std::fabs(q));
         float c, sn;
         if (qa >= r) {
-          const float t = r / qa;
+          // qa = 0 here only when q underflowed single precision (and r with
+          // it): the pair is out of order and orthogonal, so it is exchanged.
+          const float t = qa > 0.0f ? r / qa : 0.0f;
           c = 1.0f / std::sqrt(1.0f + t * t);
           sn = t * c;
         } else {
