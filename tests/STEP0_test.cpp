@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,12 +23,13 @@ struct Cards {
   int status = 0;
   std::string report;
   std::string screen;
+  std::string punch;  // the file NPLT after the run
   ParameterBlock pb;
 };
 
 // Runs STEP0 `calls` times (stopping at IEND != 0) on the deck in a fresh
 // folder, with the report open and the console over string streams.
-Cards readCards(const std::string& deck, int calls = 1) {
+Cards readCards(const std::string& deck, int calls = 1, const std::function<void()>& between = {}) {
   Cards c;
   const auto old = std::filesystem::current_path();
   const auto dir = std::filesystem::temp_directory_path() /
@@ -48,6 +50,7 @@ Cards readCards(const std::string& deck, int calls = 1) {
       c.IEND = -1;
       STEP0(c.NREQ, c.IEND);
       if (c.IEND != 0) break;
+      if (between) between();
     }
   } catch (const RunEnded& e) {
     c.ended = true;
@@ -56,6 +59,7 @@ Cards readCards(const std::string& deck, int calls = 1) {
   closeUnits();
   if (!c.ended) c.status = RS.STATUS;
   c.report = test::readFile("KORVEX.OUT");
+  c.punch = test::readFile("NPLT");
   c.screen = out.str();
   c.pb = PB;
   std::filesystem::current_path(old);
@@ -445,6 +449,11 @@ TEST(STEP0, InputOutputOptionLabels) {
   EXPECT_EQ(c.pb.IDEBUG, 1);
 }
 
+TEST(STEP0, NoPunchFileWithoutPunching) {
+  const Cards c = readCards(deck("A", i4({6, 6, 2}), "", ""), 1, [] { WRITE(PUNCH, "(' LOST')"); });
+  EXPECT_EQ(c.punch, "");
+}
+
 TEST(STEP0, OtherNoulbValuesWriteNoLine) {
   const Cards c = readCards(deck("T", i4({6, 6, 2}), "", i4({0, 0, 0, 0, 0, 0, 0, 0, 5})));
   EXPECT_FALSE(has(c.report, "NOULB"));
@@ -452,10 +461,12 @@ TEST(STEP0, OtherNoulbValuesWriteNoLine) {
 
 TEST(STEP0, PunchFileIsOpenedOnceAndKeptAcrossProblems) {
   const std::string p = deck("A", i4({6, 6, 2}), "", i4({0, 0, 1})) + deck("B", i4({6, 6, 2}), "", i4({0, 0, 2}));
-  const Cards c = readCards(p, 2);
+  int k = 0;
+  const Cards c = readCards(p, 2, [&k] { WRITE(PUNCH, "(' BLOCK',I2)", ++k); });
   EXPECT_TRUE(has(c.report, "    1 = PUNCH DERIVED CONFIGURATION             \n"));
   EXPECT_TRUE(has(c.report, "    2 = PUNCH INITIAL AND DERIVED CONFIGURATIONS\n"));
   EXPECT_EQ(c.IEND, 0);
+  EXPECT_EQ(c.punch, " BLOCK 1\n BLOCK 2\n");
 }
 
 TEST(STEP0, HugeProblemIsGivenASizeThatTheSizeCheckRefuses) {
