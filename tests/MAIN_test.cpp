@@ -113,6 +113,16 @@ TEST(MAIN, MissingInputFileIsNamedAndNoReportIsAskedFor) {
   EXPECT_FALSE(longer.exists("KORVEX.OUT"));
 }
 
+TEST(MAIN, UnusableFilesAreRefusedWithAMessage) {
+  const auto folder = runDeck(kEndDeck, ".\n");
+  EXPECT_NE(folder.status, 0);
+  EXPECT_TRUE(has(folder.screen, "\n File   .            cannot be read!\n")) << folder.screen;
+  const auto report = runDeck(kEndDeck, "deck.dek\nno/such/folder.out\n");
+  EXPECT_NE(report.status, 0);
+  EXPECT_TRUE(has(report.screen, "        THE OUTPUT FILE no/such/folder.out CANNOT BE CREATED.\n"));
+  EXPECT_TRUE(report.screen.ends_with("\n KORVEX END\n"));
+}
+
 TEST(MAIN, LongFileNamesAreUsedWhole) {
   // Cut to 12 characters these would be "deck.dek.lon" and "report.out.l".
   const auto r = runDeck("", "deck.dek.longer\nreport.out.longer\n", {{"deck.dek.longer", kEndDeck}});
