@@ -96,12 +96,19 @@ TEST(MAIN, DefaultReportNameWhenTheReplyIsEmptyOrEndsTheInput) {
 }
 
 TEST(MAIN, NoInputNameEndsAtOnce) {
-  for (const std::string answers : {"", "\n", " deck.dek\n"}) {
+  for (const std::string answers : {"\n", " deck.dek\n", "\r\n"}) {
     const auto r = runDeck(kEndDeck, answers);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.screen, bannerAndFirstPrompt() + "\n KORVEX END\n");
     EXPECT_FALSE(r.exists("KORVEX.OUT"));
   }
+}
+
+TEST(MAIN, EndOfInputAtTheFirstPromptIsNoReply) {
+  std::istringstream in("");
+  std::ostringstream out;
+  EXPECT_EQ(MAIN(in, out, false), 0);
+  EXPECT_EQ(out.str(), bannerAndFirstPrompt() + "\n KORVEX END\n");
 }
 
 TEST(MAIN, MissingInputFileIsNamedAndNoReportIsAskedFor) {
@@ -111,6 +118,16 @@ TEST(MAIN, MissingInputFileIsNamedAndNoReportIsAskedFor) {
   const auto longer = runDeck(kEndDeck, "no_such_deck_file.dek\n");
   EXPECT_TRUE(has(longer.screen, "\n File  no_such_deck_file.dek not found!\n"));
   EXPECT_FALSE(longer.exists("KORVEX.OUT"));
+}
+
+TEST(MAIN, UnusableFilesAreRefusedWithAMessage) {
+  const auto folder = runDeck(kEndDeck, ".\n");
+  EXPECT_NE(folder.status, 0);
+  EXPECT_TRUE(has(folder.screen, "\n File   .            cannot be read!\n")) << folder.screen;
+  const auto report = runDeck(kEndDeck, "deck.dek\nno/such/folder.out\n");
+  EXPECT_NE(report.status, 0);
+  EXPECT_TRUE(has(report.screen, "        THE OUTPUT FILE no/such/folder.out CANNOT BE CREATED.\n"));
+  EXPECT_TRUE(report.screen.ends_with("\n KORVEX END\n"));
 }
 
 TEST(MAIN, LongFileNamesAreUsedWhole) {
