@@ -62,6 +62,9 @@ bool pairSkipped(float r, float tol, double q) { return (r < tol || r == 0.0f) &
 
 bool sweepsExhausted(int sweeps) { return sweeps >= MAXSWP; }
 
+// np consecutive pair visits were skipped: the columns are orthogonal.
+bool allPairsSkipped(int count) { return count == 0; }
+
 // The closed form, arranged so that nothing cancels: the radicand as
 // (a11 - a22)^2 + 4 a12 a21 (equal to t^2 - 4 det) and, of the two
 // shifts E - a11 = ((a22 - a11) +- d) / 2, the one whose terms share a sign.
@@ -189,7 +192,8 @@ void EIGK(float* A, float* E, int N, int ND) {
         }
         const float r = static_cast<float>(std::fabs(2.0 * p));
         if (pairSkipped(r, tol, q)) {
-          if (--count == 0) {
+          --count;
+          if (allPairsSkipped(count)) {
             done = true;
             break;
           }
