@@ -11,7 +11,12 @@
 //   |lambda| in non-increasing order; each column is the normalized product
 //   A v, i.e. v for a positive eigenvalue and -v for a negative one. No sign
 //   normalization follows. p, q and the column sums are double precision; the
-//   tolerance and the rotation quantities are single precision.
+//   tolerance and the rotation quantities are single precision. The process
+//   orthogonalizes the columns of A, i.e. it diagonalizes A'A = A^2: two
+//   eigenvalues of equal magnitude and opposite sign are not told apart, and
+//   their columns span the pair's subspace. The tolerance is absolute
+//   (1e-6 times the mean squared column length), so eigenpairs far below the
+//   largest are resolved only to it.
 //
 // Degenerate cases (defined results, never a division by zero):
 // - N < 1: nothing is done.
