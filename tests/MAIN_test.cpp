@@ -96,12 +96,19 @@ TEST(MAIN, DefaultReportNameWhenTheReplyIsEmptyOrEndsTheInput) {
 }
 
 TEST(MAIN, NoInputNameEndsAtOnce) {
-  for (const std::string answers : {"", "\n", " deck.dek\n"}) {
+  for (const std::string answers : {"\n", " deck.dek\n", "\r\n"}) {
     const auto r = runDeck(kEndDeck, answers);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.screen, bannerAndFirstPrompt() + "\n KORVEX END\n");
     EXPECT_FALSE(r.exists("KORVEX.OUT"));
   }
+}
+
+TEST(MAIN, EndOfInputAtTheFirstPromptIsNoReply) {
+  std::istringstream in("");
+  std::ostringstream out;
+  EXPECT_EQ(MAIN(in, out, false), 0);
+  EXPECT_EQ(out.str(), bannerAndFirstPrompt() + "\n KORVEX END\n");
 }
 
 TEST(MAIN, MissingInputFileIsNamedAndNoReportIsAskedFor) {
