@@ -618,47 +618,126 @@ INSTANTIATE_TEST_SUITE_P(
                       NominalCase{"matrix_conditional_missing", 1, true, {2, 4}}),
     [](const ::testing::TestParamInfo<NominalCase>& i) { return std::string(i.param.name); });
 
-// A simple Euclidean start that fits well (SSTRESS below 0.5) is kept: no
-// iteration-0 line and no second computation. The weighted model writes the
-// line whatever SSTRESS is and starts again from the disparities.
-TEST_F(Step2, IterationZeroLineFollowsTheModelAndTheFirstSstress) {
-  const int N = 7;
-  {
-    Problem p;
-    p.NROW = N;
-    p.NDTYP = 2;
-    p.INITX = 1;
-    setProblem(p);
-    load(curveData(N, 1));
-    call(1);
-    ASSERT_FALSE(ended);
-    EXPECT_LT(PB.SSTRESS, 0.5f);
-  }
-  finish();
-  for (const std::string& l : lines(report)) EXPECT_NE(l.rfind("          0  ", 0), 0u) << l;
-  const auto rows = printedConfiguration();
-  ASSERT_EQ(rows.size(), 7u);
-  for (int i = 1; i <= N; ++i)
-    for (int a = 1; a <= 2; ++a) EXPECT_NEAR(config(i, a), rows[i - 1][a], 5.1e-5) << "the start was recomputed";
+// Distances of N points spaced evenly on a circle: one dimension fits them
+// poorly (a first SSTRESS above 0.5).
+Matrices circleData(int N) {
+  Matrices m(1, std::vector<double>(N * N));
+  for (int i = 0; i < N; ++i)
+    for (int j = 0; j < N; ++j) {
+      const double a = 2.0 * M_PI * i / N, b = 2.0 * M_PI * j / N;
+      m[0][i * N + j] = std::hypot(std::cos(a) - std::cos(b), std::sin(a) - std::sin(b));
+    }
+  return m;
+}
 
-  openUnits(*console);
-  ASSERT_TRUE(openWrite(REPORT, (dir / "KORVEX.OUT").string()));
+struct ZeroCase {
+  const char* name;
+  bool circle;
+  int NWE, NS, NDIM;
+  bool improves;  // iteration-0 line and a second computation
+};
+
+class Step2IterationZero : public Step2, public ::testing::WithParamInterface<ZeroCase> {};
+
+// The simple Euclidean model keeps a start whose first SSTRESS is below 0.5
+// (no iteration-0 line, no second computation) and improves one at or above
+// it; the weighted model always writes the line and starts again from the
+// disparities. The second computation leaves the scalar products of the
+// disparities in DIST, each matrix with the sum of squares N^2.
+TEST_P(Step2IterationZero, LineAndSecondComputationFollowModelAndFirstSstress) {
+  const ZeroCase c = GetParam();
+  const int N = c.circle ? 8 : 7;
   Problem p;
   p.NROW = N;
-  p.NS = 2;
-  p.NWE = 1;
+  p.NS = c.NS;
+  p.NWE = c.NWE;
+  p.NDIM = c.NDIM;
   p.NDTYP = 2;
   setProblem(p);
-  load(curveData(N, 2));
+  load(c.circle ? circleData(N) : curveData(N, c.NS));
   call(1);
   finish();
-  ASSERT_FALSE(ended);
+  ASSERT_FALSE(ended) << report;
+  if (c.NWE == 0) {
+    EXPECT_EQ(PB.SSTRESS >= 0.5f, c.improves) << PB.SSTRESS;
+  }
   const std::vector<std::string> ls = lines(report);
   const auto zero = std::find_if(ls.begin(), ls.end(), [](const std::string& l) { return l.rfind("          0  ", 0) == 0; });
-  ASSERT_NE(zero, ls.end()) << report;
-  EXPECT_EQ(zero->size(), 28u);
-  EXPECT_NEAR(std::stod(zero->substr(13)), PB.SSTRESS, 1e-5);
-  EXPECT_TRUE(contains(screen, zero->c_str()));
+  ASSERT_EQ(zero != ls.end(), c.improves) << report;
+  double squares = 0.0;
+  bool symmetric = true;
+  for (int k = 1; k <= c.NS; ++k)
+    for (int i = 1; i <= N; ++i)
+      for (int j = 1; j <= N; ++j) {
+        squares += static_cast<double>(dist(i, j, k)) * static_cast<double>(dist(i, j, k));
+        symmetric = symmetric && dist(i, j, k) == dist(j, i, k);
+      }
+  if (c.improves) {
+    EXPECT_EQ(zero->size(), 28u);
+    EXPECT_NEAR(std::stod(zero->substr(13)), PB.SSTRESS, 1e-5);
+    EXPECT_TRUE(contains(screen, *zero));
+    EXPECT_TRUE(symmetric);
+    EXPECT_NEAR(squares, N * N * c.NS, 1e-3 * N * N * c.NS);
+  } else {
+    EXPECT_GT(std::fabs(squares - N * N * c.NS), 1.0) << "the start was computed again";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, Step2IterationZero,
+                         ::testing::Values(ZeroCase{"euclidean_good_fit", false, 0, 1, 2, false},
+                                           ZeroCase{"euclidean_poor_fit", true, 0, 1, 1, true},
+                                           ZeroCase{"weighted_good_fit", false, 1, 2, 2, true}),
+                         [](const ::testing::TestParamInfo<ZeroCase>& i) { return std::string(i.param.name); });
+
+// Subject and stimulus weights are each shifted by their own minimum: with a
+// negative subject weight (an "anti-Euclidean" third matrix) and one negative
+// stimulus weight (a stimulus whose row runs against the distances), both
+// kinds end with the smallest weight exactly 0, and are scaled to the sums of
+// squares NDIM NS and NDIM N. (INITXC = 2 on square data reads nothing but
+// keeps this first start: no second computation.)
+TEST_F(Step2, EachKindOfWeightIsShiftedByItsOwnMinimum) {
+  const int N = 6, NS = 3;
+  Problem p;
+  p.NROW = N;
+  p.NS = NS;
+  p.NSIM = 2;
+  p.NDTYP = 2;
+  p.NWE = 3;
+  p.INITXC = 2;
+  setProblem(p);
+  load(curveData(N, NS));
+  const Arr3<float> D(A.DIST.data(), N, N);
+  const Mat<float> S(A.DSUM.data(), N);
+  for (int i = 1; i <= N; ++i)
+    for (int j = 1; j <= N; ++j) {
+      const double xi = i, yi = 0.5 * std::cos(1.9 * i) * i, xj = j, yj = 0.5 * std::cos(1.9 * j) * j;
+      const double d2 = (xi - xj) * (xi - xj) + 2.0 * (yi - yj) * (yi - yj);
+      D(i, j, 1) = static_cast<float>(d2);
+      D(i, j, 2) = static_cast<float>(d2);
+      D(i, j, 3) = static_cast<float>(-d2);
+      S(j, i) = static_cast<float>((j == 2 ? -0.05 : 1.0 + 0.1 * j) * d2);
+    }
+  call(1);
+  finish();
+  ASSERT_FALSE(ended) << report;
+  for (const std::string& l : lines(report)) EXPECT_NE(l.rfind("          0  ", 0), 0u) << l;
+  float subjectMin = 1e30f, stimulusMin = 1e30f;
+  double subjectSquares = 0.0, stimulusSquares = 0.0;
+  for (int a = 1; a <= 2; ++a) {
+    for (int k = 1; k <= NS; ++k) {
+      subjectMin = std::min(subjectMin, wsubj(k, a));
+      subjectSquares += static_cast<double>(wsubj(k, a)) * static_cast<double>(wsubj(k, a));
+    }
+    for (int i = 1; i <= N; ++i) {
+      stimulusMin = std::min(stimulusMin, wstim(i, a));
+      stimulusSquares += static_cast<double>(wstim(i, a)) * static_cast<double>(wstim(i, a));
+    }
+  }
+  EXPECT_EQ(subjectMin, 0.0f);
+  EXPECT_EQ(stimulusMin, 0.0f);
+  EXPECT_NEAR(subjectSquares, 2.0 * NS, 1e-4);
+  EXPECT_NEAR(stimulusSquares, 2.0 * N, 1e-4);
+  EXPECT_EQ(PB.DSNORM, 1);
 }
 
 struct BadDeck {
