@@ -10,7 +10,10 @@
 // fit the item ("EDIT DESCRIPTOR DOES NOT FIT THE ITEM"; integers take I, G
 // and L, reals F, E, D and G, characters A and G), values left when the
 // part reused by reversion has no data descriptor ("FORMAT HAS NO FIELD
-// FOR THE REMAINING ITEMS").
+// FOR THE REMAINING ITEMS"), format control running away without a data
+// descriptor ("FORMAT REPEATS TOO OFTEN WITHOUT A FIELD", see NODE.h).
+// Positions are clamped to MAXRECORD columns.
+#include <algorithm>
 #include <string>
 
 #include "format/INPUT.h"
@@ -19,6 +22,8 @@
 namespace korvex::fmt {
 
 namespace {
+
+constexpr std::size_t MAXRECORD = 1 << 20;
 
 struct Controls {
   bool bz = false;  // BZ in effect
@@ -82,6 +87,10 @@ ReadResult read(const Format& f, RecordSource& source, std::span<const Item> ite
   for (;;) {
     const Node* n = cursor.next();
     if (n == nullptr) {
+      if (cursor.runaway()) {
+        bad("FORMAT REPEATS TOO OFTEN WITHOUT A FIELD", 0);
+        return r;
+      }
       if (!list.more()) return r;
       if (!cursor.reversionHasData()) {
         bad("FORMAT HAS NO FIELD FOR THE REMAINING ITEMS", 0);
@@ -114,7 +123,7 @@ ReadResult read(const Format& f, RecordSource& source, std::span<const Item> ite
         bad("TEXT IN AN INPUT FORMAT", n->text.size());
         return r;
       case Op::X:
-      case Op::TR: pos += static_cast<std::size_t>(n->w); break;
+      case Op::TR: pos = std::min(pos + static_cast<std::size_t>(n->w), MAXRECORD); break;
       case Op::T: pos = static_cast<std::size_t>(n->w) - 1; break;
       case Op::TL: pos = pos > static_cast<std::size_t>(n->w) ? pos - static_cast<std::size_t>(n->w) : 0; break;
       case Op::Slash:
