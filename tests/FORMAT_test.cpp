@@ -285,7 +285,10 @@ TEST(FormatRead, FaultsGiveColumnsFieldAndMessage) {
   EXPECT_EQ(i, std::numeric_limits<int>::min());
   EXPECT_EQ(R("(I3)", {"  -"}, i).message, "EXPECTED AN INTEGER");
   EXPECT_EQ(R("('A',I3)", {"A  1"}, i).message, "TEXT IN AN INPUT FORMAT");
-  EXPECT_EQ(R("(F5.0)", {"1"}, i).message, "EDIT DESCRIPTOR DOES NOT FIT THE ITEM");
+  EXPECT_EQ(R("(F5.0)", {"1"}, i).message, "F FIELD FOR AN INTEGER");
+  EXPECT_EQ(R("(I5)", {"1"}, x).message, "I FIELD FOR A REAL NUMBER");
+  std::string s(2, ' ');
+  EXPECT_EQ(R("(L2)", {"T"}, s).message, "L FIELD FOR CHARACTERS");
   EXPECT_EQ(R("(1X)", {"1"}, i).message, "FORMAT HAS NO FIELD FOR THE REMAINING ITEMS");
   EXPECT_EQ(R("(L2)", {" x"}, i).message, "EXPECTED T OR F");
 }
