@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <span>
 #include <string>
 #include <string_view>
@@ -24,6 +25,14 @@ namespace {
 constexpr float kDataLimit = 1.0E15f;
 // Starting upper bound of the triangle-inequality estimates.
 constexpr float kUpperStart = 1.0E11f;
+
+// The fill of the structurally missing cells of rectangular data, CUT - 1,
+// kept strictly below CUT where single precision would round it up to CUT.
+float structuralFill(double cut) {
+  float fill = static_cast<float>(cut - 1.0);
+  while (!(static_cast<double>(fill) < cut)) fill = std::nextafter(fill, -std::numeric_limits<float>::infinity());
+  return fill;
+}
 
 // An integer as text without blanks, converted by the format layer.
 std::string num(int n) {
@@ -142,7 +151,7 @@ void STEP1(int* ORDER, float* DISP, float* DIST, float* WMAT, float* DSUM, int* 
   const bool rectangular = PB.NSIM >= 4;
   const bool similarities = PB.NSIM % 2 == 1;
   const bool debug = PB.IDEBUG != 0;
-  const float FILL = static_cast<float>(CUT - 1.0);  // structurally missing cells
+  const float FILL = structuralFill(CUT);           // structurally missing cells
   const int i0 = symmetric ? 2 : 1;                  // first row of a matrix
 
   Mat<float> X(WMAT, N);
