@@ -85,20 +85,23 @@ TEST(POLYF, RatioDataProportionalToTheDistances) {
 }
 
 TEST(POLYF, QuadraticIntervalFitAgreesWithAReferenceAndClipsAtZero) {
-  const std::vector<float> data = {0.2f, 0.5f, 0.9f, 1.1f, 1.4f, 1.6f, 2.0f};
-  const std::vector<float> D = {3.0f, 0.4f, 0.1f, 0.2f, 1.5f, 2.2f, 4.8f};
+  const std::vector<float> data = {1, 1.5f, 2, 2.5f, 3, 3.5f, 4};
+  const std::vector<float> D = {10, 2, 0, 0, 1, 3, 10};
   const Result r = fit(data, D, 2, 1);
   const auto c = reference(data, D, 2, 1, 1.0L);
-  for (int i = 0; i < 3; ++i) EXPECT_NEAR(r.C[i], static_cast<double>(c[i]), 2e-3 * (1 + std::fabs(static_cast<double>(c[i]))));
-  bool clipped = false;
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(r.C[i], static_cast<double>(c[i]), 1e-3 * (1 + std::fabs(static_cast<double>(c[i]))));
+  int clipped = 0;
   for (size_t k = 0; k < data.size(); ++k) {
     const long double u = static_cast<long double>(data[k]) * data[k];
     const double want = static_cast<double>(evaluate(c, 1, u));
-    EXPECT_NEAR(r.H[k], want, 2e-3 * (1 + want)) << k;
+    EXPECT_NEAR(r.H[k], want, 1e-3 * (1 + want)) << k;
     EXPECT_GE(r.H[k], 0.0f);
-    clipped = clipped || r.H[k] == 0.0f;
+    if (want == 0.0) {
+      EXPECT_EQ(r.H[k], 0.0f);
+      ++clipped;
+    }
   }
-  EXPECT_TRUE(clipped);  // the parabola dips below 0 inside the data
+  EXPECT_GT(clipped, 0);  // the parabola dips below 0 inside the data
 }
 
 TEST(POLYF, AMissingCellIsLeftOutOfTheFitAndStaysMissing) {
@@ -110,30 +113,55 @@ TEST(POLYF, AMissingCellIsLeftOutOfTheFitAndStaysMissing) {
   EXPECT_EQ(with.H[3], without.H[2]);
 }
 
-// Large unconditional data: a quartic in squared data near 3000 needs powers
-// far beyond single precision. The fit must stay finite and be the
-// least-squares polynomial.
-TEST(POLYF, PowerSumsBeyondSinglePrecisionStillGiveTheLeastSquaresFit) {
-  for (float base : {3000.0f, 0.001f}) {
-    std::vector<float> data, D;
+// Large (or tiny) unconditional data: a quartic in squared data near 3000
+// needs powers far beyond single precision. The fit is made in the data
+// divided by a power of two, which gives exactly the fit of those divided
+// data, whose powers are in range.
+TEST(POLYF, PowerSumsBeyondSinglePrecisionGiveTheFitOfTheScaledData) {
+  struct Case {
+    float base;     // data = base * (1 + 0.05 k)
+    float divisor;  // data / divisor are squared into the internally scaled variable
+  };
+  // (2048 * 1.95)^2 = 2^22 * 3.80: scaled by 2^24, that is data / 4096.
+  // (2^-10 * 1.95)^2 = 2^-20 * 3.80: scaled by 2^-18, that is data * 512.
+  for (const Case& cs : {Case{2048.0f, 4096.0f}, Case{0x1p-10f, 0x1p-9f}}) {
+    std::vector<float> data, small, D;
     for (int k = 0; k < 20; ++k) {
-      const float v = base * (1.0f + 0.05f * static_cast<float>(k));
+      const float v = cs.base * (1.0f + 0.05f * static_cast<float>(k));
       data.push_back(v);
-      const double u = double(v) * double(v) / (double(base) * double(base));
-      D.push_back(static_cast<float>(0.5 + 0.25 * u + 0.05 * u * u));
+      small.push_back(v / cs.divisor);
+      const double u = double(v) * double(v) / (double(cs.base) * double(cs.base));
+      D.push_back(static_cast<float>(0.5 + 0.25 * u + 0.05 * u * u + 0.01 * std::sin(7.0 * k)));
     }
-    for (int INTCPT : {1, 0}) {
-      const int NDEG = 4;
-      const Result r = fit(data, D, NDEG, INTCPT);
-      const long double scale = static_cast<long double>(base) * base;
-      const auto c = reference(data, D, NDEG, INTCPT, scale);
-      for (size_t k = 0; k < data.size(); ++k) {
-        ASSERT_TRUE(std::isfinite(r.H[k])) << base;
-        const long double u = static_cast<long double>(data[k]) * data[k] / scale;
-        const double want = static_cast<double>(evaluate(c, INTCPT, u));
-        EXPECT_NEAR(r.H[k], want, 2e-2 * (1 + want)) << "base " << base << " INTCPT " << INTCPT << " k " << k;
+    for (int INTCPT : {1, 0})
+      for (int NDEG = 1; NDEG <= 4; ++NDEG) {
+        SCOPED_TRACE(testing::Message() << "base " << cs.base << " INTCPT " << INTCPT << " NDEG " << NDEG);
+        const Result big = fit(data, D, NDEG, INTCPT);
+        const Result ref = fit(small, D, NDEG, INTCPT);
+        for (size_t k = 0; k < data.size(); ++k) {
+          ASSERT_TRUE(std::isfinite(big.H[k]));
+          if (NDEG >= 2) {
+            EXPECT_EQ(big.H[k], ref.H[k]) << k;
+          }
+        }
       }
-    }
+  }
+}
+
+TEST(POLYF, LargeDataFitAgreesWithADoublePrecisionReference) {
+  std::vector<float> data, D;
+  for (int k = 0; k < 30; ++k) {
+    const float v = 3000.0f * (0.5f + 0.03f * static_cast<float>(k));
+    data.push_back(v);
+    const double u = double(v) * double(v) / 9.0e6;
+    D.push_back(static_cast<float>(1.0 + 0.5 * u + 0.2 * u * u + 0.02 * std::cos(5.0 * k)));
+  }
+  const Result r = fit(data, D, 2, 1);
+  const auto c = reference(data, D, 2, 1, 9.0e6L);
+  for (size_t k = 0; k < data.size(); ++k) {
+    const long double u = static_cast<long double>(data[k]) * data[k] / 9.0e6L;
+    const double want = static_cast<double>(evaluate(c, 1, u));
+    EXPECT_NEAR(r.H[k], want, 1e-3 * (1 + want)) << k;
   }
 }
 
