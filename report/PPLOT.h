@@ -23,7 +23,8 @@
 // - Zero-width range: when the bounds are still equal after the data range
 //   was taken (all values equal v, or no finite value at all), the range
 //   becomes v - h .. v + h with h = max(1, |v|)/2, centred on the points;
-//   with axes v is 0 and the range -0.5 .. 0.5.
+//   with axes v is 0 and the range -0.5 .. 0.5. The mode +-1 rule then
+//   applies to the widened range (all values 0: 0.00001 .. 0.5).
 // - Mode +-1 raising the lower bound to or above the upper one: the upper
 //   bound becomes the raised lower bound plus 1 (0.00001 .. 1.00001), so the
 //   lower bound stays positive; every point at or below 0.00001 - half a step

@@ -30,6 +30,15 @@ void put(std::ofstream& out, std::string_view format, const T&... xs) {
 
 void emptyRecord(std::ofstream& out) { out << '\n'; }
 
+// Replacing a file that the run reads or writes (a deck or report that the
+// user happened to call CPLOT.DAT) would destroy it.
+bool inUseByTheRun() {
+  const int units[] = {DECK, PUNCH, REPORT, PB.INDATA};
+  for (const int u : units)
+    if (u != CONSOLE && isOpen(u) && sameFile(PLOTFILE, unitFileName(u))) return true;
+  return false;
+}
+
 void warn(std::string_view format) {
   WRITE(REPORT, format);
   WRITE(CONSOLE, format);
@@ -41,9 +50,13 @@ void warn(std::string_view format) {
 void WPLOT(const float* CONFIG, const float* WSUBJ, const float* WSTIM, int NWE, int NDIM, int N, int NS) {
   if (N < 1 || NDIM < 1) return;
 
+  if (inUseByTheRun()) {
+    warn("(/' KORVEX WARNING:  THE PLOT-DATA FILE CPLOT.DAT IS NOT WRITTEN.'/8X,'A FILE OF THAT NAME IS IN USE BY THIS RUN AND IS LEFT AS IT WAS;'/8X,'THE PLOT DATA OF THIS SOLUTION ARE NOT SAVED.')");
+    return;
+  }
   std::ofstream out(PLOTFILE, std::ios::out | std::ios::trunc | std::ios::binary);
   if (!out.is_open()) {
-    warn("(/' KORVEX WARNING:  THE PLOT-DATA FILE CPLOT.DAT CANNOT BE REPLACED.'/8X,'THE FILE OF THAT NAME IS LEFT AS IT WAS; THE PLOT DATA OF THIS SOLUTION'/8X,'ARE NOT SAVED.')");
+    warn("(/' KORVEX WARNING:  THE PLOT-DATA FILE CPLOT.DAT CANNOT BE OPENED FOR WRITING.'/8X,'ANY FILE OF THAT NAME IS LEFT AS IT WAS; THE PLOT DATA OF THIS SOLUTION'/8X,'ARE NOT SAVED.')");
     return;
   }
 

@@ -16,10 +16,13 @@
 //
 // Failures never end the run, and never pass unnoticed:
 // - When CPLOT.DAT cannot be opened for writing (for example because a
-//   directory or a protected file of that name is in the way), the existing
-//   file is left untouched and a warning saying so, and that the plot data of
-//   this solution are not saved, goes to the report and to the screen,
-//   followed by a pause.
+//   directory or a protected file of that name is in the way), whatever has
+//   that name is left untouched and a warning saying so, and that the plot
+//   data of this solution are not saved, goes to the report and to the
+//   screen, followed by a pause.
+// - When CPLOT.DAT is a file that the run itself uses (the input deck, the
+//   report, the punch file or the data unit), it is not replaced: the same
+//   kind of warning says so.
 // - When a record cannot be written (a full disk), a warning says that the
 //   file holds only part of the plot data, likewise followed by a pause.
 // - N < 1 or NDIM < 1: there is nothing to plot; no file is written.

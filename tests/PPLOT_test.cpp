@@ -263,6 +263,7 @@ TEST_F(PPLOTTest, ZeroWidthRangesAreWidened) {
       {"positive mode, all zero", {0.0f, 0.0f}, {1.0f, 2.0f}, -1, "0.0", "0.5", 2},
       {"positive mode, all negative", {-3.0f, -1.0f}, {1.0f, 2.0f}, -1, "0.0", "1.0", 0},
       {"no points", {}, {}, -1, "0.0", "0.5", 0},
+      {"values not finite", {std::nanf(""), 1.0f, 2.0f, INFINITY}, {0.0f, 1.0f, 2.0f, 1.0f}, -2, "1.0", "2.0", 2},
   };
   for (const auto& c : cases) {
     reopen();

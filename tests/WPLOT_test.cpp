@@ -120,15 +120,40 @@ TEST_F(WPLOTTest, FileThatCannotBeReplacedGivesAWarningAndKeepsWhatIsThere) {
   PB.NROW = 4;
   WPLOT(CONFIG4.data(), nullptr, nullptr, 0, 2, 4, 1);
   const auto rep = report();
-  EXPECT_TRUE(hasWarning(rep, "CPLOT.DAT CANNOT BE REPLACED")) << (rep.empty() ? "" : rep[1]);
+  EXPECT_TRUE(hasWarning(rep, "CPLOT.DAT CANNOT BE OPENED FOR WRITING")) << (rep.empty() ? "" : rep[1]);
   bool notSaved = false;
   for (const auto& l : rep) notSaved = notSaved || l.find("NOT SAVED") != std::string::npos;
   EXPECT_TRUE(notSaved);
   const auto scr = screenLines();
-  EXPECT_TRUE(hasWarning(scr, "CPLOT.DAT CANNOT BE REPLACED"));
+  EXPECT_TRUE(hasWarning(scr, "CPLOT.DAT CANNOT BE OPENED FOR WRITING"));
   EXPECT_NE(std::find(scr.begin(), scr.end(), " Hit <RETURN>"), scr.end());  // the pause
   EXPECT_TRUE(std::filesystem::is_directory(dir_ / "CPLOT.DAT"));
   EXPECT_EQ(testing::readLines(dir_ / "CPLOT.DAT" / "keep.txt"), std::vector<std::string>{"kept"});
+}
+
+// A deck or a report that the user called CPLOT.DAT is never replaced.
+TEST_F(WPLOTTest, FileInUseByTheRunIsNotReplaced) {
+  PB.NROW = 4;
+  {
+    std::ofstream deck(dir_ / "CPLOT.DAT");
+    deck << "THE USER'S DECK\n";
+  }
+  ASSERT_TRUE(openDeck("CPLOT.DAT"));
+  WPLOT(CONFIG4.data(), nullptr, nullptr, 0, 2, 4, 1);
+  EXPECT_TRUE(hasWarning(report(), "CPLOT.DAT IS NOT WRITTEN"));
+  EXPECT_EQ(plotFile(), std::vector<std::string>{"THE USER'S DECK"});
+
+  std::filesystem::remove(dir_ / "CPLOT.DAT");
+  reopen();
+  ASSERT_TRUE(openWrite(REPORT, "CPLOT.DAT"));
+  WRITE(REPORT, "(' REPORT SO FAR')");
+  WPLOT(CONFIG4.data(), nullptr, nullptr, 0, 2, 4, 1);
+  closeUnits();
+  const auto rep = plotFile();
+  ASSERT_FALSE(rep.empty());
+  EXPECT_EQ(rep[0], " REPORT SO FAR");
+  EXPECT_TRUE(hasWarning(rep, "CPLOT.DAT IS NOT WRITTEN"));
+  EXPECT_EQ(std::count(rep.begin(), rep.end(), std::string(" DATA")), 0);
 }
 
 TEST_F(WPLOTTest, FailedWritesAreReported) {
