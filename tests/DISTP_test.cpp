@@ -91,7 +91,7 @@ struct Problem {
           const bool structural = p.NSIM >= 4 && !(i > p.NCOL && j <= p.NCOL);
           if (diagonal)
             v = 0.0f;
-          else if (structural || u(rng) < missingRate)
+          else if (structural || double(u(rng)) < missingRate)
             v = kMissing;
           data[c++] = v;
         }
@@ -293,7 +293,9 @@ TEST_F(DISTPTest, DisparitiesAndSSTRESSAgreeWithTheDefinitionsInEveryCase) {
           dh += D * H;
         }
       }
-      if (std::fabs(dh) > 1e-12) EXPECT_NEAR(dh, dd, 1e-4 * dd) << "partition " << t;
+      if (std::fabs(dh) > 1e-12) {
+        EXPECT_NEAR(dh, dd, 1e-4 * dd) << "partition " << t;
+      }
       // Order properties of the disparities.
       for (int c1 = b; c1 < b + P.partLen; ++c1)
         for (int c2 = b; c2 < b + P.partLen; ++c2) {
@@ -301,9 +303,15 @@ TEST_F(DISTPTest, DisparitiesAndSSTRESSAgreeWithTheDefinitionsInEveryCase) {
           const float x1 = P.data[c1 - 1], x2 = P.data[c2 - 1];
           const float h1 = P.A.DISP[c1 - 1], h2 = P.A.DISP[c2 - 1];
           const float tol = 1e-5f * (1.0f + std::fabs(h1) + std::fabs(h2));
-          if (p.NDTYP == 3 && x1 < x2) EXPECT_LE(h1, h2 + tol) << "ordinal cells " << c1 << " " << c2;
-          if (p.NDTYP == 3 && p.NPS == 1 && x1 == x2) EXPECT_NEAR(h1, h2, tol) << "tied cells " << c1 << " " << c2;
-          if (p.NDTYP == 4 && x1 == x2) EXPECT_EQ(h1, h2) << "category cells " << c1 << " " << c2;
+          if (p.NDTYP == 3 && x1 < x2) {
+            EXPECT_LE(h1, h2 + tol) << "ordinal cells " << c1 << " " << c2;
+          }
+          if (p.NDTYP == 3 && p.NPS == 1 && x1 == x2) {
+            EXPECT_NEAR(h1, h2, tol) << "tied cells " << c1 << " " << c2;
+          }
+          if (p.NDTYP == 4 && x1 == x2) {
+            EXPECT_EQ(h1, h2) << "category cells " << c1 << " " << c2;
+          }
         }
     }
     double divisor = 1;
@@ -321,7 +329,7 @@ TEST_F(DISTPTest, DisparitiesAndSSTRESSAgreeWithTheDefinitionsInEveryCase) {
           for (int c = b; c < b + P.partLen; ++c) nobs += P.missing(c) ? 0 : 1;
           if (st > nobs) break;
           for (int q = st + 1; q < st + len; ++q)
-            EXPECT_LE(P.A.DIST[b - 2 + P.A.ORDER[b - 2 + q]], P.A.DIST[b - 2 + P.A.ORDER[b - 1 + q]]);
+            EXPECT_LE(P.A.DIST[b - 2 + P.A.ORDER[b - 3 + q]], P.A.DIST[b - 2 + P.A.ORDER[b - 2 + q]]);
         }
       }
   }
@@ -402,8 +410,9 @@ TEST_F(DISTPTest, AnIntervalRowWithOneObservationIsCopiedAndContributesZero) {
   double sum = 0;
   for (int i = 1; i <= 4; ++i) {
     const int b = (i - 1) * 4 + 1;
-    if (i == 2)
+    if (i == 2) {
       for (int j = 1; j <= 4; ++j) EXPECT_EQ(P.A.DISP[b + j - 2], P.A.DIST[b + j - 2]);
+    }
     sum += definitions(P, b, 4).s;
   }
   EXPECT_NEAR(PB.SSTRESS, std::sqrt(sum / 4), 1e-5);
@@ -434,7 +443,9 @@ TEST_F(DISTPTest, FinalPassFillsMissingCellsWithDistancesWithoutNormalizing) {
     EXPECT_EQ(P.A.NOBSP[0], saved);
     EXPECT_EQ(PB.SSTRESS, 0.0f);
     for (int c = 1; c <= PB.NTOT; ++c)
-      if (P.missing(c)) EXPECT_EQ(P.A.DISP[c - 1], P.A.DIST[c - 1]) << c;
+      if (P.missing(c)) {
+        EXPECT_EQ(P.A.DISP[c - 1], P.A.DIST[c - 1]) << c;
+      }
     if (s.NDTYP == 3) {
       // Not normalized: the observed disparities are the raw monotone regression,
       // whose mean in each partition equals the mean distance (in the data order).
@@ -477,7 +488,7 @@ TEST_F(DISTPTest, LinearIntervalFitRecoversAnExactLineOfTheData) {
   WRITEU(SCRATCH11, std::span<const float>(P.data));
   REWIND(SCRATCH11);
   P.run();
-  for (int c = 0; c < PB.NTOT; ++c) EXPECT_NEAR(P.A.DISP[c], P.A.DIST[c], 1e-4 * (1 + P.A.DIST[c]));
+  for (int c = 0; c < PB.NTOT; ++c) EXPECT_NEAR(P.A.DISP[c], P.A.DIST[c], 1e-4 * (1 + double(P.A.DIST[c])));
   EXPECT_LT(PB.SSTRESS, 1e-4f);
 }
 

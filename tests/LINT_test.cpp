@@ -34,7 +34,7 @@ TEST(LINT, ExactSquaredLineIsRecovered) {
   const std::vector<float> x = {1, 2, 3};
   const std::vector<float> D = {9, 25, 49};  // (2x + 1)^2
   const std::vector<float> H = lint(x, D);
-  for (int k = 0; k < 3; ++k) EXPECT_NEAR(H[k], D[k], 1e-4 * D[k]);
+  for (int k = 0; k < 3; ++k) EXPECT_NEAR(H[k], D[k], 1e-4 * double(D[k]));
   const std::string report = cap.report();
   EXPECT_NE(report.find(" LINT: POSITIVE EST+++SLOPE=    0.20000E+01INTERCEPT=    0.10000E+01"), std::string::npos) << report;
 }
@@ -52,7 +52,7 @@ TEST(LINT, NoisyDataConvergeToTheLeastSquaresLine) {
   auto loss = [&](double aa, double bb) {
     double f = 0;
     for (int k = 0; k < 6; ++k) {
-      const double e = (aa * x[k] + bb) * (aa * x[k] + bb) - D[k];
+      const double xk = x[k], e = (aa * xk + bb) * (aa * xk + bb) - double(D[k]);
       f += e * e;
     }
     return f;
@@ -60,7 +60,7 @@ TEST(LINT, NoisyDataConvergeToTheLeastSquaresLine) {
   const double f0 = loss(a, b);
   for (double da : {-1e-3, 0.0, 1e-3})
     for (double db : {-1e-3, 0.0, 1e-3}) EXPECT_GE(loss(a + da, b + db), f0 - 1e-6 * f0);
-  for (int k = 0; k < 6; ++k) EXPECT_NEAR(std::sqrt(double(H[k])), a * x[k] + b, 1e-4 * (1 + a * x[k] + b));
+  for (int k = 0; k < 6; ++k) EXPECT_NEAR(std::sqrt(double(H[k])), a * double(x[k]) + b, 1e-4 * (1 + a * double(x[k]) + b));
 }
 
 TEST(LINT, NegativeSlopeFallsBackToRatioAndWarnsOncePerRun) {
@@ -69,10 +69,10 @@ TEST(LINT, NegativeSlopeFallsBackToRatioAndWarnsOncePerRun) {
   test::ReportCapture cap;
   const std::vector<float> x = {1, 2, 3};
   const std::vector<float> D = {25, 9, 1};  // (7 - 2x)^2
-  const double c = (1 * 25.0 + 16 * 9.0 + 81 * 1.0) / (1 + 16 + 81);
+  const double c = (1 * 25.0 + 4 * 9.0 + 9 * 1.0) / (1 + 16 + 81);  // sum x^2 D / sum x^4
   for (int call = 0; call < 3; ++call) {
     const std::vector<float> H = lint(x, D);
-    for (int k = 0; k < 3; ++k) EXPECT_FLOAT_EQ(H[k], static_cast<float>(c * x[k] * x[k]));
+    for (int k = 0; k < 3; ++k) EXPECT_FLOAT_EQ(H[k], static_cast<float>(c * double(x[k]) * double(x[k])));
   }
   EXPECT_TRUE(RS.LINTWARNED);
   const std::string report = cap.report();
@@ -100,7 +100,7 @@ TEST(LINT, ALineBelowZeroAtTheSmallestDatumFitsFromThatDatumWithoutWarning) {
   const std::vector<float> D = {4, 0, 4, 16, 36};  // (2x - 4)^2: the line crosses 0 at x = 2
   const std::vector<float> H = lint(x, D);
   const double c = (0 * 4.0 + 1 * 0.0 + 4 * 4.0 + 9 * 16.0 + 16 * 36.0) / (0 + 1 + 16 + 81 + 256);
-  for (int k = 0; k < 5; ++k) EXPECT_FLOAT_EQ(H[k], static_cast<float>(c * (x[k] - 1) * (x[k] - 1)));
+  for (int k = 0; k < 5; ++k) EXPECT_FLOAT_EQ(H[k], static_cast<float>(c * (double(x[k]) - 1) * (double(x[k]) - 1)));
   const std::string report = cap.report();
   EXPECT_EQ(test::occurrences(report, kWarning), 0);
   EXPECT_FALSE(RS.LINTWARNED);
