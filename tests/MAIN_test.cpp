@@ -215,6 +215,20 @@ TEST(MAIN, FullWorkAreaIsAcceptedOneWordMoreIsRefused) {
   EXPECT_TRUE(big.screen.ends_with(memory + "\n KORVEX END\n"));
 }
 
+TEST(MAIN, ProblemTooLargeToCountIsRefusedByTheSizeCheck) {
+  const auto r = runDeck("HUGE\n" + i4({9999, 9999, 9999}) + "\n\n\n");
+  EXPECT_NE(r.status, 0);
+  EXPECT_TRUE(has(r.report, "          DIMENSION AREA(*******)\n")) << r.report;
+}
+
+TEST(MAIN, TerminalScreenIsClearedAndDrawnInUtf8) {
+  std::istringstream in("");
+  std::ostringstream out;
+  EXPECT_EQ(MAIN(in, out, true), 0);
+  EXPECT_TRUE(out.str().starts_with("\x1b[0m\x1b[2J\x1b[H\n\n\n           \xE2\x96\x88\xE2\x96\x88    "));
+  EXPECT_FALSE(has(out.str(), "\xDB"));
+}
+
 TEST(MAIN, UnreadableCard1EndsTheRunWithTheLineCardAndColumns) {
   const auto r = runDeck("TITLE\n  10  10   1   x\n\n\n");
   EXPECT_NE(r.status, 0);
