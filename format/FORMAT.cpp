@@ -10,7 +10,8 @@
 //
 // Counts and widths are limited to 1 ... 32767 (the scale factor to
 // -32767 ... 32767), so that no format can ask for an unbounded record.
-// Rejected, each with the 1-based column of the fault: a missing
+// Rejected, each with the 1-based column of the fault (for a text that ends
+// too early, the column after its last nonblank character): a missing
 // parenthesis, an unknown descriptor, a missing comma, a zero or missing
 // width or count, a repeat count on a descriptor that cannot take one
 // ('text', nH, X, T, /, :, S, B, P), an empty or unterminated text, an nH
@@ -60,7 +61,13 @@ class Parser {
   std::string_view s_;
   std::size_t i_ = 0;
 
+  // A fault at the end of the text is placed just after its last nonblank
+  // character, so that a format card's trailing blanks do not move it.
   [[noreturn]] void fail(const char* message, std::size_t at) const {
+    if (at >= s_.size()) {
+      const std::size_t last = s_.find_last_not_of(" \t");
+      at = last == std::string_view::npos ? 0 : last + 1;
+    }
     throw FormatError(message, std::string(s_), static_cast<int>(at) + 1);
   }
 
@@ -171,7 +178,8 @@ class Parser {
           return n;
         case 'H': {
           if (count == 0) fail("H TEXT MUST NOT BE EMPTY", at);
-          if (s_.size() - (at2 + 1) < static_cast<std::size_t>(count)) fail("H TEXT RUNS PAST THE END OF THE FORMAT", at);
+          if (s_.size() - (at2 + 1) < static_cast<std::size_t>(count))
+            fail("H TEXT RUNS PAST THE END OF THE FORMAT", at);
           n.op = Op::Text;
           n.text = std::string(s_.substr(at2 + 1, static_cast<std::size_t>(count)));
           i_ = at2 + 1 + static_cast<std::size_t>(count);
@@ -186,20 +194,36 @@ class Parser {
         case '(':
           if (count == 0) fail("REPEAT COUNT MUST NOT BE ZERO", at);
           return group(count, column);
-        case 'I': case 'F': case 'E': case 'D': case 'G': case 'L': case 'A':
+        case 'I':
+        case 'F':
+        case 'E':
+        case 'D':
+        case 'G':
+        case 'L':
+        case 'A':
           if (count == 0) fail("REPEAT COUNT MUST NOT BE ZERO", at);
           return data(count, column);
-        case '\'': case '/': case ':': case 'T': case 'S': case 'B':
-          fail("REPEAT COUNT NOT ALLOWED HERE", at);
+        case '\'':
+        case '/':
+        case ':':
+        case 'T':
+        case 'S':
+        case 'B': fail("REPEAT COUNT NOT ALLOWED HERE", at);
         default:
-          fail(c2 == '\0' ? "MISSING RIGHT PARENTHESIS" : "EXPECTED AN EDIT DESCRIPTOR", c2 == '\0' ? s_.size() : at2);
+          fail(c2 == '\0' ? "MISSING RIGHT PARENTHESIS" : "EXPECTED AN EDIT DESCRIPTOR",
+               c2 == '\0' ? s_.size() : at2);
       }
     }
     Node n;
     n.column = column;
     switch (c) {
-      case 'I': case 'F': case 'E': case 'D': case 'G': case 'L': case 'A':
-        return data(1, column);
+      case 'I':
+      case 'F':
+      case 'E':
+      case 'D':
+      case 'G':
+      case 'L':
+      case 'A': return data(1, column);
       case 'T': {
         ++i_;
         const char c2 = peek();
@@ -231,14 +255,10 @@ class Parser {
         n.op = c2 == 'N' ? Op::BN : Op::BZ;
         return n;
       }
-      case 'X':
-        fail("X NEEDS A COUNT", at);
-      case 'P':
-        fail("P NEEDS A SCALE FACTOR", at);
-      case 'H':
-        fail("H NEEDS A COUNT", at);
-      default:
-        fail("UNKNOWN EDIT DESCRIPTOR", at);
+      case 'X': fail("X NEEDS A COUNT", at);
+      case 'P': fail("P NEEDS A SCALE FACTOR", at);
+      case 'H': fail("H NEEDS A COUNT", at);
+      default: fail("UNKNOWN EDIT DESCRIPTOR", at);
     }
   }
 

@@ -1,4 +1,6 @@
 // The formatted-record layer against hand-checked records: one line per case.
+#include "format/FORMAT.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "format/FORMAT.h"
 #include "format/ITEMS.h"
 
 namespace korvex::fmt {
@@ -302,6 +303,8 @@ TEST(FormatParse, FaultsGiveTheColumn) {
   EXPECT_EQ(parseFault("I5)"), 1);
   EXPECT_EQ(parseFault(""), 1);
   EXPECT_EQ(parseFault("(I5"), 4);
+  EXPECT_EQ(parseFault("(10F5.2      "), 8);
+  EXPECT_EQ(parseFault("   "), 1);
   EXPECT_EQ(parseFault("(I5,,I3)"), 5);
   EXPECT_EQ(parseFault("(I5,)"), 5);
   EXPECT_EQ(parseFault("(,I5)"), 2);
