@@ -245,11 +245,12 @@ class Step2ClassicalScaling : public Step2, public ::testing::WithParamInterface
 // symmetric eigen-decomposition; the printed initial configuration must equal
 // the leading eigenvectors times the roots of their eigenvalues, up to sign.
 // Data: mean colour distances of Helm (1959) and Ekman's (1954) colour
-// similarities as 1 - s (the data folder of the project).
+// similarities as 1 - s (tests/data, with their sources).
 TEST_P(Step2ClassicalScaling, PrintedConfigurationEqualsLapackClassicalScaling) {
-  const std::vector<double> d = loadMatrix(std::string(KORVEX_SHARED_DIR) + "/data/" + GetParam() + "/dissim.txt");
+  const std::vector<double> d = loadMatrix(std::string(KORVEX_SOURCE_DIR) + "/tests/data/" + GetParam() + "-dissim.txt");
   int N = 0;
   while (N * N < static_cast<int>(d.size())) ++N;
+  ASSERT_GE(N, 4) << "data file missing";
   ASSERT_EQ(N * N, static_cast<int>(d.size()));
   Problem p;
   p.NROW = N;
