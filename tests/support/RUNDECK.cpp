@@ -118,10 +118,11 @@ RunResult runDeck(const std::string& deck, const std::optional<std::string>& ans
 RunResult runExe(const std::string& deck, const std::optional<std::string>& answers, const Files& files) {
   const char* exe = std::getenv("KORVEX_EXE");
   if (exe == nullptr) throw std::runtime_error("KORVEX_EXE is not set");
+  const std::string exePath = std::filesystem::absolute(exe).string();
   RunResult r = prepare(deck, files);
   const std::string input = answers.value_or(kDefaultAnswers);
   writeFile(r.dir / ".answers", input);
-  const std::string cmd = "cd " + shellQuote(r.dir.string()) + " && " + shellQuote(exe) +
+  const std::string cmd = "cd " + shellQuote(r.dir.string()) + " && " + shellQuote(exePath) +
                           " <.answers >.screen 2>.stderr";
   const int rc = std::system(cmd.c_str());
   r.status = (rc != -1 && WIFEXITED(rc)) ? WEXITSTATUS(rc) : -1;
