@@ -69,10 +69,7 @@ const char* realText(std::string_view field, int d, int k, bool bz, std::string&
     if (neg) expo = -expo;
     hasExp = true;
   }
-  if (mant.empty()) {
-    if (hasExp) return NOTREAL;
-    mant = "0";
-  }
+  if (mant.empty()) mant = "0";
   if (!point) frac = d;
   const long scale = (hasExp ? expo : -static_cast<long>(k)) - frac;
   out = sign + mant + "e" + std::to_string(scale);

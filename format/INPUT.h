@@ -5,7 +5,8 @@
 //
 // Numeric fields: leading blanks are insignificant; other blanks are
 // ignored under BN and read as zeros under BZ; a field that is all blank
-// (or holds only a sign or a decimal point) is zero. A real field is
+// or whose real mantissa has no digit ("+", ".", "E5") is zero, as
+// gfortran reads it. A real field is
 // [sign] digits [. digits] [exponent], the exponent being E, D or Q with an
 // optional sign, or a sign alone, followed by digits; without a decimal
 // point the rightmost d digits are the fraction; without an exponent the

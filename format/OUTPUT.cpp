@@ -75,7 +75,7 @@ std::string outSpecial(double x, int w, bool plus) {
   const bool neg = std::signbit(x);
   const bool signed_ = neg || plus;
   if (signed_ && w == 3) return stars(w);
-  std::string s = w > 8 ? "Infinity" : "Inf";
+  std::string s = w > 8 || (w == 8 && !signed_) ? "Infinity" : "Inf";
   if (signed_) s = (neg ? "-" : "+") + s;
   return fit(s, w);
 }
@@ -168,7 +168,9 @@ std::string outGeneral(double x, int w, int d, int e, int k, bool plus) {
   const int n = e > 0 ? e + 2 : 4;
   const int i = e10 + 1;
   if (w - n <= 0) return stars(w);
-  return outFixed(x, w - n, d - i, 0, plus) + std::string(static_cast<std::size_t>(n), ' ');
+  const std::string f = outFixed(x, w - n, d - i, 0, plus);
+  if (f.find('*') != std::string::npos) return stars(w);
+  return f + std::string(static_cast<std::size_t>(n), ' ');
 }
 
 std::string outLogical(bool v, int w) { return std::string(static_cast<std::size_t>(w) - 1, ' ') + (v ? 'T' : 'F'); }

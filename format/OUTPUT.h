@@ -12,7 +12,8 @@
 // G editing follows ANSI X3.9-1978 13.5.9.2.3: the unrounded magnitude N
 // chooses the form; 0.1 <= N < 10**d is written as F(w-n).(d-i) followed by
 // n blanks (n = 4, or e+2 with Ee; 10**(i-1) <= N < 10**i), without the
-// scale factor; every other value, zero included, as Ew.d[Ee] with it.
+// scale factor (w asterisks when that F field overflows); every other
+// value, zero included, as Ew.d[Ee] with it.
 #pragma once
 
 #include <string>

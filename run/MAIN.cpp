@@ -17,8 +17,9 @@
 // - End of input at a prompt is an empty reply (the unit table does this),
 //   so a piped run never waits.
 // - Exit status: 0 after a normal end (also when no deck name is given),
-//   1 when the deck is not found or cannot be used, after the memory message
-//   and after any fatal error. An unexpected failure inside the program
+//   1 when the deck is not found or cannot be used, after the memory message,
+//   when DRIVER ends the run (it does so only after a fatal data error) and
+//   after any fatal error. An unexpected failure inside the program
 //   (a C++ exception) is written as a fatal error and ends with status 1.
 // - Every run starts from a clean parameter block, run state and unit table,
 //   and leaves no unit open, so runs in one process do not disturb each other.
@@ -180,7 +181,11 @@ void jobLoop() {
     AREA.allocate();
     WRITE(REPORT, "(/' MAXIMUM PROBLEM SIZE :',I8,' WORDS'/' REQUIRED PROBLEM SIZE:',I8)", MAXSIZ, NREQ);
     DRIVER(AREA, IEND);
-    if (IEND != 0) return;
+    if (IEND != 0) {
+      // The analysis stops the run only after a fatal data error.
+      RS.STATUS = 1;
+      return;
+    }
   }
 }
 

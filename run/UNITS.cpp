@@ -439,7 +439,10 @@ void INPUTERR(const IoResult& r, std::string_view what) {
   } else if (r.firstCol > 0) {
     reasons.push_back("CANNOT READ " + std::string(what) + ": FILE " + file + ", LINE " + number(r.line) +
                       ", COLUMNS " + number(r.firstCol) + "-" + number(r.lastCol) + ".");
-    reasons.push_back("FOUND '" + r.field + "'" + (r.message.empty() ? std::string(".") : ": " + r.message));
+    std::string found = "FOUND '" + r.field + "'";
+    if (!r.message.empty()) found += ": " + r.message;
+    if (found.back() != '.') found += '.';
+    reasons.push_back(found);
   } else {
     std::string where = "CANNOT READ " + std::string(what) + ": FILE " + file;
     if (r.line > 0) where += ", LINE " + number(r.line);

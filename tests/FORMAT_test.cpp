@@ -107,10 +107,15 @@ TEST(FormatWrite, GeneralFieldsByUnroundedMagnitude) {
   EXPECT_EQ(W1("(G12.3E3)", 1.5f), "   1.50     ");
   EXPECT_EQ(W1("(1PG10.3)", 1.5f), "  1.50    ");
   EXPECT_EQ(W1("(1PG10.3)", 15000.0f), " 1.500E+04");
+  EXPECT_EQ(W1("(G5.1)", 0.5f), "*****");  // the F part overflows: the whole field
+  EXPECT_EQ(W1("(G11.4)", 9999.6f), " 10000.    ");
+  EXPECT_EQ(W1("(G11.4)", 10000.0f), " 0.1000E+05");
+  EXPECT_EQ(W1("(G11.4)", 9999.4f), "  9999.    ");
 }
 
 TEST(FormatWrite, NotFiniteAsGfortran) {
   const float inf = std::numeric_limits<float>::infinity();
+  EXPECT_EQ(W1("(F8.1,F8.1)", inf, -inf), "Infinity    -Inf");
   EXPECT_EQ(W1("(F5.1)", inf), "  Inf");
   EXPECT_EQ(W1("(F9.1)", -inf), "-Infinity");
   EXPECT_EQ(W1("(F3.1)", -inf), "***");
@@ -209,6 +214,23 @@ TEST(FormatRead, Reals) {
   EXPECT_EQ(d, 0.1);
   R("(F10.0)", {"16777217"}, x);  // nearest float from the decimal, not via double
   EXPECT_EQ(x, 16777216.0f);
+}
+
+// A record shorter than the format is padded with blanks, so under BZ the
+// columns past its end read as zeros, as on a card (gfortran reads a short
+// field instead and would give 1 and "hijkl"'s last three characters).
+TEST(FormatRead, ShortRecordsArePaddedWithBlanks) {
+  int i = 0;
+  R("(BZ,I3)", {"1"}, i);
+  EXPECT_EQ(i, 100);
+  std::string a(3, '?');
+  R("(A10)", {"abcdefghijkl"}, a);
+  EXPECT_EQ(a, "hij");
+  R("(A7,A10)", {"abcdefghijkl"}, a, a);
+  EXPECT_EQ(a, "   ");
+  float x = 1;
+  R("(F5.0)", {"E5"}, x);
+  EXPECT_EQ(x, 0.0f);
 }
 
 TEST(FormatRead, CharactersAndLogicals) {

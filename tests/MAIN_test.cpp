@@ -113,6 +113,16 @@ TEST(MAIN, MissingInputFileIsNamedAndNoReportIsAskedFor) {
   EXPECT_FALSE(longer.exists("KORVEX.OUT"));
 }
 
+TEST(MAIN, UnusableFilesAreRefusedWithAMessage) {
+  const auto folder = runDeck(kEndDeck, ".\n");
+  EXPECT_NE(folder.status, 0);
+  EXPECT_TRUE(has(folder.screen, "\n File   .            cannot be read!\n")) << folder.screen;
+  const auto report = runDeck(kEndDeck, "deck.dek\nno/such/folder.out\n");
+  EXPECT_NE(report.status, 0);
+  EXPECT_TRUE(has(report.screen, "        THE OUTPUT FILE no/such/folder.out CANNOT BE CREATED.\n"));
+  EXPECT_TRUE(report.screen.ends_with("\n KORVEX END\n"));
+}
+
 TEST(MAIN, LongFileNamesAreUsedWhole) {
   // Cut to 12 characters these would be "deck.dek.lon" and "report.out.l".
   const auto r = runDeck("", "deck.dek.longer\nreport.out.longer\n", {{"deck.dek.longer", kEndDeck}});
@@ -149,6 +159,18 @@ TEST(MAIN, ReportIsNeverTheInputDeckThroughAHardLink) {
   EXPECT_EQ(test::readFile(dir / "a.dek"), kEndDeck);
 }
 
+TEST(MAIN, PunchFileNeverOverwritesTheDeckOrTheReport) {
+  const std::string cards = "T\n" + i4({10, 10, 1}) + "\n\n" + i4({0, 0, 1}) + "\n";
+  const auto asReport = runDeck(cards, "deck.dek\nNPLT\n");
+  EXPECT_NE(asReport.status, 0);
+  EXPECT_TRUE(has(asReport.file("NPLT"), "THE PUNCH FILE NPLT IS THE INPUT OR THE OUTPUT FILE"));
+  const auto asDeck = runDeck("", "NPLT\nKORVEX.OUT\n", {{"NPLT", cards}});
+  EXPECT_NE(asDeck.status, 0);
+  EXPECT_EQ(asDeck.file("NPLT"), cards);
+  const auto normal = runDeck(cards);
+  EXPECT_TRUE(normal.exists("NPLT"));
+}
+
 // Ten stimuli, one matrix, every option left to its default.
 const std::string kDefaultsCards = "DEFAULTS\n" + i4({10, 10, 1}) + "\n\n\n";
 
@@ -164,7 +186,7 @@ TEST(MAIN, ProblemSizeIsReportedBeforeTheAnalysis) {
 std::string sizedCards(int ndmx) { return "SIZE\n" + i4({76, 76, 1, 3, 0, 0, 1, 0, ndmx}) + "\n\n\n"; }
 
 TEST(MAIN, FullWorkAreaIsAcceptedOneWordMoreIsRefused) {
-  ASSERT_EQ(MAXSIZ, 38000);
+  if (MAXSIZ != 38000) GTEST_SKIP() << "built with another work-area capacity";
   const auto fits = runDeck(sizedCards(2387));
   EXPECT_TRUE(has(fits.report, "\n MAXIMUM PROBLEM SIZE :   38000 WORDS\n REQUIRED PROBLEM SIZE:   38000\n"));
   EXPECT_FALSE(has(fits.report, "NOT ENOUGH MEMORY"));

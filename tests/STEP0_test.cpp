@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,12 +23,13 @@ struct Cards {
   int status = 0;
   std::string report;
   std::string screen;
+  std::string punch;  // the file NPLT after the run
   ParameterBlock pb;
 };
 
 // Runs STEP0 `calls` times (stopping at IEND != 0) on the deck in a fresh
 // folder, with the report open and the console over string streams.
-Cards readCards(const std::string& deck, int calls = 1) {
+Cards readCards(const std::string& deck, int calls = 1, const std::function<void()>& between = {}) {
   Cards c;
   const auto old = std::filesystem::current_path();
   const auto dir = std::filesystem::temp_directory_path() /
@@ -48,6 +50,7 @@ Cards readCards(const std::string& deck, int calls = 1) {
       c.IEND = -1;
       STEP0(c.NREQ, c.IEND);
       if (c.IEND != 0) break;
+      if (between) between();
     }
   } catch (const RunEnded& e) {
     c.ended = true;
@@ -56,6 +59,7 @@ Cards readCards(const std::string& deck, int calls = 1) {
   closeUnits();
   if (!c.ended) c.status = RS.STATUS;
   c.report = test::readFile("KORVEX.OUT");
+  c.punch = test::readFile("NPLT");
   c.screen = out.str();
   c.pb = PB;
   std::filesystem::current_path(old);
@@ -347,6 +351,41 @@ TEST(STEP0, AsymmetricModelOnSymmetricSingleMatrixBecomesSimpleAndConditional) {
   EXPECT_EQ(c.screen, header + nwc + "\n Hit <RETURN>\n" + header + asym + nwe0 + "\n Hit <RETURN>\n");
 }
 
+TEST(STEP0, ModelAndConditionalityWarnings) {
+  struct Case {
+    std::string card1, card2;
+    std::string text;  // the warning's lines
+    int NWE, NWC;
+  };
+  const std::vector<Case> cases = {
+      {i4({6, 6, 1, 0, 2}), i4({3}),
+       "        THE INDIVIDUAL DIFFERENCES ASYMMETRIC MODEL CANNOT BE USED WITH ONLY ONE MATRIX.\n"
+       "        ANALYSIS CONTINUES WITH THE ASYMMETRIC MODEL (NWE=2)\n",
+       2, 1},
+      {i4({6, 6, 2, 0, 0, 0, 2}), "",
+       "        ROW CONDITIONAL DATA ARE NOT PERMITTED WITH SYMMETRIC DATA.\n"
+       "        THE DATA WILL BE TREATED AS MATRIX CONDITIONAL. (NWC=1)\n",
+       0, 1},
+      {i4({6, 6, 2, 0, 2, 0, 2}), i4({2}),
+       "        ROW CONDITIONAL DATA ARE NOT PERMITTED WITH THE ASYMMETRIC MODELS.\n"
+       "        ANALYSIS CONTINUES WITH MATRIX  CONDITIONAL DATA (NWC=1)\n",
+       2, 1},
+      {i4({6, 6, 1, 0, 2, 0, 3}), i4({2}),
+       "        PROGRAM WILL CONTINUE TREATING THE DATA AS MATRIX CONDITIONAL (NWC=1)\n", 2, 1},
+      {i4({6, 6, 1, 4, 0, 2}), "",
+       "        THE PROGRAM WILL CONTINUE WITH THE DISCRETE MEASUREMENT PROCESS (NPS=1)\n", 0, 1},
+  };
+  const std::string header = "\n KORVEX WARNING:  INCONSISTENT CONTROL PARAMETERS.\n";
+  for (const Case& k : cases) {
+    const Cards c = readCards(deck("T", k.card1, k.card2, ""));
+    EXPECT_EQ(c.IEND, 0);
+    EXPECT_TRUE(has(c.report, header + k.text)) << c.report;
+    EXPECT_EQ(c.screen, header + k.text + "\n Hit <RETURN>\n");
+    EXPECT_EQ(c.pb.NWE, k.NWE);
+    EXPECT_EQ(c.pb.NWC, k.NWC);
+  }
+}
+
 TEST(STEP0, DimensionalityLimits) {
   struct Case {
     int nrow, ns, nwe, ndim, ndmn;
@@ -445,6 +484,11 @@ TEST(STEP0, InputOutputOptionLabels) {
   EXPECT_EQ(c.pb.IDEBUG, 1);
 }
 
+TEST(STEP0, NoPunchFileWithoutPunching) {
+  const Cards c = readCards(deck("A", i4({6, 6, 2}), "", ""), 1, [] { WRITE(PUNCH, "(' LOST')"); });
+  EXPECT_EQ(c.punch, "");
+}
+
 TEST(STEP0, OtherNoulbValuesWriteNoLine) {
   const Cards c = readCards(deck("T", i4({6, 6, 2}), "", i4({0, 0, 0, 0, 0, 0, 0, 0, 5})));
   EXPECT_FALSE(has(c.report, "NOULB"));
@@ -452,10 +496,12 @@ TEST(STEP0, OtherNoulbValuesWriteNoLine) {
 
 TEST(STEP0, PunchFileIsOpenedOnceAndKeptAcrossProblems) {
   const std::string p = deck("A", i4({6, 6, 2}), "", i4({0, 0, 1})) + deck("B", i4({6, 6, 2}), "", i4({0, 0, 2}));
-  const Cards c = readCards(p, 2);
+  int k = 0;
+  const Cards c = readCards(p, 2, [&k] { WRITE(PUNCH, "(' BLOCK',I2)", ++k); });
   EXPECT_TRUE(has(c.report, "    1 = PUNCH DERIVED CONFIGURATION             \n"));
   EXPECT_TRUE(has(c.report, "    2 = PUNCH INITIAL AND DERIVED CONFIGURATIONS\n"));
   EXPECT_EQ(c.IEND, 0);
+  EXPECT_EQ(c.punch, " BLOCK 1\n BLOCK 2\n");
 }
 
 TEST(STEP0, HugeProblemIsGivenASizeThatTheSizeCheckRefuses) {

@@ -188,6 +188,7 @@ void runIn(const std::vector<std::string>& f) {
     VectorSource src(records);
     r = read(fm, src, items);
   } catch (const FormatError& e) {
+    for (const std::string& k : ks) std::cout << "VAL " << k << " UNSET\n";
     std::cout << "STATUS ERR " << formatError(e) << "\n";
     return;
   }
