@@ -9,6 +9,7 @@
 // distributed with the R package smacof 2.1-7.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -107,13 +108,51 @@ TEST(Iterations, EverySolutionOfRealDecksIteratesDownToOneStop) {
         if (n == 0) continue;
         EXPECT_NEAR(its[n].delta, its[n - 1].sstress - its[n].sstress, 1.5e-5) << "iteration " << its[n].it;
         const bool last = n + 1 == its.size();
-        if (!(last && s.negative)) EXPECT_LE(its[n].sstress, its[n - 1].sstress) << "iteration " << its[n].it;
+        if (!(last && s.negative)) {
+          EXPECT_LE(its[n].sstress, its[n - 1].sstress) << "iteration " << its[n].it;
+        }
       }
-      if (s.negative) EXPECT_LT(its.back().delta, 1e-5);
+      if (s.negative) {
+        EXPECT_LT(its.back().delta, 1e-5);
+      }
       // The fit improves from the first iteration on.
-      if (its.size() > 1) EXPECT_LT(its.back().sstress, its.front().sstress);
+      if (its.size() > 1) {
+        EXPECT_LT(its.back().sstress, its.front().sstress);
+      }
     }
   }
+}
+
+// Card 2 with another MAXIT and EPSI (columns 17-20 and 21-28).
+std::string withLimits(std::string deck, int maxit, const char* epsi) {
+  size_t card2 = 0;
+  for (int n = 0; n < 2; ++n) card2 = deck.find('\n', card2) + 1;
+  char field[16];
+  std::snprintf(field, sizeof field, "%4d%8s", maxit, epsi);
+  deck.replace(card2 + 16, 12, field);
+  return deck;
+}
+
+// With a tight EPSI the iterations go on until the rounding of the fit makes
+// one SSTRESS rise: the negative-improvement warning stops them, the line of
+// the rise shows a negative improvement, and every earlier line falls.
+TEST(Iterations, RisingStressStopsByTheNegativeImprovementWarning) {
+  const std::string deck = withLimits(test::readFile(deckPath("ekm-i2.dek")), 200, " 0.00001");
+  const test::RunResult r = test::runDeck(deck);
+  EXPECT_EQ(r.status, 0);
+  const std::vector<Solution> sols = solutions(r.report);
+  ASSERT_EQ(sols.size(), 1u);
+  EXPECT_TRUE(sols[0].negative);
+  EXPECT_EQ(sols[0].stops, 1);
+  EXPECT_NE(r.report.find("\n KORVEX WARNING:  ITERATIONS TERMINATED BECAUSE OF NEGATIVE SSTRESS IMPROVEMENT.\n"
+                          "                  DATA MAY BE ILL-CONDITIONED OR THERE MAY BE A PROGRAM ERROR.\n"),
+            std::string::npos);
+  const std::vector<Line>& h = sols[0].lines;
+  ASSERT_GE(h.size(), 3u);
+  EXPECT_LE(h.back().delta, 0.0);
+  EXPECT_GT(h.back().sstress, h[h.size() - 2].sstress);
+  for (size_t n = 2; n + 1 < h.size(); ++n) EXPECT_LE(h[n].sstress, h[n - 1].sstress);
+  EXPECT_LT(static_cast<int>(h.size()), 200);
 }
 
 // INDSCAL on a configuration read and held fixed: in three dimensions the
