@@ -11,7 +11,12 @@
 //   |lambda| in non-increasing order; each column is the normalized product
 //   A v, i.e. v for a positive eigenvalue and -v for a negative one. No sign
 //   normalization follows. p, q and the column sums are double precision; the
-//   tolerance and the rotation quantities are single precision.
+//   tolerance and the rotation quantities are single precision. The process
+//   orthogonalizes the columns of A, i.e. it diagonalizes A'A = A^2: two
+//   eigenvalues of equal magnitude and opposite sign are not told apart, and
+//   their columns span the pair's subspace. The tolerance is absolute
+//   (1e-6 times the mean squared column length), so eigenpairs far below the
+//   largest are resolved only to it.
 //
 // Degenerate cases (defined results, never a division by zero):
 // - N < 1: nothing is done.
@@ -61,6 +66,9 @@ constexpr int MAXSWP = 100;
 bool pairSkipped(float r, float tol, double q) { return (r < tol || r == 0.0f) && q >= 0.0; }
 
 bool sweepsExhausted(int sweeps) { return sweeps >= MAXSWP; }
+
+// np consecutive pair visits were skipped: the columns are orthogonal.
+bool allPairsSkipped(int count) { return count == 0; }
 
 // The closed form, arranged so that nothing cancels: the radicand as
 // (a11 - a22)^2 + 4 a12 a21 (equal to t^2 - 4 det) and, of the two
@@ -189,7 +197,8 @@ void EIGK(float* A, float* E, int N, int ND) {
         }
         const float r = static_cast<float>(std::fabs(2.0 * p));
         if (pairSkipped(r, tol, q)) {
-          if (--count == 0) {
+          --count;
+          if (allPairsSkipped(count)) {
             done = true;
             break;
           }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "DataFixture.h"
+#include "tests/support/RUNDECK.h"
 #include "run/UNITS.h"
 
 namespace korvex {
@@ -128,3 +129,71 @@ TEST_F(DRIVERTest, AnalysedProblemLeavesIendUnchanged) {
 
 }  // namespace
 }  // namespace korvex
+
+// --- Whole runs -----------------------------------------------------------------
+
+namespace wholeRun {
+
+// Title, the three parameter cards (NROW, NS, NDTYP, NSIM, NWC; NWE, NDIM,
+// NDMN; NDT, INDATA), then what follows.
+std::string problemCards(const std::string& title, int NROW, int NS, int NDTYP, int NSIM, int NWC, int NWE, int NDIM,
+                         int NDMN, int NDT, int INDATA) {
+  char c1[64], c2[64], c3[64];
+  std::snprintf(c1, sizeof c1, "%4d%4d%4d%4d%4d%4d%4d%4d%4d%8s", NROW, NROW, NS, NDTYP, NSIM, 1, NWC, 1, 0, "0.0");
+  std::snprintf(c2, sizeof c2, "%4d%4d%4d%4d%4d%8s%8s%4d", NWE, NDIM, NDMN, 0, 30, "0.001", "0.005", 0);
+  std::snprintf(c3, sizeof c3, "%4d%4d%4d%4d%4d%4d%4d%4d%4d%4d%4d", NDT, 0, 0, INDATA, 0, 0, 0, 0, 0, 0, 0);
+  return title + "\n" + c1 + "\n" + c2 + "\n" + c3 + "\n";
+}
+
+TEST(DRIVERRun, TooManyParametersEndTheRunWithoutTheEndLine) {
+  const std::string deck = problemCards("FOUR STIMULI IN TWO DIMENSIONS", 4, 1, 3, 0, 1, 0, 2, 2, 0, 1) +
+                           "(3F5.0)\n    1\n    2    3\n    4    5    6\nEND\n";
+  const korvex::test::RunResult r = korvex::test::runDeck(deck);
+  EXPECT_NE(r.status, 0);
+  EXPECT_TRUE(r.report.ends_with("        THE NUMBER OF PARAMETERS (    8) EXCEEDS THE NUMBER OF OBSERVATIONS(    6).\n"))
+      << r.report;
+  EXPECT_NE(r.screen.find("THE NUMBER OF PARAMETERS (    8)"), std::string::npos);
+  EXPECT_EQ(r.screen.find("KORVEX END"), std::string::npos);
+}
+
+TEST(DRIVERRun, MatrixWithoutDataEndsTheRunWithFailureStatus) {
+  const std::string deck = problemCards("NO DATA", 4, 1, 3, 0, 1, 0, 1, 1, 0, 1) +
+                           "(3F5.0)\n   -1\n   -1   -1\n   -1   -1   -1\n" +
+                           problemCards("NEVER READ", 4, 1, 3, 0, 1, 0, 1, 1, 0, 1) +
+                           "(3F5.0)\n    1\n    2    3\n    4    5    6\nEND\n";
+  const korvex::test::RunResult r = korvex::test::runDeck(deck);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.report.find(" KORVEX FATAL ERROR:  COMPUTATIONS TERMINATED.\n         ALL DATA MISSING FOR MATRIX   1\n"),
+            std::string::npos)
+      << r.report;
+  EXPECT_EQ(r.report.find("NEVER READ"), std::string::npos);
+  EXPECT_NE(r.screen.find(" KORVEX END"), std::string::npos);
+}
+
+TEST(DRIVERRun, DataUnitFileServesTheProblemsInTurn) {
+  const std::string deck = problemCards("FIRST FROM FORT.8", 5, 1, 2, 0, 1, 0, 1, 1, 1, 8) + "(4F5.0)\n" +
+                           problemCards("SECOND FROM FORT.8", 5, 1, 2, 0, 1, 0, 1, 1, 1, 8) + "(4F5.0)\nEND\n";
+  const std::string data =
+      "    1\n    2    1\n    3    2    1\n    4    3    2    1\n"
+      "    2\n    4    2\n    6    4    2\n    8    6    4    2\n";
+  const korvex::test::RunResult r = korvex::test::runDeck(deck, std::nullopt, {{"fort.8", data}});
+  EXPECT_EQ(r.status, 0) << r.report;
+  EXPECT_EQ(r.file("fort.8"), data);  // the user's file is untouched
+  const size_t second = r.report.find("SECOND FROM FORT.8");
+  ASSERT_NE(second, std::string::npos);
+  EXPECT_NE(r.report.find("               5     4.000     3.000     2.000     1.000     0.000"), std::string::npos);
+  EXPECT_NE(r.report.find("               5     8.000     6.000     4.000     2.000     0.000", second),
+            std::string::npos);
+}
+
+TEST(DRIVERRun, ReportAsDataUnitIsRefusedAndTheDeckIsKept) {
+  const std::string deck = problemCards("READ THE REPORT", 4, 1, 3, 0, 1, 0, 1, 1, 0, 3) +
+                           "(3F5.0)\n    1\n    2    3\n    4    5    6\nEND\n";
+  const korvex::test::RunResult r = korvex::test::runDeck(deck);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.report.find("DATA CANNOT BE READ FROM UNIT INDATA = 3: IT IS THE REPORT FILE."), std::string::npos)
+      << r.report;
+  EXPECT_EQ(r.file("deck.dek"), deck);
+}
+
+}  // namespace wholeRun

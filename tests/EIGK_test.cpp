@@ -206,6 +206,34 @@ TEST(EIGK, TinyMatricesEndWithFiniteOrderedResults) {
   }
 }
 
+// The process diagonalizes A'A: eigenvalues 3 and -3 both give |lambda| = 3,
+// and their two columns span the pair's subspace (not necessarily the
+// eigenvectors themselves); the third column is the eigenvector of 1.
+TEST(EIGK, OppositeEigenvaluesOfEqualMagnitudeShareTheirSubspace) {
+  const int N = 3;
+  const unsigned seed = 21;
+  const Matrix a0 = testmat::symmetricWithSpectrum({3, -3, 1}, seed);
+  const std::vector<double> q = testmat::randomOrthogonal(N, seed);
+  Matrix a = a0;
+  std::vector<float> e(N);
+  EIGK(a.data(), e.data(), N, N);
+  EXPECT_NEAR(e[0], 3.0f, 1e-5);
+  EXPECT_NEAR(e[1], 3.0f, 1e-5);
+  EXPECT_NEAR(e[2], 1.0f, 1e-5);
+  for (int j = 1; j <= 2; ++j) {
+    double inPair = 0.0;
+    for (int l = 0; l < 2; ++l) {
+      double d = 0.0;
+      for (int i = 1; i <= N; ++i) d += static_cast<double>(at(a, N, i, j)) * q[l * N + (i - 1)];
+      inPair += d * d;
+    }
+    EXPECT_NEAR(inPair, 1.0, 1e-5) << "column " << j;
+  }
+  double d3 = 0.0;
+  for (int i = 1; i <= N; ++i) d3 += static_cast<double>(at(a, N, i, 3)) * q[2 * N + (i - 1)];
+  EXPECT_NEAR(std::fabs(d3), 1.0, 1e-5);
+}
+
 #ifdef KORVEX_HAVE_LAPACKE
 
 struct Spectrum {
