@@ -141,13 +141,25 @@ void Iteration(benchmark::State& state) {
   const int NWE = static_cast<int>(state.range(3));
   const int N = state.range(0) > 0 ? static_cast<int>(state.range(0)) : largestN(NS, NDIM, NWE);
   Prepared p(N, NS, NDIM, NWE);
-  // A few iterations first, so that the timed ones start near a solution
-  // as most iterations of a run do.
+  // A few iterations first; then the timed ones run in stretches of 20
+  // from that state, as the iterations of a run do (the model step grows
+  // the scale of the solution a little every iteration, which the stopping
+  // rules end within a run but an endless loop would not).
   for (int k = 0; k < 3; ++k) {
     p.distp();
     p.modelStep();
   }
+  const WorkArea snapshot = p.A;
+  const ParameterBlock block = PB;
+  int stretch = 0;
   for (auto _ : state) {
+    if (++stretch > 20) {
+      state.PauseTiming();
+      p.A = snapshot;
+      PB = block;
+      stretch = 1;
+      state.ResumeTiming();
+    }
     p.distp();
     p.modelStep();
     benchmark::DoNotOptimize(p.A.CONFIG.data());
