@@ -45,6 +45,15 @@ class STEP1Test : public DataTest {
     if (!READ(DECK, "(A80)", card).ok()) return "<end>";
     return card.substr(0, card.find_last_not_of(' ') + 1);
   }
+  // Unit 11 holds exactly two records, DISP and DIST as the stage left them.
+  void expectUnit11MatchesTheCellVectors() const {
+    const std::vector<float> d(area.DISP.begin(), area.DISP.begin() + PB.NTOT);
+    const std::vector<float> b(area.DIST.begin(), area.DIST.begin() + PB.NSQS);
+    REWIND(SCRATCH11);
+    EXPECT_EQ(nextRecord(SCRATCH11, PB.NTOT), d);
+    EXPECT_EQ(nextRecord(SCRATCH11, PB.NSQS), b);
+    EXPECT_TRUE(nextRecord(SCRATCH11, 1).empty());
+  }
   void expectAllFinite() const {
     for (int c = 1; c <= PB.NTOT; ++c) EXPECT_TRUE(std::isfinite(disp(c))) << "DISP " << c;
     for (int x = 0; x < PB.NSQS; ++x) EXPECT_TRUE(std::isfinite(area.DIST[static_cast<size_t>(x)])) << "DIST " << x;
@@ -79,6 +88,7 @@ TEST_F(STEP1Test, SymmetricRowOfThreeValuesTakesTwoCardsWithTwoFieldFormat) {
   const std::vector<float> expected = {0, 1, 4, 16, 1, 0, 9, 25, 4, 9, 0, 36, 16, 25, 36, 0};
   EXPECT_EQ(d, expected);
   EXPECT_TRUE(nextRecord(SCRATCH11, 1).empty());
+  expectUnit11MatchesTheCellVectors();
 
   const std::string rep = report();
   EXPECT_NE(rep.find("\n INPUT DATA FORMAT-\n\n     (2F5.0)"), std::string::npos) << rep;
@@ -130,6 +140,12 @@ TEST_F(STEP1Test, AsymmetricDiagonalIsKeptOnUnit13AndCountsAsObserved) {
   EXPECT_EQ(nextRecord(SCRATCH13, 4), (std::vector<float>{2, 3, 4, 9}));
   EXPECT_TRUE(nextRecord(SCRATCH13, 1).empty());
   expectAllFinite();
+  expectUnit11MatchesTheCellVectors();
+  REWIND(SCRATCH11);
+  EXPECT_EQ(nextRecord(SCRATCH11, 16)[9], PB.MISSING);  // cell (3,2)
+  const std::vector<float> b = nextRecord(SCRATCH11, 16);
+  EXPECT_EQ(b[1], 6.25f);  // (2,1): the mean of 4 and 1, squared (ratio data)
+  EXPECT_EQ(b[6], 25.0f);  // (3,2): missing, takes its mirror 5
   EXPECT_EQ(count(report(), " KORVEX MESSAGE:  MATRIX   1 HAS    1 MISSING OBSERVATIONS."), 1);
 }
 
@@ -159,6 +175,11 @@ TEST_F(STEP1Test, RectangularRowsAreFilledAndStructuralCellsGetTheMatrixMean) {
   EXPECT_EQ(nextRecord(SCRATCH13, 7), (std::vector<float>{10, 11, 12, -1, -1, -1, -1}));
   EXPECT_TRUE(nextRecord(SCRATCH13, 1).empty());
   expectAllFinite();
+  expectUnit11MatchesTheCellVectors();
+  REWIND(SCRATCH11);
+  const std::vector<float> d = nextRecord(SCRATCH11, 49);
+  EXPECT_EQ(d[(4 - 1) * 7 + 1 - 1], 1.0f);
+  EXPECT_EQ(d[1], PB.MISSING);
   // The initial data of a row-column pair are the squared data (ratio).
   EXPECT_EQ(dist(4, 1), 1.0f);
   EXPECT_EQ(dist(1, 4), 1.0f);
