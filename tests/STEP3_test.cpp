@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "iterate/DISTP.h"
 #include "iterate/TARGT.h"
 #include "model_fixture.h"
@@ -141,16 +143,6 @@ struct Iterations {
     return s;
   }
 };
-
-std::string f155(double v) {
-  // The F15.5 field of a value the tests choose (plain decimal, no rounding
-  // question): built from the decimal text, right-justified.
-  std::ostringstream o;
-  o.setf(std::ios::fixed);
-  o.precision(5);
-  o << v;
-  return std::string(15 - o.str().size(), ' ') + o.str();
-}
 
 // Data that the start reproduces exactly: the squared distances of the
 // circle, so that the first SSTRESS is 0 (up to rounding).
