@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "run/AREA.h"
+#include "tests/support/RUNDECK.h"
 #include "run/PARAM.h"
 #include "run/UNITS.h"
 #include "run/VIEW.h"
@@ -739,6 +740,52 @@ TEST_F(Step2, EachKindOfWeightIsShiftedByItsOwnMinimum) {
   EXPECT_NEAR(subjectSquares, 2.0 * NS, 1e-4);
   EXPECT_NEAR(stimulusSquares, 2.0 * N, 1e-4);
   EXPECT_EQ(PB.DSNORM, 1);
+}
+
+// A deck that reads the configuration supplies one block per solution, each
+// with that solution's number of values per row; the run reads, lists and
+// uses both. A block that ends early stops the run with an input error that
+// names the deck, the line, the block and the row.
+std::string readDeck(bool shortSecondBlock) {
+  std::string d;
+  d += "READ START, 7 POINTS, 3 TO 2 DIMENSIONS" + std::string(41, ' ') + "\n";
+  d += "   7   7   1   1   0   1   1   1   0  0.0000\n";
+  d += "   0   3   2   0   5  0.0010  0.0050   0\n";
+  d += "   0   0   0   1   2   0   0   0   0   0   0\n";
+  d += "(6F6.2)\n  3.00\n  4.00  5.00\n  6.00  3.00  4.00\n  2.00  5.00  4.00  3.00\n"
+       "  5.00  2.00  6.00  4.00  3.00\n  4.00  6.00  2.00  5.00  3.00  4.00\n";
+  d += "(3F8.3)\n   1.000   0.000   0.500\n   0.000   2.000  -0.500\n  -1.000   0.000   0.250\n"
+       "   0.000  -2.000   0.000\n   0.500   0.500  -1.000\n   1.500  -0.500   0.000\n  -0.500   1.000   1.000\n";
+  d += "(2F8.3)\n   1.250   0.000\n   0.000   2.500\n  -1.250   0.000\n   0.000  -2.500\n"
+       "   1.000   1.000\n  -1.000  -1.000\n";
+  if (!shortSecondBlock) d += "   0.750   0.750\n";
+  d += "END\n";
+  return d;
+}
+
+TEST(Step2Deck, ReadsOneConfigurationBlockPerSolution) {
+  const test::RunResult r = test::runDeck(readDeck(false));
+  EXPECT_EQ(r.status, 0) << r.report;
+  const std::vector<std::string> ls = lines(r.report);
+  std::vector<size_t> heads;
+  for (size_t k = 0; k < ls.size(); ++k)
+    if (ls[k] == " INITIAL STIMULUS SPACE") heads.push_back(k);
+  ASSERT_EQ(heads.size(), 2u) << r.report;
+  EXPECT_EQ(ls[heads[0] + 2], "     STIMULUS           1           2           3");
+  EXPECT_EQ(ls[heads[0] + 4], "          2           0.0000      2.0000     -0.5000");
+  EXPECT_EQ(ls[heads[1] + 2], "     STIMULUS           1           2");
+  EXPECT_EQ(ls[heads[1] + 9], "          7           0.7500      0.7500");
+  EXPECT_TRUE(contains(r.report, "ITERATION HISTORY FOR THE 3  DIMENSIONAL SOLUTION"));
+  EXPECT_TRUE(contains(r.report, "ITERATION HISTORY FOR THE 2  DIMENSIONAL SOLUTION"));
+}
+
+TEST(Step2Deck, ShortBlockEndsTheRunWithAnInputError) {
+  const test::RunResult r = test::runDeck(readDeck(true));
+  EXPECT_NE(r.status, 0);
+  EXPECT_TRUE(contains(r.report, " KORVEX FATAL ERROR:")) << r.report;
+  EXPECT_TRUE(contains(r.report, "INITIAL CONFIGURATION, ROW 7: FILE")) << r.report;
+  EXPECT_TRUE(contains(r.report, "deck.dek, LINE 27")) << r.report;
+  EXPECT_TRUE(contains(r.screen, " KORVEX FATAL ERROR:"));
 }
 
 struct BadDeck {
