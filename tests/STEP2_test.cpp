@@ -788,6 +788,51 @@ TEST(Step2Deck, ShortBlockEndsTheRunWithAnInputError) {
   EXPECT_TRUE(contains(r.screen, " KORVEX FATAL ERROR:"));
 }
 
+struct ShapeCase {
+  const char* name;
+  int NWE, N, NS, NDIM, NSIM;
+};
+
+class Step2Shapes : public Step2, public ::testing::WithParamInterface<ShapeCase> {};
+
+// The per-matrix and per-stimulus blocks of the weights fit the work area at
+// the largest shapes (for instance 8 stimuli, 6 dimensions and 100 matrices,
+// more than region 2 holds), with the printed size unchanged; the start is
+// finite. Under the address sanitizer an overrun would fail the test.
+TEST_P(Step2Shapes, WeightBlocksFitTheWorkArea) {
+  const ShapeCase c = GetParam();
+  Problem p;
+  p.NROW = c.N;
+  p.NS = c.NS;
+  p.NWE = c.NWE;
+  p.NDIM = c.NDIM;
+  p.NSIM = c.NSIM;
+  p.NDTYP = 2;
+  setProblem(p);
+  EXPECT_EQ(PB.NREQ, PB.LOC[28]);
+  Matrices m(c.NS, std::vector<double>(c.N * c.N));
+  for (int k = 0; k < c.NS; ++k)
+    for (int i = 0; i < c.N; ++i)
+      for (int j = 0; j < c.N; ++j)
+        m[k][i * c.N + j] = i == j ? 0.0
+                                   : std::pow(std::fabs(i - j), 0.7) + 0.3 * std::fabs(std::sin((i + 1) * (j + 1) + k)) +
+                                         (c.NSIM >= 2 ? 0.2 * std::fabs(std::cos(i + 2.0 * j)) : 0.0);
+  load(m);
+  call(1);
+  finish();
+  ASSERT_FALSE(ended) << report;
+  for (int a = 1; a <= c.NDIM; ++a) {
+    for (int i = 1; i <= c.N; ++i) ASSERT_TRUE(std::isfinite(config(i, a)) && std::isfinite(wstim(i, a)));
+    for (int k = 1; k <= c.NS; ++k) ASSERT_TRUE(std::isfinite(wsubj(k, a)));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Largest, Step2Shapes,
+                         ::testing::Values(ShapeCase{"subject_weights_many_matrices", 1, 8, 100, 6, 0},
+                                           ShapeCase{"both_weights_few_points", 3, 7, 3, 5, 2},
+                                           ShapeCase{"stimulus_weights_full_regression", 2, 17, 1, 5, 2}),
+                         [](const ::testing::TestParamInfo<ShapeCase>& i) { return std::string(i.param.name); });
+
 struct BadDeck {
   const char* name;
   const char* deck;
