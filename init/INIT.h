@@ -1,4 +1,8 @@
-// Start configuration and subject weights from the scalar products.
+// Start configuration and subject weights from the scalar products: classical
+// scaling of the average B (WMAT), the orientation from the first principal
+// component of the matrices' projected products, least-squares weights, and
+// every dimension standardized (mean 0, variance 1 with divisor N) with the
+// variance moved into the weights. Degenerate cases and precision: INIT.cpp.
 #pragma once
 
 namespace korvex {

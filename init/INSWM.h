@@ -1,4 +1,8 @@
-// Stimulus weights and the turned configuration for the asymmetric models.
+// Stimulus weights and the turned configuration for the asymmetric models:
+// DSUM normalized once per problem (DSNORM), one regression per stimulus on
+// the weighted squared coordinate differences (only the squared terms when
+// N - 1 < P), the common orientation from the first principal component.
+// Degenerate cases and precision: INSWM.cpp.
 #pragma once
 
 namespace korvex {

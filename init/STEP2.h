@@ -1,3 +1,10 @@
+// The start of solution K of the dimensionality loop (K = 1 first, with
+// MDIM dimensions): sets NDIM = MDIM1 - K, computes or reads the initial
+// configuration and weights, lists and punches them, writes the
+// iteration-history heading, prepares the ordinal tie blocks or nominal
+// category codes on the first solution, and computes the first disparities
+// (and, usually, a second start from them). Contract and defined results:
+// STEP2.cpp. A bad configuration or weight block ends the run (INPUTERR).
 #pragma once
 
 namespace korvex {

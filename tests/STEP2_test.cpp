@@ -833,6 +833,27 @@ INSTANTIATE_TEST_SUITE_P(Largest, Step2Shapes,
                                            ShapeCase{"stimulus_weights_full_regression", 2, 17, 1, 5, 2}),
                          [](const ::testing::TestParamInfo<ShapeCase>& i) { return std::string(i.param.name); });
 
+// The debugging listing of the scalar products: a heading per matrix, rows
+// 2 ... N of the lower triangle, and the sum of squares before the scaling.
+TEST_F(Step2, DebugListingShowsTheScalarProductsOfEveryMatrix) {
+  const int N = 5;
+  Problem p;
+  p.NROW = N;
+  p.NS = 2;
+  p.IDEBUG = 1;
+  setProblem(p);
+  load(curveData(N, 2));
+  call(1);
+  finish();
+  const std::vector<std::string> ls = lines(report);
+  for (const char* head : {" SCALAR PRODUCTS FOR SUBJECT   1", " SCALAR PRODUCTS FOR SUBJECT   2"}) {
+    const auto it = std::find(ls.begin(), ls.end(), head);
+    ASSERT_NE(it, ls.end()) << report;
+    for (int j = 2; j <= N; ++j) EXPECT_EQ((it + j - 1)->size(), 8u * j) << *(it + j - 1);
+    EXPECT_EQ((it + N)->substr(0, 15), " IN STEP2: T = ");
+  }
+}
+
 struct BadDeck {
   const char* name;
   const char* deck;
