@@ -1,8 +1,423 @@
+// STEP0: the control cards of one problem.
+//
+// Reads the title card and the three parameter cards from the deck, applies
+// the defaults, corrects inconsistent combinations with a warning, writes the
+// title page and the option listing, fills the parameter block, opens the
+// punch file when asked, and computes the work-area pointers and NREQ.
+//
+// IEND = 0: a problem was read and NREQ is set. IEND = 1: the run ends (end
+// card, end of the deck, or a fatal error; after a fatal error RS.STATUS is
+// 1). The end of the deck before parameter card 1 is the normal end of the
+// job. A parameter card that cannot be read with its format, and a deck that
+// ends after parameter card 1 of a problem, end the run with an input error
+// that names the file, the line, the card and the columns of the field.
+//
+// Decisions:
+// - Every label is held in a character variable as long as its field, left
+//   aligned and padded with blanks, so "DISCRETE (TIE)" fills its A20 field
+//   with trailing blanks and "MATRIX" is written "MATRIX  " under A8.
+// - The parameter block is reset at the start of every problem, so nothing of
+//   an earlier problem survives.
+// - A negative NDIM is a fatal error ("THE NUMBER OF DIMENSIONS MAY NOT BE
+//   NEGATIVE."); rectangular data with fewer than one column stimulus are a
+//   fatal error as well (the counts of the problem would be meaningless).
+// - A problem so large that its counts do not fit 32-bit integers gets NREQ =
+//   the largest integer (it is refused by the size check, and its memory
+//   message shows asterisks in the I7 fields).
+// - The punch file NPLT is never the input deck or the report: if it is, the
+//   run ends with a fatal error instead of overwriting that file.
+// - NDIR is taken as punched.
 #include "input/STEP0.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <string>
+
+#include "run/AREA.h"
+#include "run/MAIN.h"
+#include "run/PARAM.h"
+#include "run/RUNSTATE.h"
+#include "run/UNITS.h"
 
 namespace korvex {
 
-// Not yet built: the stage does nothing.
-void STEP0(int& NREQ, int& IEND) {}
+namespace {
+
+constexpr int kMaxDim = 6;
+constexpr int kMaxDimAsym = 5;
+constexpr int kDefaultDim = 2;
+constexpr int kDefaultMaxit = 30;
+constexpr float kDefaultEpsi = 0.001f;
+constexpr float kDefaultStmin = 0.005f;  // held in double precision as the single value
+constexpr int kMaxNdmx = 1000;
+constexpr float kMissing = 9.0E20f;
+// Counts above this cannot give a NREQ that fits 32-bit arithmetic.
+constexpr std::int64_t kCountLimit = INT_MAX / 64;
+
+const char* const kWarning = "(/' KORVEX WARNING:  INCONSISTENT CONTROL PARAMETERS.')";
+const char* const kFatal = "(/' KORVEX FATAL ERROR:  COMPUTATIONS TERMINATED.')";
+const char* const kNweLine = "('  NWE  - MODEL TYPE',T50,I5,'   ',A40)";
+
+// A label held in a variable as long as its field.
+std::string label(const char* text, size_t width) {
+  std::string s(text);
+  s.resize(width, ' ');
+  return s;
+}
+
+// The warning: header and text to the report, the same to the screen, pause.
+template <class... T>
+void warning(const char* text, const T&... xs) {
+  for (const int unit : {REPORT, CONSOLE}) {
+    WRITE(unit, kWarning);
+    WRITE(unit, text, xs...);
+  }
+  HITR();
+}
+
+// The fatal error: header to report and screen, reason to report and screen.
+void fatal(const char* reason, int& IEND) {
+  WRITE(REPORT, kFatal);
+  WRITE(CONSOLE, kFatal);
+  WRITE(REPORT, reason);
+  WRITE(CONSOLE, reason);
+  RS.STATUS = 1;
+  IEND = 1;
+}
+
+bool isEndCard(const std::string& title) {
+  const size_t first = title.find_first_not_of(' ');
+  if (first == std::string::npos || first > 1) return false;
+  if (title.compare(first, 3, "END") != 0) return false;
+  return title.find_first_not_of(' ', first + 3) == std::string::npos;
+}
+
+std::string nsLabel(int NS) { return label(NS == 1 ? "MATRIX" : "MATRICES", 8); }
+
+std::string ndtypLabel(int& NDTYP) {
+  if (NDTYP == 1) return label("RATIO", 8);
+  if (NDTYP == 2) return label("INTERVAL", 8);
+  if (NDTYP == 4) return label("NOMINAL", 8);
+  NDTYP = 3;
+  return label("ORDINAL", 8);
+}
+
+std::string nsimLabel(int NSIM) {
+  const char* const names[6] = {"SYMMETRIC-DISSIMILARITY",   "SYMMETRIC-SIMILARITY",
+                                "ASYMMETRIC-DISSIMILARITY",  "ASYMMETRIC-SIMILARITY",
+                                "RECTANGULAR-DISSIMILARITY", "RECTANGULAR-SIMILARITY"};
+  return label(names[NSIM], 25);
+}
+
+std::string npsLabel(int& NPS) {
+  if (NPS == 2) return label("CONTINUOUS (UNTIE)", 20);
+  NPS = 1;
+  return label("DISCRETE (TIE)", 20);
+}
+
+std::string nwcLabel(int& NWC) {
+  if (NWC == 2) return label("ROWCONDITIONAL", 20);
+  if (NWC == 3) {
+    NWC = 0;
+    return label("UNCONDITIONAL", 20);
+  }
+  NWC = 1;
+  return label("MATRIX-CONDITIONAL", 20);
+}
+
+std::string ndegLabel(int& NDEG) {
+  if (NDEG == 2) return label("QUADRATIC", 10);
+  if (NDEG == 3) return label("CUBIC", 10);
+  NDEG = 4;
+  return label("QUARTIC", 10);
+}
+
+// The model label of a value already normalized to 0 ... 4.
+std::string nweLabel(int NWE) {
+  switch (NWE) {
+    case 1: return label("INDIVIDUAL DIFFERENCES (INDSCAL) MODEL", 40);
+    case 2: return label("ASYMMETRIC EUCLIDIAN (TARVELOX) MODEL", 40);
+    case 3: return label("ASYMMETRIC INDSCAL (QUENTARIS) MODEL", 40);
+    case 4: return label("GENERALIZED EUCLIDEAN (MORIVAN) MODEL", 40);
+    default: return label("SIMPLE EUCLIDIAN MODEL (DEFAULT)", 40);
+  }
+}
+
+std::string nncLabel(int& NNC) {
+  if (NNC == 1) return label("NEGATIVE WEIGHTS PERMITTED", 30);
+  NNC = 0;
+  return label("NEGATIVE WEIGHTS NOT PERMITTED", 30);
+}
+
+std::string printLabel(int v) { return label(v == 0 ? "DO NOT PRINT" : "DO PRINT", 15); }
+std::string plotLabel(int v) { return label(v == 0 ? "DO NOT PLOT" : "DO PLOT", 15); }
+
+std::string punchLabel(int v) {
+  if (v == 0) return label("DO NOT PUNCH", 40);
+  if (v == 1) return label("PUNCH DERIVED CONFIGURATION", 40);
+  return label("PUNCH INITIAL AND DERIVED CONFIGURATIONS", 40);
+}
+
+std::string indataLabel(int v) {
+  return label(v == 1 ? "READ DATA FROM CARDS" : "READ DATA FROM DISK OR TAPE", 30);
+}
+
+std::string initLabel(int v) {
+  if (v == 0) return label("COMPUTE", 20);
+  if (v == 1) return label("COMPUTE AND PRINT", 20);
+  if (v == 2) return label("READ AND PRINT", 20);
+  return label("READ, PRINT AND FIX", 20);
+}
+
+void titlePage() {
+  PAGE(REPORT);
+  WRITE(REPORT,
+        "(/T99,'THE KORVEX PROJECT'/' K O R V E X  PC',T45,'KORVEX',T99,'MULTIDIMENSIONAL SCALING'/"
+        "'PC VERSION BY THE KORVEX PROJECT',T99,'BY ALTERNATING'/"
+        "'CONSOLE AND FILES BY THE KORVEX PROJECT',T99,'LEAST SQUARES'/T99,'VERSION 84.1')");
+  WRITE(REPORT, "(////1X,A///)", CREDIT);
+}
+
+// The counts of the problem, or false when they do not fit 32-bit integers.
+bool countsFit(const ParameterBlock& p) {
+  const std::int64_t N = p.N, NS = p.NS;
+  return N * N <= kCountLimit && N * N * NS <= kCountLimit && NS * NS <= kCountLimit;
+}
+
+// The punch file is opened once in the run; it must not be the deck or the report.
+bool openPunch(int& IEND) {
+  if (isOpen(PUNCH)) return true;
+  const std::string name = "NPLT";
+  if (sameFile(name, unitFileName(DECK)) || sameFile(name, unitFileName(REPORT))) {
+    fatal("(8X,'THE PUNCH FILE NPLT IS THE INPUT OR THE OUTPUT FILE; IT IS NOT OVERWRITTEN.')", IEND);
+    return false;
+  }
+  if (!openWrite(PUNCH, name)) {
+    fatal("(8X,'THE PUNCH FILE NPLT CANNOT BE CREATED.')", IEND);
+    return false;
+  }
+  return true;
+}
+
+void endOfDeck(int& IEND) {
+  WRITE(REPORT, "(/' KORVEX MESSAGE: ALL CARDS AND PROBLEMS READ.  NORMAL END OF JOB.')");
+  IEND = 1;
+}
+
+}  // namespace
+
+void STEP0(int& NREQ, int& IEND) {
+  ParameterBlock& p = PB;
+  p = ParameterBlock{};
+  p.MISSING = kMissing;
+  IEND = 0;
+  p.DSNORM = 0;
+
+  // Title card.
+  std::string& TITLE = p.TITLE;
+  const IoResult title = READ(DECK, "(A80)", TITLE);
+  if (title.status == fmt::ReadResult::End) {
+    endOfDeck(IEND);
+    return;
+  }
+  if (!title.ok()) INPUTERR(title, "THE TITLE CARD");
+  if (isEndCard(TITLE)) {
+    WRITE(REPORT, "(/' END-CARD ENCOUNTERED')");
+    WRITE(CONSOLE, "(/' END-CARD ENCOUNTERED')");
+    IEND = 1;
+    return;
+  }
+
+  // Parameter card 1.
+  const IoResult card1 = READ(DECK, "(9I4,F8.4)", p.NROW, p.NCOL, p.NS, p.NDTYP, p.NSIM, p.NPS, p.NWC, p.NDEG,
+                              p.NDMX, p.CUT);
+  if (card1.status == fmt::ReadResult::End) {
+    endOfDeck(IEND);
+    return;
+  }
+  if (!card1.ok()) INPUTERR(card1, "PARAMETER CARD 1");
+  if (p.NROW < 3) {
+    fatal("(8X,' NUMBER OF STIMULI LESS THAN 3'/)", IEND);
+    return;
+  }
+  if (p.NS <= 0) {
+    fatal("(8X,' TOTAL NUMBER OF MATRICES LESS THAN 1'/)", IEND);
+    return;
+  }
+
+  titlePage();
+
+  // Counts of the problem.
+  if (p.NSIM < 0 || p.NSIM > 5) p.NSIM = 0;
+  const bool rectangular = p.NSIM == 4 || p.NSIM == 5;
+  if (rectangular && p.NCOL < 1) {
+    fatal("(8X,' NUMBER OF COLUMN STIMULI LESS THAN 1'/)", IEND);
+    return;
+  }
+  p.N = rectangular ? p.NROW + p.NCOL : p.NROW;
+  const bool fits = countsFit(p);
+  if (fits) {
+    p.NSQ = p.N * p.N;
+    p.NSQS = p.NSQ * p.NS;
+    p.NCELL = p.NSIM > 1 ? p.NSQ : p.N * (p.N - 1) / 2;
+    p.NTOT = p.NCELL * p.NS;
+  }
+  const int L = std::min(kMaxDim, p.N - 2);
+
+  // Data specifications.
+  WRITE(REPORT,
+        "(//' JOB TITLE: ',A80//' DATA SPECIFICATIONS-'//'  NROW - NUMBER OF ROW STIMULI',T50,I5,T58,'ROW "
+        "STIMULI'/'  NCOL - NUMBER OF COLUMN STIMULI',T50,I5,T58,'COLUMN STIMULI'/'  NS   - NUMBER OF "
+        "MATRICES',T50,I5,3X,A8)",
+        TITLE, p.NROW, p.NCOL, p.NS, nsLabel(p.NS));
+  p.INTCPT = 1;
+  const std::string ndtyp = ndtypLabel(p.NDTYP);
+  if (p.NDTYP == 1) p.INTCPT = 0;
+  WRITE(REPORT, "('  NDTYP- MEASUREMENT LEVEL',T50,I5,' = ',A8)", p.NDTYP, ndtyp);
+  WRITE(REPORT, "('  NSIM - DATA TYPE',T50,I5,' = ',A25)", p.NSIM, nsimLabel(p.NSIM));
+  const std::string nps = npsLabel(p.NPS);
+  WRITE(REPORT, "('  NPS  - MEASUREMENT PROCESS',T50,I5,' = ',A20)", p.NPS, nps);
+  if (p.NPS == 2 && p.NDTYP == 4) {
+    warning("(8X,'THE PROGRAM WILL CONTINUE WITH THE DISCRETE',' MEASUREMENT PROCESS (NPS=1)')");
+    p.NPS = 1;
+  }
+  const std::string nwc = nwcLabel(p.NWC);
+  WRITE(REPORT, "('  NWC  - MEASUREMENT CONDITIONALITY',T50,I5,' = ',A20)", p.NWC, nwc);
+  WRITE(REPORT, "('  CUT  - DATA CUTOFF',T50,F13.7)", p.CUT);
+  if (p.NDEG < 1) p.NDEG = 1;
+  if (p.NDTYP <= 2 && p.NDEG > 1) {
+    const std::string ndeg = ndegLabel(p.NDEG);
+    WRITE(REPORT, "('  NDEG - DEGREES IN POLYNOMIAL',T50,I5,' = ',A10)", p.NDEG, ndeg);
+  }
+  if (p.NROW != p.NCOL && p.NSIM < 4) {
+    fatal("(8X,'NUMBER OF ROWS MUST EQUAL NUMBER OF COLUMNS FOR NON-RECTANGULAR DATA.')", IEND);
+    return;
+  }
+
+  // Parameter card 2: analysis specifications.
+  const IoResult card2 =
+      READ(DECK, "(5I4,2F8.0,I4)", p.NWE, p.NDIM, p.NDMN, p.NNC, p.MAXIT, p.EPSI, p.STMIN, p.NDIR);
+  if (!card2.ok()) INPUTERR(card2, "PARAMETER CARD 2");
+  WRITE(REPORT, "(/' ANALYSIS SPECIFICATIONS-'/)");
+  if (p.NWE < 1 || p.NWE > 4) p.NWE = 0;
+  WRITE(REPORT, kNweLine, p.NWE, nweLabel(p.NWE));
+  p.IGEN = 0;
+  if (p.NWE == 4) {
+    p.IGEN = 1;
+    p.NWE = 1;
+  }
+  if (p.NWE == 1 && p.NS == 1) {
+    warning(
+        "(8X,'THE INDIVIDUAL DIFFERENCES OR GENERALIZED EUCLIDEAN',' MODEL',8X,'CAN NOT BE USED WITH ONLY ONE "
+        "MATRIX.'/8X,'ANALYSIS CONTINUES WITH EUCLIDEAN MODEL (NWE=0)')");
+    p.NWE = 0;
+    p.IGEN = 0;
+  }
+  if (p.NWE == 3 && p.NS == 1) {
+    warning(
+        "(8X,'THE INDIVIDUAL DIFFERENCES ASYMMETRIC MODEL CANNOT',' BE USED WITH ONLY ONE MATRIX.'/8X,'ANALYSIS "
+        "CONTINUES WITH THE ASYMMETRIC MODEL (NWE=2)')");
+    p.NWE = 2;
+  }
+  if (p.NWC == 0 && (p.NWE == 0 || p.NWE == 2) && p.NS == 1) {
+    p.NWC = 1;
+    warning("(8X,'PROGRAM WILL CONTINUE TREATING THE DATA AS MATRIX',' CONDITIONAL (NWC=1)')");
+  }
+  if (p.NWE > 1 && p.NSIM <= 1) {
+    const char* text =
+        "(8X,'THE ASYMMETRIC MODEL REQUIRES ASYMMETRIC DATA.'/8X,' THE MODEL HAS BEEN CHANGED AS FOLLOWS')";
+    for (const int unit : {REPORT, CONSOLE}) {
+      WRITE(unit, kWarning);
+      WRITE(unit, text);
+    }
+    p.NWE -= 2;
+    for (const int unit : {REPORT, CONSOLE}) WRITE(unit, kNweLine, p.NWE, nweLabel(p.NWE));
+    HITR();
+  }
+  if (p.NWC == 2 && p.NSIM < 2) {
+    warning(
+        "(8X,'ROW CONDITIONAL DATA ARE NOT PERMITTED WITH SYMMETRIC',' DATA.'/8X,'THE DATA WILL BE TREATED AS "
+        "MATRIX CONDITIONAL. (NWC=1)')");
+    p.NWC = 1;
+  }
+  if (p.NWE > 1 && p.NWC == 2) {
+    warning(
+        "(8X,'ROW CONDITIONAL DATA ARE NOT PERMITTED WITH THE',' ASYMMETRIC MODELS.'/8X,'ANALYSIS CONTINUES WITH "
+        "MATRIX  CONDITIONAL DATA (NWC=1)')");
+    p.NWC = 1;
+  }
+  if (p.NWE > 1 && p.NDIM > kMaxDimAsym) p.NDIM = kMaxDimAsym;
+  if (p.NDIM < 0) {
+    fatal("(8X,'THE NUMBER OF DIMENSIONS MAY NOT BE NEGATIVE.'/)", IEND);
+    return;
+  }
+  if (p.NDIM == 0) p.NDIM = kDefaultDim;
+  if (L < p.NDIM) {
+    warning("(8X,'THE MAXIMUM DIMENSIONALITY MAY NOT EXCEED',I2)", L);
+    p.NDIM = L;
+  }
+  if (p.NDMN <= 0 || p.NDMN > p.NDIM) p.NDMN = p.NDIM;
+  if (p.NDMN == 1 && p.NWE > 0) {
+    warning(
+        "(8X,'ONE-DIMENSIONAL WEIGHTED MODELS NOT PERMITTED.'/8X,'ANALYSIS CONTINUES WITHOUT A ONE-DIMENSIONAL "
+        "SOLUTION.')");
+    if (p.NDIM == 1) p.NDIM = 2;
+    p.NDMN = 2;
+  }
+  p.MDIM = p.NDIM;
+  p.MDIM2 = p.NDIM * p.NDIM;
+  p.MDIM1 = p.NDIM + 1;
+  WRITE(REPORT,
+        "('  NDIM - NUMBER OF DIMENSIONS (MAXIMUM)',T50,I5,T58,'DIMENSIONS (MAXIMUM)'/'  NDMN - NUMBER OF "
+        "DIMENSIONS (MINIMUM)',T50,I5,T58,'DIMENSIONS (MINIMUM)')",
+        p.NDIM, p.NDMN);
+  p.NSOL = p.NDIM - p.NDMN + 1;
+  p.ICOND = p.NWC == 0 ? 0 : 1;
+  if (p.IGEN == 1) WRITE(REPORT, "('  NDIR - NUMBER OF MORIVAN DIRECTIONS ',T50,I5)", p.NDIR);
+  const std::string nnc = nncLabel(p.NNC);
+  WRITE(REPORT, "('  NNC  - NEGATIVE WEIGHTS PERMITTED ',T50,I5,' = ',A30)", p.NNC, nnc);
+
+  // Parameter card 3: input and output options.
+  int ignored = 0;
+  const IoResult card3 = READ(DECK, "(12I4)", p.NDT, p.NPT, p.NPH, p.INDATA, p.INITX, p.INITXC, p.INITW,
+                              p.INITWS, p.NOULB, ignored, p.IDEBUG);
+  if (!card3.ok()) INPUTERR(card3, "PARAMETER CARD 3");
+  WRITE(REPORT, "(/' I/O OPTIONS-'/)");
+  if (p.IDEBUG != 0) WRITE(REPORT, "(' DEBUGGING IS TURNED ON')");
+  WRITE(REPORT, "('  NDT  - PRINT DATA, DISTANCES AND DISPARITIES',T50,I5,' = ',A15)", p.NDT, printLabel(p.NDT));
+  WRITE(REPORT, "('  NPT  - PLOT RESULTS ',T50,I5,' = ',A15)", p.NPT, plotLabel(p.NPT));
+  WRITE(REPORT, "('  NPH  - PUNCH RESULTS ',T50,I5,' = ',A40)", p.NPH, punchLabel(p.NPH));
+  if (p.NPH >= 1 && !openPunch(IEND)) return;
+  if (p.INDATA == 0) p.INDATA = DECK;
+  WRITE(REPORT, "(' INDATA- DATA INPUT UNIT NUMBER',T50,I5,' = ',A30)", p.INDATA, indataLabel(p.INDATA));
+  WRITE(REPORT, "(' INITX - INITIAL STIMULUS COORDINATES',T50,I5,' = ',A20)", p.INITX, initLabel(p.INITX));
+  WRITE(REPORT, "(' INITXC- INITIAL COLUMN STIMULUS COORDINATES',T50,I5,' = ',A20)", p.INITXC,
+        initLabel(p.INITXC));
+  WRITE(REPORT, "(' INITW - INITIAL SUBJECT WEIGHTS',T50,I5,' = ',A20)", p.INITW, initLabel(p.INITW));
+  WRITE(REPORT, "(' INITWS- INITIAL STIMULUS WEIGHTS',T50,I5,' = ',A20)", p.INITWS, initLabel(p.INITWS));
+
+  // Algorithmic options.
+  WRITE(REPORT, "(////' ALGORITHMIC OPTIONS-'/)");
+  if (p.MAXIT == 0) p.MAXIT = kDefaultMaxit;
+  WRITE(REPORT, "('  MAXIT- MAXIMUM NUMBER OF ITERATIONS',T50,I5,T58,'ITERATIONS (MAXIMUM)')", p.MAXIT);
+  if (p.EPSI <= 0.0f) p.EPSI = kDefaultEpsi;
+  WRITE(REPORT, "('  EPSI - CONVERGENCE CRITERION',T45,F10.7,' = MINIMUM SSTRESS IMPROVEMENT')", p.EPSI);
+  if (p.STMIN <= 0.0) p.STMIN = static_cast<double>(kDefaultStmin);
+  WRITE(REPORT, "('  STMIN- MINIMUM SSTRESS',T45,F10.7,' = MINIMUM SSTRESS CUTOFF')", p.STMIN);
+  if (p.NOULB == 1) WRITE(REPORT, "('  NOULB- INITIAL MISSING DATA ESTIMATES',T50,I5,' = MEANS')", p.NOULB);
+  if (p.NOULB == 0) WRITE(REPORT, "('  NOULB- INITIAL MISSING DATA ESTIMATES',T50,I5,' = ULBOUNDS')", p.NOULB);
+  if (p.NDMX <= 0) p.NDMX = fits ? std::min(p.NTOT, kMaxNdmx) : kMaxNdmx;
+  if (p.NDTYP != 3) p.NDMX = 0;
+  if (p.NDTYP == 3) WRITE(REPORT, "('  NDMX - NUMBER OF CELLS FOR TIED OBSERVATIONS',T50,I5,T58,'CELLS')", p.NDMX);
+
+  if (!fits) {
+    // Only the size check looks at a problem this large, and it refuses it.
+    p.NREQ = INT_MAX;
+  } else {
+    POINTERS();
+  }
+  NREQ = p.NREQ;
+}
 
 }  // namespace korvex

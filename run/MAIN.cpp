@@ -1,8 +1,225 @@
+// The run: console dialogue, banner, job loop, size check, end.
+//
+// Contract (see run/MAIN.h): the dialogue asks for the input deck and the
+// report file, both in the current directory; the job loop then reads and
+// analyses one problem after the other until an end card, the end of the
+// deck or a fatal error. The screen ends with " KORVEX END" except after an
+// immediate stop (STOPRUN).
+//
+// Decisions:
+// - A file name is used whole, however long (cutting it to 12 characters
+//   could open or overwrite a file the user did not name). A name of up to
+//   12 characters that is not found is still shown right-aligned in 14
+//   columns; a longer one is shown whole after two blanks.
+// - The report is refused, before anything is written, when it is the input
+//   deck under any name; an existing deck that cannot be read, and a report
+//   that cannot be created, are refused the same way.
+// - End of input at a prompt is an empty reply (the unit table does this),
+//   so a piped run never waits.
+// - Exit status: 0 after a normal end (also when no deck name is given),
+//   1 when the deck is not found or cannot be used, after the memory message,
+//   when DRIVER ends the run (it does so only after a fatal data error) and
+//   after any fatal error. An unexpected failure inside the program
+//   (a C++ exception) is written as a fatal error and ends with status 1.
+// - Every run starts from a clean parameter block, run state and unit table,
+//   and leaves no unit open, so runs in one process do not disturb each other.
 #include "run/MAIN.h"
+
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "input/STEP0.h"
+#include "run/AREA.h"
+#include "run/DRIVER.h"
+#include "run/PARAM.h"
+#include "run/RUNSTATE.h"
+#include "run/UNITS.h"
 
 namespace korvex {
 
-// Not yet built.
-int MAIN(std::istream&, std::ostream&, bool) { return 0; }
+namespace {
+
+// Room for a file name typed at a prompt; longer replies are not expected.
+constexpr int kNameRoom = 4096;
+constexpr int kShortName = 12;
+const char* const kDefaultReport = "KORVEX.OUT";
+
+// The name KORVEX in full-block letters: seven rows of six letters, each
+// eight columns wide and two columns apart, with strokes two columns thick.
+const char* const kLetters[6][7] = {
+    {"##    ##", "##   ## ", "##  ##  ", "####    ", "##  ##  ", "##   ## ", "##    ##"},  // K
+    {" ###### ", "##    ##", "##    ##", "##    ##", "##    ##", "##    ##", " ###### "},  // O
+    {"####### ", "##    ##", "##    ##", "####### ", "##  ##  ", "##   ## ", "##    ##"},  // R
+    {"##    ##", "##    ##", "##    ##", "##    ##", " ##  ## ", "  ####  ", "   ##   "},  // V
+    {"########", "##      ", "##      ", "######  ", "##      ", "##      ", "########"},  // E
+    {"##    ##", " ##  ## ", "  ####  ", "   ##   ", "  ####  ", " ##  ## ", "##    ##"},  // X
+};
+const char* const kCredit1 = "THE KORVEX PROJECT";
+const char* const kCredit2 = "MULTIDIMENSIONAL SCALING OF PROXIMITY DATA";
+
+// Row r of the banner: 58 characters of full blocks (code 219) and blanks.
+std::string bannerRow(int r) {
+  std::string row;
+  for (int k = 0; k < 6; ++k) {
+    if (k > 0) row += "  ";
+    row += kLetters[k][r];
+  }
+  for (char& c : row) {
+    if (c == '#') c = '\xDB';
+  }
+  return row;
+}
+
+// One reply from the console, trailing blanks removed.
+std::string askName() {
+  std::string buf(kNameRoom, ' ');
+  READ(CONSOLE, "(A)", buf);
+  const size_t last = buf.find_last_not_of(' ');
+  buf.erase(last == std::string::npos ? 0 : last + 1);
+  return buf;
+}
+
+bool noReply(const std::string& name) { return name.empty() || name.front() == ' '; }
+
+void writeNotFound(const std::string& name, const char* what) {
+  if (static_cast<int>(name.size()) <= kShortName) {
+    std::string held = name;
+    held.resize(kShortName, ' ');
+    WRITE(CONSOLE, std::string("(/' File ',A14,' ") + what + "'/)", held);
+  } else {
+    WRITE(CONSOLE, std::string("(/' File  ',A,' ") + what + "'/)", name);
+  }
+}
+
+// A fatal error of the dialogue: no report is open yet, so it goes to the
+// screen only, and the run goes on to its end.
+void dialogueError(const std::string& reason1, const std::string& reason2) {
+  WRITE(CONSOLE, "(/' KORVEX FATAL ERROR:  COMPUTATIONS TERMINATED.')");
+  WRITE(CONSOLE, "(8X,A)", reason1);
+  if (!reason2.empty()) WRITE(CONSOLE, "(8X,A)", reason2);
+  RS.STATUS = 1;
+}
+
+void writeBanner() {
+  std::vector<std::string> rows;
+  for (int r = 0; r < 7; ++r) rows.push_back(bannerRow(r));
+  WRITE(CONSOLE,
+        "(///11X,A/11X,A/11X,A/11X,A/11X,A/11X,A/11X,A//11X,'KORVEX    *    VERSION 84.1'/11X,A/11X,A)",
+        rows[0], rows[1], rows[2], rows[3], rows[4], rows[5], rows[6], std::string(kCredit1),
+        std::string(kCredit2));
+  WRITE(CONSOLE, "(11X,A)", CREDIT);
+}
+
+// The dialogue: true when the deck and the report are open.
+bool dialogue() {
+  WRITE(CONSOLE, "(/////' Enter name of input file ---> ')");
+  const std::string deck = askName();
+  if (noReply(deck)) {
+    CLEAR();
+    return false;
+  }
+  if (!fileExists(deck)) {
+    CLEAR();
+    writeNotFound(deck, "not found!");
+    RS.STATUS = 1;
+    return false;
+  }
+  if (!openDeck(deck)) {
+    CLEAR();
+    writeNotFound(deck, "cannot be read!");
+    RS.STATUS = 1;
+    return false;
+  }
+
+  WRITE(CONSOLE, "(//' Enter name of output file ---> ')");
+  std::string report = askName();
+  CLEAR();
+  if (noReply(report)) {
+    report = kDefaultReport;
+    WRITE(CONSOLE, "(' Name of output file: ',A)", report);
+  }
+  if (sameFile(report, deck)) {
+    dialogueError("THE OUTPUT FILE " + report + " IS THE INPUT FILE " + deck + ".",
+                  "IT IS NOT WRITTEN, SO THAT THE INPUT IS KEPT. NAME ANOTHER OUTPUT FILE.");
+    return false;
+  }
+  if (!openWrite(REPORT, report)) {
+    dialogueError("THE OUTPUT FILE " + report + " CANNOT BE CREATED.", "");
+    return false;
+  }
+  WRITE(CONSOLE, "(/' Wait please!'/)");
+  return true;
+}
+
+bool tooLarge(int NREQ) { return MAXSIZ - NREQ < 0; }
+
+void memoryMessage(int NREQ) {
+  for (const int unit : {REPORT, CONSOLE}) {
+    WRITE(unit,
+          "(/' KORVEX FATAL ERROR:  NOT ENOUGH MEMORY AVAILABLE.'/' *****RECOMPILE PROGRAM SO THAT THE MAIN "
+          "ROUTINE HAS ITS DIMENSION AND DATA STATEMENTS CHANGED TO READ:'//'          DIMENSION AREA(',I7,')'/'"
+          "          DATA MAXSIZ/',I7,'/'//' *****RUN ABORTED.')",
+          NREQ, NREQ);
+  }
+  RS.STATUS = 1;
+}
+
+void jobLoop() {
+  WorkArea AREA;
+  int NREQ = 0;
+  int IEND = 0;
+  for (;;) {
+    IEND = -1;
+    STEP0(NREQ, IEND);
+    if (IEND != 0) return;
+    if (tooLarge(NREQ)) {
+      memoryMessage(NREQ);
+      return;
+    }
+    AREA.allocate();
+    WRITE(REPORT, "(/' MAXIMUM PROBLEM SIZE :',I8,' WORDS'/' REQUIRED PROBLEM SIZE:',I8)", MAXSIZ, NREQ);
+    DRIVER(AREA, IEND);
+    if (IEND != 0) {
+      // The analysis stops the run only after a fatal data error.
+      RS.STATUS = 1;
+      return;
+    }
+  }
+}
+
+void run() {
+  CLEAR();
+  writeBanner();
+  if (dialogue()) jobLoop();
+  WRITE(CONSOLE, "(/' KORVEX END')");
+}
+
+}  // namespace
+
+int MAIN(std::istream& in, std::ostream& out, bool terminal) {
+  const std::unique_ptr<Console> console = makeConsole(in, out, terminal);
+  openUnits(*console);
+  PB = ParameterBlock{};
+  RS = RunState{};
+  int status = 0;
+  try {
+    try {
+      run();
+      status = RS.STATUS;
+    } catch (const RunEnded&) {
+      throw;
+    } catch (const std::exception& e) {
+      const std::string reason = std::string("INTERNAL ERROR: ") + e.what();
+      FATALERR("COMPUTATIONS TERMINATED.", std::span<const std::string>(&reason, 1));
+    }
+  } catch (const RunEnded& e) {
+    status = e.status;
+  }
+  closeUnits();
+  out.flush();
+  return status;
+}
 
 }  // namespace korvex

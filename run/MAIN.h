@@ -4,8 +4,13 @@
 #pragma once
 
 #include <iosfwd>
+#include <string>
 
 namespace korvex {
+
+// The 72-character credit line: written under the banner and again on the
+// title page of every problem.
+inline const std::string CREDIT = "KORVEX PROJECT  *  MULTIDIMENSIONAL SCALING BY ALTERNATING LEAST SQUARES";
 
 int MAIN(std::istream& in, std::ostream& out, bool terminal);
 

@@ -4,7 +4,9 @@
 
 #include "run/MAIN.h"
 
+// The screen is a terminal when standard output is one, even with the
+// answers piped in: then it gets UTF-8 and the clear-screen codes.
 int main() {
-  const bool terminal = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
+  const bool terminal = isatty(STDOUT_FILENO) != 0;
   return korvex::MAIN(std::cin, std::cout, terminal);
 }

@@ -1,0 +1,330 @@
+// Parsing of format specifications into the descriptor tree, and the cache
+// of the program's constant formats.
+//
+// Grammar (ANSI X3.9-1978, 13.2): "(" [list] ")", with blanks outside text
+// insignificant and lower-case letters taken as upper case. Items of a list
+// are separated by commas; a comma may be left out only between kP and an
+// immediately following [r]F, E, D or G descriptor, and before or after a
+// slash or a colon. Text after the final right parenthesis is ignored, as
+// the standard allows for a format held in a character datum.
+//
+// Counts and widths are limited to 1 ... 32767 (the scale factor to
+// -32767 ... 32767), so that no format can ask for an unbounded record.
+// Rejected, each with the 1-based column of the fault: a missing
+// parenthesis, an unknown descriptor, a missing comma, a zero or missing
+// width or count, a repeat count on a descriptor that cannot take one
+// ('text', nH, X, T, /, :, S, B, P), an empty or unterminated text, an nH
+// text running past the end.
+#include <cctype>
+#include <map>
+#include <string>
+
+#include "format/NODE.h"
+
+namespace korvex::fmt {
+
+const Node& Engine::root(const Format& f) { return *f.root_; }
+
+Format::Format() : text_("()"), root_(std::make_shared<const Node>()) {}
+Format::~Format() = default;
+Format::Format(Format&&) noexcept = default;
+Format& Format::operator=(Format&&) noexcept = default;
+
+namespace {
+
+constexpr int MAXCOUNT = 32767;
+
+char upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
+bool digit(char c) { return c >= '0' && c <= '9'; }
+
+class Parser {
+ public:
+  explicit Parser(std::string_view s) : s_(s) {}
+
+  Node parseAll() {
+    if (peek() != '(') fail("FORMAT MUST BEGIN WITH A LEFT PARENTHESIS", i_);
+    Node root = group(1, static_cast<int>(i_) + 1);
+    root.revertIndex = -1;
+    for (std::size_t j = 0; j < root.kids.size(); ++j)
+      if (root.kids[j].op == Op::Group) root.revertIndex = static_cast<int>(j);
+    const std::size_t from = root.revertIndex < 0 ? 0 : static_cast<std::size_t>(root.revertIndex);
+    root.revertHasData = false;
+    for (std::size_t j = from; j < root.kids.size(); ++j)
+      if (hasData(root.kids[j])) root.revertHasData = true;
+    return root;
+  }
+
+ private:
+  enum class After { Open, Item, Comma, SlashColon, Scale };
+
+  std::string_view s_;
+  std::size_t i_ = 0;
+
+  [[noreturn]] void fail(const char* message, std::size_t at) const {
+    throw FormatError(message, std::string(s_), static_cast<int>(at) + 1);
+  }
+
+  static bool hasData(const Node& n) {
+    if (isData(n.op)) return true;
+    for (const Node& k : n.kids)
+      if (hasData(k)) return true;
+    return false;
+  }
+
+  void skipBlanks() {
+    while (i_ < s_.size() && (s_[i_] == ' ' || s_[i_] == '\t')) ++i_;
+  }
+  char peek() {
+    skipBlanks();
+    return i_ < s_.size() ? upper(s_[i_]) : '\0';
+  }
+
+  // An unsigned integer constant; blanks between its digits are insignificant.
+  int number(const char* missing) {
+    if (!digit(peek())) fail(missing, i_);
+    const std::size_t start = i_;
+    long v = 0;
+    while (digit(peek())) {
+      v = v * 10 + (s_[i_] - '0');
+      if (v > MAXCOUNT) fail("NUMBER TOO LARGE", start);
+      ++i_;
+    }
+    return static_cast<int>(v);
+  }
+  int positive(const char* missing, const char* zero) {
+    skipBlanks();
+    const std::size_t at = i_;
+    const int v = number(missing);
+    if (v == 0) fail(zero, at);
+    return v;
+  }
+
+  Node group(int repeat, int column) {
+    Node g;
+    g.op = Op::Group;
+    g.repeat = repeat;
+    g.column = column;
+    ++i_;  // the left parenthesis
+    After after = After::Open;
+    for (;;) {
+      const char c = peek();
+      const std::size_t at = i_;
+      if (c == '\0') fail("MISSING RIGHT PARENTHESIS", s_.size());
+      if (c == ')') {
+        if (after == After::Comma) fail("EXPECTED AN EDIT DESCRIPTOR", at);
+        ++i_;
+        return g;
+      }
+      if (c == ',') {
+        if (after == After::Open || after == After::Comma) fail("EXPECTED AN EDIT DESCRIPTOR", at);
+        ++i_;
+        after = After::Comma;
+        continue;
+      }
+      if (c == '/' || c == ':') {
+        Node n;
+        n.op = c == '/' ? Op::Slash : Op::Colon;
+        n.column = static_cast<int>(at) + 1;
+        ++i_;
+        g.kids.push_back(std::move(n));
+        after = After::SlashColon;
+        continue;
+      }
+      if (after == After::Item) fail("MISSING COMMA", at);
+      Node n = item();
+      if (after == After::Scale && !(n.op == Op::F || n.op == Op::E || n.op == Op::D || n.op == Op::G))
+        fail("MISSING COMMA", at);
+      after = n.op == Op::P ? After::Scale : After::Item;
+      g.kids.push_back(std::move(n));
+    }
+  }
+
+  Node item() {
+    const char c = peek();
+    const std::size_t at = i_;
+    const int column = static_cast<int>(at) + 1;
+    if (c == '(') return group(1, column);
+    if (c == '\'') return quoted();
+    if (c == '+' || c == '-') {
+      ++i_;
+      if (!digit(peek())) fail("EXPECTED A SCALE FACTOR", i_);
+      const int k = number("EXPECTED A SCALE FACTOR");
+      if (peek() != 'P') fail("EXPECTED P AFTER A SIGNED SCALE FACTOR", i_);
+      ++i_;
+      Node n;
+      n.op = Op::P;
+      n.w = c == '-' ? -k : k;
+      n.column = column;
+      return n;
+    }
+    if (digit(c)) {
+      const int count = number("EXPECTED A NUMBER");
+      const char c2 = peek();
+      const std::size_t at2 = i_;
+      Node n;
+      n.column = column;
+      switch (c2) {
+        case 'P':
+          ++i_;
+          n.op = Op::P;
+          n.w = count;
+          return n;
+        case 'H': {
+          if (count == 0) fail("H TEXT MUST NOT BE EMPTY", at);
+          if (s_.size() - (at2 + 1) < static_cast<std::size_t>(count)) fail("H TEXT RUNS PAST THE END OF THE FORMAT", at);
+          n.op = Op::Text;
+          n.text = std::string(s_.substr(at2 + 1, static_cast<std::size_t>(count)));
+          i_ = at2 + 1 + static_cast<std::size_t>(count);
+          return n;
+        }
+        case 'X':
+          if (count == 0) fail("COUNT MUST NOT BE ZERO", at);
+          ++i_;
+          n.op = Op::X;
+          n.w = count;
+          return n;
+        case '(':
+          if (count == 0) fail("REPEAT COUNT MUST NOT BE ZERO", at);
+          return group(count, column);
+        case 'I': case 'F': case 'E': case 'D': case 'G': case 'L': case 'A':
+          if (count == 0) fail("REPEAT COUNT MUST NOT BE ZERO", at);
+          return data(count, column);
+        case '\'': case '/': case ':': case 'T': case 'S': case 'B':
+          fail("REPEAT COUNT NOT ALLOWED HERE", at);
+        default:
+          fail(c2 == '\0' ? "MISSING RIGHT PARENTHESIS" : "EXPECTED AN EDIT DESCRIPTOR", c2 == '\0' ? s_.size() : at2);
+      }
+    }
+    Node n;
+    n.column = column;
+    switch (c) {
+      case 'I': case 'F': case 'E': case 'D': case 'G': case 'L': case 'A':
+        return data(1, column);
+      case 'T': {
+        ++i_;
+        const char c2 = peek();
+        if (c2 == 'L' || c2 == 'R') {
+          ++i_;
+          n.op = c2 == 'L' ? Op::TL : Op::TR;
+        } else {
+          n.op = Op::T;
+        }
+        n.w = positive("EXPECTED A COLUMN NUMBER", "COLUMN MUST NOT BE ZERO");
+        return n;
+      }
+      case 'S': {
+        ++i_;
+        const char c2 = peek();
+        if (c2 == 'P' || c2 == 'S') {
+          ++i_;
+          n.op = c2 == 'P' ? Op::SP : Op::SS;
+        } else {
+          n.op = Op::S;
+        }
+        return n;
+      }
+      case 'B': {
+        ++i_;
+        const char c2 = peek();
+        if (c2 != 'N' && c2 != 'Z') fail("EXPECTED BN OR BZ", at);
+        ++i_;
+        n.op = c2 == 'N' ? Op::BN : Op::BZ;
+        return n;
+      }
+      case 'X':
+        fail("X NEEDS A COUNT", at);
+      case 'P':
+        fail("P NEEDS A SCALE FACTOR", at);
+      case 'H':
+        fail("H NEEDS A COUNT", at);
+      default:
+        fail("UNKNOWN EDIT DESCRIPTOR", at);
+    }
+  }
+
+  Node quoted() {
+    const std::size_t start = i_;
+    Node n;
+    n.op = Op::Text;
+    n.column = static_cast<int>(start) + 1;
+    ++i_;
+    for (;;) {
+      if (i_ >= s_.size()) fail("MISSING CLOSING APOSTROPHE", start);
+      if (s_[i_] == '\'') {
+        if (i_ + 1 < s_.size() && s_[i_ + 1] == '\'') {
+          n.text += '\'';
+          i_ += 2;
+          continue;
+        }
+        ++i_;
+        break;
+      }
+      n.text += s_[i_++];
+    }
+    if (n.text.empty()) fail("TEXT MUST NOT BE EMPTY", start);
+    return n;
+  }
+
+  Node data(int repeat, int column) {
+    Node n;
+    n.repeat = repeat;
+    n.column = column;
+    const char c = peek();
+    ++i_;
+    switch (c) {
+      case 'I': n.op = Op::I; break;
+      case 'F': n.op = Op::F; break;
+      case 'E': n.op = Op::E; break;
+      case 'D': n.op = Op::D; break;
+      case 'G': n.op = Op::G; break;
+      case 'L': n.op = Op::L; break;
+      default: n.op = Op::A; break;
+    }
+    if (n.op == Op::A) {
+      if (digit(peek())) {
+        n.w = positive("EXPECTED A FIELD WIDTH", "FIELD WIDTH MUST NOT BE ZERO");
+        n.hasWidth = true;
+      }
+      return n;
+    }
+    n.w = positive("EXPECTED A FIELD WIDTH", "FIELD WIDTH MUST NOT BE ZERO");
+    n.hasWidth = true;
+    if (n.op == Op::L) return n;
+    if (n.op == Op::I) {
+      if (peek() == '.') {
+        ++i_;
+        n.m = number("EXPECTED THE MINIMUM NUMBER OF DIGITS");
+      }
+      return n;
+    }
+    if (peek() != '.') fail("EXPECTED A DECIMAL POINT AND THE NUMBER OF DECIMALS", i_);
+    ++i_;
+    n.d = number("EXPECTED THE NUMBER OF DECIMALS");
+    if ((n.op == Op::E || n.op == Op::G) && peek() == 'E') {
+      ++i_;
+      n.e = positive("EXPECTED THE NUMBER OF EXPONENT DIGITS", "EXPONENT DIGITS MUST NOT BE ZERO");
+    }
+    return n;
+  }
+};
+
+// The constant formats of the program, parsed on first use. The program is
+// single-threaded; the map's nodes never move, so references stay valid.
+std::map<std::string, Format, std::less<>> constantFormats;
+
+}  // namespace
+
+Format Format::parse(std::string_view text) {
+  Format f;
+  f.text_ = std::string(text);
+  f.root_ = std::make_shared<const Node>(Parser(text).parseAll());
+  return f;
+}
+
+const Format& cached(std::string_view text) {
+  const auto it = constantFormats.find(text);
+  if (it != constantFormats.end()) return it->second;
+  return constantFormats.emplace(std::string(text), Format::parse(text)).first->second;
+}
+
+}  // namespace korvex::fmt

@@ -1,0 +1,52 @@
+#include "iterate/NORMX.h"
+
+#include <cmath>
+
+#include "run/VIEW.h"
+
+namespace korvex {
+
+namespace {
+
+// A sum of squares that can carry a scale: zero means a constant dimension
+// (or configuration), which has no scale to normalize.
+bool hasScale(double S) { return S > 0.0; }
+
+}  // namespace
+
+void NORMX(float* CONFIG, float* WSUBJ, int N, int NS, int NDIM, int NWE) {
+  if (N <= 0 || NDIM <= 0) return;
+
+  Mat<float> X(CONFIG, N);
+  double S = 0.0;
+  for (int a = 1; a <= NDIM; ++a) {
+    double sum = 0.0;
+    for (int i = 1; i <= N; ++i) sum += static_cast<double>(X(i, a));
+    const double mean = sum / N;
+    for (int i = 1; i <= N; ++i) X(i, a) = static_cast<float>(static_cast<double>(X(i, a)) - mean);
+    for (int i = 1; i <= N; ++i) {
+      const double x = X(i, a);
+      S += x * x;
+    }
+    if (NWE != 0) {
+      if (hasScale(S)) {
+        const double f = std::sqrt(N / S);
+        for (int i = 1; i <= N; ++i) X(i, a) = static_cast<float>(static_cast<double>(X(i, a)) * f);
+        if (NS > 0) {
+          Mat<float> W(WSUBJ, NS);
+          const double f2 = f * f;
+          for (int m = 1; m <= NS; ++m) W(m, a) = static_cast<float>(static_cast<double>(W(m, a)) / f2);
+        }
+      }
+      S = 0.0;
+    }
+  }
+
+  if (NWE == 0 && hasScale(S)) {
+    const double f = std::sqrt(static_cast<double>(N) * NDIM / S);
+    for (int a = 1; a <= NDIM; ++a)
+      for (int i = 1; i <= N; ++i) X(i, a) = static_cast<float>(static_cast<double>(X(i, a)) * f);
+  }
+}
+
+}  // namespace korvex

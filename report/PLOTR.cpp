@@ -1,0 +1,30 @@
+#include "report/PLOTR.h"
+
+#include <string>
+
+#include "report/PPLOT.h"
+#include "run/UNITS.h"
+
+namespace korvex {
+
+namespace {
+
+constexpr int SCREENLINES = 27;
+constexpr int SCREENCOLS = 80;
+constexpr int REPORTLINES = 60;
+constexpr int REPORTCOLS = 120;
+
+}  // namespace
+
+void PLOTR(const float* X, const float* Y, float XMAX, float YMAX, float XMIN, float YMIN, int NPTS, int IUNIT, int MODE, int /*LEN*/) {
+  PPLOT(X, Y, NPTS, XMIN, XMAX, YMIN, YMAX, MODE, CONSOLE, SCREENLINES, SCREENCOLS);
+  WRITE(CONSOLE, "(T2,'Hit <RETURN>',T76,'X')");
+  std::string reply(SCREENCOLS, ' ');
+  READ(CONSOLE, "(A)", reply);
+  CLEAR();
+
+  PPLOT(X, Y, NPTS, XMIN, XMAX, YMIN, YMAX, MODE, IUNIT, REPORTLINES, REPORTCOLS);
+  WRITE(IUNIT, "(T115,'X')");
+}
+
+}  // namespace korvex

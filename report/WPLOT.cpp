@@ -1,0 +1,92 @@
+#include "report/WPLOT.h"
+
+#include <fstream>
+#include <numeric>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "format/FORMAT.h"
+#include "format/ITEMS.h"
+#include "run/PARAM.h"
+#include "run/UNITS.h"
+#include "run/VIEW.h"
+
+namespace korvex {
+
+namespace {
+
+constexpr const char* PLOTFILE = "CPLOT.DAT";
+
+// One formatted WRITE to the plot-data file, which is not a unit of the
+// program: the format layer makes the records, this writes them as lines.
+template <class... T>
+void put(std::ofstream& out, std::string_view format, const T&... xs) {
+  const fmt::Item items[sizeof...(T) + 1] = {fmt::item(xs)..., fmt::Item{}};
+  for (const std::string& rec : fmt::write(fmt::cached(format), std::span<const fmt::Item>(items, sizeof...(T))))
+    out << rec << '\n';
+}
+
+void emptyRecord(std::ofstream& out) { out << '\n'; }
+
+// Replacing a file that the run reads or writes (a deck or report that the
+// user happened to call CPLOT.DAT) would destroy it.
+bool inUseByTheRun() {
+  const int units[] = {DECK, PUNCH, REPORT, PB.INDATA};
+  for (const int u : units)
+    if (u != CONSOLE && isOpen(u) && sameFile(PLOTFILE, unitFileName(u))) return true;
+  return false;
+}
+
+void warn(std::string_view format) {
+  WRITE(REPORT, format);
+  WRITE(CONSOLE, format);
+  HITR();
+}
+
+}  // namespace
+
+void WPLOT(const float* CONFIG, const float* WSUBJ, const float* WSTIM, int NWE, int NDIM, int N, int NS) {
+  if (N < 1 || NDIM < 1) return;
+
+  if (inUseByTheRun()) {
+    warn("(/' KORVEX WARNING:  THE PLOT-DATA FILE CPLOT.DAT IS NOT WRITTEN.'/8X,'A FILE OF THAT NAME IS IN USE BY THIS RUN AND IS LEFT AS IT WAS;'/8X,'THE PLOT DATA OF THIS SOLUTION ARE NOT SAVED.')");
+    return;
+  }
+  std::ofstream out(PLOTFILE, std::ios::out | std::ios::trunc | std::ios::binary);
+  if (!out.is_open()) {
+    warn("(/' KORVEX WARNING:  THE PLOT-DATA FILE CPLOT.DAT CANNOT BE OPENED FOR WRITING.'/8X,'ANY FILE OF THAT NAME IS LEFT AS IT WAS; THE PLOT DATA OF THIS SOLUTION'/8X,'ARE NOT SAVED.')");
+    return;
+  }
+
+  const Mat<const float> X(CONFIG, N);
+  const int NC = N > PB.NROW ? N - PB.NROW : 0;
+  std::vector<int> target(static_cast<size_t>(N));
+  std::iota(target.begin(), target.end(), 1);
+  const int one = 1;
+
+  put(out, "(1X,A)", PB.TITLE);
+  put(out, "(3I4,'  1  0 0 0 0')", NDIM, N, NC);
+  put(out, "(' DATA')");
+  for (int i = 1; i <= N; ++i) put(out, "(6F9.5)", row(X, i, NDIM));
+  put(out, "(' TARGET')");
+  put(out, "(I3,2X,2(25I3))", one, target);
+  put(out, "(6F9.5)", row(X, 1, NDIM));
+  if (NWE % 2 == 1) {
+    const Mat<const float> W(WSUBJ, NS);
+    emptyRecord(out);
+    for (int m = 1; m <= NS; ++m) put(out, "(6F9.5)", row(W, m, NDIM));
+  }
+  if (NWE >= 2) {
+    const Mat<const float> S(WSTIM, N);
+    emptyRecord(out);
+    for (int i = 1; i <= N; ++i) put(out, "(6F9.5)", row(S, i, NDIM));
+  }
+  out.close();
+
+  if (out.fail())
+    warn("(/' KORVEX WARNING:  THE PLOT-DATA FILE CPLOT.DAT COULD NOT BE WRITTEN COMPLETELY.'/8X,'IT HOLDS ONLY PART OF THE PLOT DATA OF THIS SOLUTION.')");
+}
+
+}  // namespace korvex

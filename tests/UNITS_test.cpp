@@ -1,0 +1,252 @@
+#include "run/UNITS.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/RUNDECK.h"
+
+namespace korvex {
+namespace {
+
+// A unit table over a fresh folder and a console over string streams.
+class Units : public ::testing::Test {
+ protected:
+  void SetUp() override { start(""); }
+  void TearDown() override {
+    closeUnits();
+    std::error_code ec;
+    std::filesystem::current_path(old_, ec);
+    std::filesystem::remove_all(dir_, ec);
+  }
+  void start(const std::string& keyboard, bool terminal = false) {
+    closeUnits();
+    in_.str(keyboard);
+    in_.clear();
+    out_.str("");
+    console_ = makeConsole(in_, out_, terminal);
+    openUnits(*console_);
+  }
+  void put(const std::string& name, const std::string& bytes) { test::writeFile(dir_ / name, bytes); }
+  std::string screen() const { return out_.str(); }
+
+  std::filesystem::path old_ = std::filesystem::current_path();
+  std::filesystem::path dir_ = [] {
+    auto d = std::filesystem::temp_directory_path() /
+             ("korvex-units-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(d);
+    std::filesystem::current_path(d);
+    return d;
+  }();
+  std::istringstream in_;
+  std::ostringstream out_;
+  std::unique_ptr<Console> console_;
+};
+
+std::vector<std::string> readAll(int unit, std::vector<int>* lines = nullptr) {
+  std::vector<std::string> recs;
+  for (;;) {
+    std::string s(6, ' ');
+    const IoResult r = READ(unit, "(A6)", s);
+    if (r.status == fmt::ReadResult::End) break;
+    EXPECT_TRUE(r.ok());
+    recs.push_back(s);
+    if (lines != nullptr) lines->push_back(r.line);
+  }
+  return recs;
+}
+
+TEST_F(Units, DeckLineEndsAndDosEndMarkAreNotPartOfTheRecords) {
+  const std::vector<std::string> variants = {
+      "AB\nCD\n",     "AB\r\nCD\r\n",     "AB\r\nCD",        "AB\nCD\n\x1A",
+      "AB\r\nCD\r\n\x1A", "AB\r\nCD\x1A", "AB\nCD\n\x1A\r\n",
+  };
+  for (const std::string& v : variants) {
+    put("d.dek", v);
+    ASSERT_TRUE(openDeck("d.dek"));
+    std::vector<int> lines;
+    EXPECT_EQ(readAll(DECK, &lines), (std::vector<std::string>{"AB    ", "CD    "})) << testing::PrintToString(v);
+    EXPECT_EQ(lines, (std::vector<int>{1, 2}));
+  }
+}
+
+TEST_F(Units, EmptyLinesInsideTheDeckAreRecords) {
+  put("d.dek", "A\n\n\nB\n");
+  ASSERT_TRUE(openDeck("d.dek"));
+  EXPECT_EQ(readAll(DECK).size(), 4u);
+}
+
+TEST_F(Units, UnreadableFieldIsReportedWithFileLineAndColumns) {
+  put("d.dek", "TITLE\n   3  x5\n");
+  ASSERT_TRUE(openDeck("d.dek"));
+  ASSERT_TRUE(openWrite(REPORT, "r.out"));
+  std::string t(80, ' ');
+  ASSERT_TRUE(READ(DECK, "(A80)", t).ok());
+  int a = 0, b = 0;
+  const IoResult r = READ(DECK, "(2I4)", a, b);
+  ASSERT_EQ(r.status, fmt::ReadResult::Bad);
+  EXPECT_EQ(r.file, "d.dek");
+  EXPECT_EQ(r.line, 2);
+  EXPECT_EQ(r.firstCol, 5);
+  EXPECT_EQ(r.lastCol, 8);
+  try {
+    INPUTERR(r, "PARAMETER CARD 1");
+    FAIL() << "INPUTERR returned";
+  } catch (const RunEnded& e) {
+    EXPECT_EQ(e.status, 1);
+  }
+  closeUnits();
+  const std::string expected_start =
+      "\n KORVEX FATAL ERROR:  COMPUTATIONS TERMINATED.\n"
+      "        CANNOT READ PARAMETER CARD 1: FILE d.dek, LINE 2, COLUMNS 5-8.\n"
+      "        FOUND '  x5'";
+  EXPECT_EQ(test::readFile(dir_ / "r.out").substr(0, expected_start.size()), expected_start);
+  EXPECT_EQ(screen().substr(0, expected_start.size()), expected_start);
+}
+
+TEST_F(Units, EndOfDeckIsReportedWithTheMissingLine) {
+  put("d.dek", "ONE\nTWO\n");
+  ASSERT_TRUE(openDeck("d.dek"));
+  readAll(DECK);
+  int a = 0;
+  const IoResult r = READ(DECK, "(I4)", a);
+  ASSERT_EQ(r.status, fmt::ReadResult::End);
+  EXPECT_THROW(INPUTERR(r, "PARAMETER CARD 2"), RunEnded);
+  EXPECT_NE(screen().find("CANNOT READ PARAMETER CARD 2: FILE d.dek, LINE 3.\n"
+                          "        THE FILE ENDS AFTER LINE 2.\n"),
+            std::string::npos)
+      << screen();
+}
+
+TEST_F(Units, DataUnitOpensFortNOnFirstUseAndKeepsItsPosition) {
+  put("fort.8", "11\n22\n33\n");
+  int v = 0;
+  ASSERT_TRUE(READ(8, "(I2)", v).ok());
+  EXPECT_EQ(v, 11);
+  EXPECT_TRUE(isOpen(8));
+  ASSERT_TRUE(READ(8, "(I2)", v).ok());
+  EXPECT_EQ(v, 22);
+  const IoResult r = READ(8, "(I2)", v);
+  EXPECT_EQ(v, 33);
+  EXPECT_EQ(r.line, 3);
+  EXPECT_EQ(r.file, "fort.8");
+}
+
+TEST_F(Units, MissingDataFileIsAnInputErrorNamingTheFile) {
+  int v = 0;
+  const IoResult r = READ(9, "(I2)", v);
+  EXPECT_EQ(r.status, fmt::ReadResult::Bad);
+  EXPECT_EQ(r.file, "fort.9");
+  EXPECT_THROW(INPUTERR(r, "MATRIX 1"), RunEnded);
+  EXPECT_NE(screen().find("CANNOT READ MATRIX 1: FILE fort.9."), std::string::npos) << screen();
+}
+
+TEST_F(Units, OutputUnitsCannotBeRead) {
+  int v = 0;
+  for (const int unit : {PUNCH, REPORT, SCRATCH11}) EXPECT_EQ(READ(unit, "(I2)", v).status, fmt::ReadResult::Bad);
+}
+
+TEST_F(Units, ScratchUnitsAreRewindableSequentialFiles) {
+  const std::vector<float> a = {1, 2, 3}, b = {4, 5}, c = {6};
+  WRITEU(SCRATCH11, a);
+  WRITEU(SCRATCH11, b);
+  WRITEU(SCRATCH11, c);
+  REWIND(SCRATCH11);
+  std::vector<float> x(2);
+  ASSERT_TRUE(READU(SCRATCH11, x));  // the first values of a longer record
+  EXPECT_EQ(x, (std::vector<float>{1, 2}));
+  ASSERT_TRUE(SKIPU(SCRATCH11));
+  std::vector<float> y(1);
+  ASSERT_TRUE(READU(SCRATCH11, y));
+  EXPECT_EQ(y[0], 6.0f);
+  EXPECT_FALSE(READU(SCRATCH11, y));
+  EXPECT_FALSE(SKIPU(SCRATCH11));
+  // Writing after a rewind ends the file after the new record.
+  REWIND(SCRATCH11);
+  WRITEU(SCRATCH11, c);
+  REWIND(SCRATCH11);
+  EXPECT_TRUE(SKIPU(SCRATCH11));
+  EXPECT_FALSE(SKIPU(SCRATCH11));
+  // The units are separate.
+  REWIND(SCRATCH12);
+  EXPECT_FALSE(SKIPU(SCRATCH12));
+}
+
+TEST_F(Units, ReadingMoreThanAScratchRecordHoldsEndsTheRun) {
+  const std::vector<float> a = {1};
+  WRITEU(SCRATCH13, a);
+  REWIND(SCRATCH13);
+  std::vector<float> x(2);
+  EXPECT_THROW(READU(SCRATCH13, x), RunEnded);
+}
+
+TEST_F(Units, ClosingEmptiesTheScratchUnits) {
+  const std::vector<float> a = {1};
+  WRITEU(SCRATCH12, a);
+  start("");
+  REWIND(SCRATCH12);
+  EXPECT_FALSE(SKIPU(SCRATCH12));
+}
+
+TEST_F(Units, ReportReceivesCodePage437BytesAndFormFeedPages) {
+  ASSERT_TRUE(openWrite(REPORT, "r.out"));
+  PAGE(REPORT);
+  WRITE(REPORT, "(A)", std::string("\xDB\xB3"));
+  closeUnits();
+  EXPECT_EQ(test::readFile(dir_ / "r.out"), "\f\n\xDB\xB3\n");
+}
+
+TEST_F(Units, ConsoleOnATerminalTranslatesToUtf8AndClears) {
+  start("", true);
+  CLEAR();
+  WRITE(CONSOLE, "(A)", std::string("\xDB\xB3\xC4 ok"));
+  EXPECT_EQ(screen(), "\x1b[0m\x1b[2J\x1b[H\xE2\x96\x88\xE2\x94\x82\xE2\x94\x80 ok\n");
+}
+
+TEST_F(Units, ConsoleOffATerminalWritesBytesAndNoCodes) {
+  CLEAR();
+  WRITE(CONSOLE, "(A)", std::string("\xDB ok"));
+  EXPECT_EQ(screen(), "\xDB ok\n");
+}
+
+TEST_F(Units, ConsoleReadAtEndOfInputIsAnEmptyLine) {
+  start("first\r\n");
+  std::string s(8, 'x');
+  ASSERT_TRUE(READ(CONSOLE, "(A)", s).ok());
+  EXPECT_EQ(s, "first   ");
+  ASSERT_TRUE(READ(CONSOLE, "(A)", s).ok());
+  EXPECT_EQ(s, std::string(8, ' '));
+  HITR();  // returns at once
+  EXPECT_EQ(screen(), "\n Hit <RETURN>\n");
+}
+
+TEST_F(Units, WritesToUnitsThatAreNotOpenGoNowhere) {
+  WRITE(PUNCH, "(' LOST')");
+  WRITE(REPORT, "(' LOST')");
+  EXPECT_FALSE(isOpen(PUNCH));
+  EXPECT_EQ(screen(), "");
+}
+
+TEST_F(Units, SameFileSeesThroughOtherNames) {
+  put("d.dek", "X\n");
+  std::filesystem::create_directories(dir_ / "sub");
+  std::filesystem::create_hard_link(dir_ / "d.dek", dir_ / "link.dek");
+  EXPECT_TRUE(sameFile("d.dek", "./d.dek"));
+  EXPECT_TRUE(sameFile("d.dek", "sub/../d.dek"));
+  EXPECT_TRUE(sameFile("d.dek", "link.dek"));
+  EXPECT_FALSE(sameFile("d.dek", "absent.out"));
+}
+
+TEST_F(Units, StopRunCarriesItsStatus) {
+  try {
+    STOPRUN(7);
+  } catch (const RunEnded& e) {
+    EXPECT_EQ(e.status, 7);
+  }
+}
+
+}  // namespace
+}  // namespace korvex
