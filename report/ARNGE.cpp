@@ -25,11 +25,11 @@ void ARNGE(float* WSUBJ, float* CONFIG, float* WSTIM, int N, int NS, int NDIM, f
   for (int j = 1; j <= NDIM; ++j) {
     double sum = 0.0;
     if (subjectWeights) {
-      for (int i = 1; i <= NS; ++i) sum += WS(i, j);
+      for (int i = 1; i <= NS; ++i) sum += static_cast<double>(WS(i, j));
     } else if (stimulusWeights) {
-      for (int i = 1; i <= N; ++i) sum += WT(i, j);
+      for (int i = 1; i <= N; ++i) sum += static_cast<double>(WT(i, j));
     } else {
-      for (int i = 1; i <= N; ++i) sum += static_cast<double>(X(i, j)) * X(i, j);
+      for (int i = 1; i <= N; ++i) sum += static_cast<double>(X(i, j)) * static_cast<double>(X(i, j));
     }
     key(j) = static_cast<float>(sum);
   }

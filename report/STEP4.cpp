@@ -75,8 +75,8 @@ float WEIRD(const float* W, int NS, int NDIM, int I, const float* A) {
   double s1 = 0.0, s2 = 0.0;
   for (int j = 1; j <= NDIM; ++j) {
     const float v = a(j) != 0.0f ? w(I, j) / a(j) : 0.0f;
-    s1 += v;
-    s2 += static_cast<double>(v) * v;
+    s1 += static_cast<double>(v);
+    s2 += static_cast<double>(v) * static_cast<double>(v);
   }
   if (s2 <= 0.0) return 0.0f;
   float cosine = c * static_cast<float>(s1) / std::sqrt(static_cast<float>(s2));
@@ -133,7 +133,7 @@ void STEP4(float* DISP, float* DIST, float* WMAT, float* CONFIG, float* WSUBJ, f
     std::vector<float> colSum(static_cast<size_t>(NDIM));
     for (int j = 1; j <= NDIM; ++j) {
       double sum = 0.0;
-      for (int i = 1; i <= NS; ++i) sum += WS(i, j);
+      for (int i = 1; i <= NS; ++i) sum += static_cast<double>(WS(i, j));
       colSum[static_cast<size_t>(j - 1)] = static_cast<float>(sum);
     }
     for (int i = 1; i <= NS; ++i) {
@@ -143,7 +143,7 @@ void STEP4(float* DISP, float* DIST, float* WMAT, float* CONFIG, float* WSUBJ, f
     std::vector<float> rms(static_cast<size_t>(NDIM));
     for (int j = 1; j <= NDIM; ++j) {
       double sum = 0.0;
-      for (int i = 1; i <= NS; ++i) sum += static_cast<double>(WS(i, j)) * WS(i, j);
+      for (int i = 1; i <= NS; ++i) sum += static_cast<double>(WS(i, j)) * static_cast<double>(WS(i, j));
       rms[static_cast<size_t>(j - 1)] = std::sqrt(static_cast<float>(sum) / static_cast<float>(NS));
     }
     WRITE(REPORT, "(/'     AVERAGE (RMS)',10X,6F12.4)", rms);
@@ -313,18 +313,18 @@ void STEP4(float* DISP, float* DIST, float* WMAT, float* CONFIG, float* WSUBJ, f
     const int NV = NDIM - 1;
     for (int i = 1; i <= NS; ++i) {
       double sum = 0.0;
-      for (int j = 1; j <= NDIM; ++j) sum += WS(i, j);
+      for (int j = 1; j <= NDIM; ++j) sum += static_cast<double>(WS(i, j));
       const float s = static_cast<float>(sum);
       for (int j = 1; j <= NV; ++j) WS(i, j) = s != 0.0f ? WS(i, j) / s : 0.0f;
     }
     for (int j = 1; j <= NV; ++j) {
       double sum = 0.0;
-      for (int i = 1; i <= NS; ++i) sum += WS(i, j);
+      for (int i = 1; i <= NS; ++i) sum += static_cast<double>(WS(i, j));
       const float m = static_cast<float>(sum / NS);
       double ssq = 0.0;
       for (int i = 1; i <= NS; ++i) {
         WS(i, j) -= m;
-        ssq += static_cast<double>(WS(i, j)) * WS(i, j);
+        ssq += static_cast<double>(WS(i, j)) * static_cast<double>(WS(i, j));
       }
       const float d = std::sqrt(static_cast<float>(ssq / NS));
       for (int i = 1; i <= NS; ++i) WS(i, j) = d > 0.0f ? WS(i, j) / d : 0.0f;
