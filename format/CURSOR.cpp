@@ -7,6 +7,7 @@ Cursor::Cursor(const Node& root) : root_(&root) { stack_.push_back({root_, 0, 1}
 
 const Node* Cursor::next() {
   while (!stack_.empty()) {
+    if (++idle_ > IDLELIMIT) return nullptr;
     Frame& f = stack_.back();
     if (f.index == f.group->kids.size()) {
       if (--f.left > 0) {
@@ -25,6 +26,7 @@ const Node* Cursor::next() {
     }
     if (repeatLeft_ == 0) repeatLeft_ = n.repeat;
     if (--repeatLeft_ == 0) ++f.index;
+    if (isData(n.op)) idle_ = 0;
     return &n;
   }
   return nullptr;

@@ -17,6 +17,15 @@
 //   reversion require, and fills the items in order. A record shorter than
 //   the format is padded with blanks. It reports the end of the records or
 //   an unreadable field; items after the failure are left as they were.
+//   Messages of an unreadable field: "EXPECTED AN INTEGER", "EXPECTED A
+//   REAL NUMBER", "EXPECTED T OR F", "INTEGER OUT OF RANGE", "REAL NUMBER
+//   OUT OF RANGE", "I FIELD FOR A REAL NUMBER" (and the like for a
+//   descriptor that does not fit its item), "TEXT IN AN INPUT FORMAT",
+//   "FORMAT HAS NO FIELD FOR THE REMAINING ITEMS", "FORMAT REPEATS TOO
+//   OFTEN WITHOUT A FIELD".
+// - Descriptors that do not fit their item on output give a field of
+//   asterisks; G takes integers as Iw and characters as Aw, L takes integers
+//   (nonzero is true). The editing rules in detail: OUTPUT.h and INPUT.h.
 #pragma once
 
 #include <cstdint>
@@ -80,8 +89,8 @@ struct ReadResult {
   int records = 0;    // records consumed by this read (the failing one included)
   int assigned = 0;   // values assigned, counting each element of an array item
   int firstCol = 0;   // Bad: 1-based columns of the failing field in its record
-  int lastCol = 0;
-  std::string field;  // Bad: the field's text as found
+  int lastCol = 0;    //   (they may reach past the end of a short record)
+  std::string field;  // Bad: the field's text as found (the part inside the record)
   std::string message;// Bad: what was expected, e.g. "EXPECTED AN INTEGER"
 };
 

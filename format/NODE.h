@@ -55,12 +55,19 @@ struct Engine {
 // Walks the tree as format control does. next() gives the descriptors one
 // by one (a repeated data descriptor once per repetition) and nullptr at
 // the final right parenthesis; revert() then positions at the reversion point.
+//
+// Nested repeat counts can ask for an astronomical number of steps without
+// a data descriptor, "(999(999(999(999X))))": after IDLELIMIT such steps
+// next() gives nullptr and runaway() is true, so that no format can hang
+// the program. Real formats stay far below the limit.
 class Cursor {
  public:
+  static constexpr long IDLELIMIT = 1000000;
   explicit Cursor(const Node& root);
   const Node* next();
   void revert();
   bool reversionHasData() const { return root_->revertHasData; }
+  bool runaway() const { return idle_ > IDLELIMIT; }
 
  private:
   struct Frame {
@@ -71,6 +78,7 @@ class Cursor {
   const Node* root_;
   std::vector<Frame> stack_;
   int repeatLeft_ = 0;  // repetitions of the current data descriptor still to give
+  long idle_ = 0;       // steps since the last data descriptor given
 };
 
 // The values of an I/O list one after another: the elements of each item

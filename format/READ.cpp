@@ -7,10 +7,13 @@
 // and the message; values read before stay assigned, later items are left
 // as they were. Besides the input editors' faults: text ('...' or nH) in
 // an input format ("TEXT IN AN INPUT FORMAT"), a descriptor that does not
-// fit the item ("EDIT DESCRIPTOR DOES NOT FIT THE ITEM"; integers take I, G
-// and L, reals F, E, D and G, characters A and G), values left when the
+// fit the item ("I FIELD FOR A REAL NUMBER", "A FIELD FOR AN INTEGER"; integers
+// take I, G and L, reals F, E, D and G, characters A and G), values left when the
 // part reused by reversion has no data descriptor ("FORMAT HAS NO FIELD
-// FOR THE REMAINING ITEMS").
+// FOR THE REMAINING ITEMS"), format control running away without a data
+// descriptor ("FORMAT REPEATS TOO OFTEN WITHOUT A FIELD", see NODE.h).
+// Positions are clamped to MAXRECORD columns.
+#include <algorithm>
 #include <string>
 
 #include "format/INPUT.h"
@@ -20,17 +23,26 @@ namespace korvex::fmt {
 
 namespace {
 
+constexpr std::size_t MAXRECORD = 1 << 20;
+
 struct Controls {
   bool bz = false;  // BZ in effect
   int scale = 0;    // kP
 };
 
+// "I FIELD FOR A REAL NUMBER": the descriptor's letter and the item's kind.
+std::string misfit(const Node& n, Kind k) {
+  constexpr const char* LETTERS = "?IFEDGLA";
+  const char* what = k == Kind::Int ? " FIELD FOR AN INTEGER" : k == Kind::Char ? " FIELD FOR CHARACTERS" : " FIELD FOR A REAL NUMBER";
+  return std::string(1, LETTERS[static_cast<int>(n.op)]) + what;
+}
+
+// Edits the field into the current value; nullptr, or the message of the fault.
 const char* apply(const Node& n, const ItemWalk& list, std::string_view field, const Controls& c) {
-  constexpr const char* MISFIT = "EDIT DESCRIPTOR DOES NOT FIT THE ITEM";
   switch (list.item().kind) {
     case Kind::Int: {
       if (n.op == Op::I || n.op == Op::G) return inInt(field, c.bz, list.value<int>());
-      if (n.op != Op::L) return MISFIT;
+      if (n.op != Op::L) return "";
       bool b = false;
       if (const char* bad = inLogical(field, b)) return bad;
       list.value<int>() = b ? 1 : 0;
@@ -39,17 +51,17 @@ const char* apply(const Node& n, const ItemWalk& list, std::string_view field, c
     case Kind::Real:
       if (n.op == Op::F || n.op == Op::E || n.op == Op::D || n.op == Op::G)
         return inFloat(field, n.d, c.scale, c.bz, list.value<float>());
-      return MISFIT;
+      return "";
     case Kind::Double:
       if (n.op == Op::F || n.op == Op::E || n.op == Op::D || n.op == Op::G)
         return inDouble(field, n.d, c.scale, c.bz, list.value<double>());
-      return MISFIT;
+      return "";
     case Kind::Char:
-      if (n.op != Op::A && n.op != Op::G) return MISFIT;
+      if (n.op != Op::A && n.op != Op::G) return "";
       inChar(field, list.value<std::string>());
       return nullptr;
   }
-  return MISFIT;
+  return "";
 }
 
 }  // namespace
@@ -67,7 +79,7 @@ ReadResult read(const Format& f, RecordSource& source, std::span<const Item> ite
     pos = 0;
     return true;
   };
-  const auto bad = [&](const char* message, std::size_t width) {
+  const auto bad = [&](const std::string& message, std::size_t width) {
     r.status = ReadResult::Bad;
     r.message = message;
     r.firstCol = static_cast<int>(pos) + 1;
@@ -82,6 +94,10 @@ ReadResult read(const Format& f, RecordSource& source, std::span<const Item> ite
   for (;;) {
     const Node* n = cursor.next();
     if (n == nullptr) {
+      if (cursor.runaway()) {
+        bad("FORMAT REPEATS TOO OFTEN WITHOUT A FIELD", 0);
+        return r;
+      }
       if (!list.more()) return r;
       if (!cursor.reversionHasData()) {
         bad("FORMAT HAS NO FIELD FOR THE REMAINING ITEMS", 0);
@@ -99,7 +115,8 @@ ReadResult read(const Format& f, RecordSource& source, std::span<const Item> ite
         std::string field = pos < rec.size() ? rec.substr(pos, w) : std::string();
         field.resize(w, ' ');
         if (const char* message = apply(*n, list, field, c)) {
-          bad(message, w);
+          // An empty message marks a descriptor that does not fit the item.
+          bad(*message != '\0' ? std::string(message) : misfit(*n, list.item().kind), w);
           return r;
         }
         pos += w;
@@ -114,7 +131,7 @@ ReadResult read(const Format& f, RecordSource& source, std::span<const Item> ite
         bad("TEXT IN AN INPUT FORMAT", n->text.size());
         return r;
       case Op::X:
-      case Op::TR: pos += static_cast<std::size_t>(n->w); break;
+      case Op::TR: pos = std::min(pos + static_cast<std::size_t>(n->w), MAXRECORD); break;
       case Op::T: pos = static_cast<std::size_t>(n->w) - 1; break;
       case Op::TL: pos = pos > static_cast<std::size_t>(n->w) ? pos - static_cast<std::size_t>(n->w) : 0; break;
       case Op::Slash:

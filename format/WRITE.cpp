@@ -4,12 +4,15 @@
 // TL, TR) past the last character written does not lengthen it, and
 // positions skipped before a later character are blanks. Format control
 // ends at a data descriptor or a colon when no value remains, or at the
-// final parenthesis; values left when the part of the format reused by
-// reversion has no data descriptor are not written (the records so far are
-// returned rather than looping). A value meets a descriptor of another
-// kind (I for a real, F for an integer, A for a number): its field is
+// final parenthesis. Values left when the part of the format reused by
+// reversion has no data descriptor, or when format control runs away
+// without one (NODE.h), are not written: the records so far are returned
+// rather than looping. Positions are clamped to MAXRECORD columns and
+// characters past them are dropped. A value meeting a descriptor of another
+// kind (I for a real, F for an integer, A for a number) gets a field of
 // asterisks. G on an integer is Iw, G on a character item is Aw, L on an
 // integer writes T for nonzero.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -19,6 +22,8 @@
 namespace korvex::fmt {
 
 namespace {
+
+constexpr std::size_t MAXRECORD = 1 << 20;
 
 struct Controls {
   bool plus = false;  // SP in effect
@@ -63,9 +68,10 @@ std::vector<std::string> write(const Format& f, std::span<const Item> items) {
   std::string rec;
   std::size_t pos = 0;
   const auto place = [&](const std::string& s) {
-    if (rec.size() < pos + s.size()) rec.resize(pos + s.size(), ' ');
-    rec.replace(pos, s.size(), s);
-    pos += s.size();
+    const std::size_t n = std::min(s.size(), MAXRECORD - pos);
+    if (rec.size() < pos + n) rec.resize(pos + n, ' ');
+    rec.replace(pos, n, s, 0, n);
+    pos += n;
   };
   const auto endRecord = [&]() {
     records.push_back(std::move(rec));
@@ -80,7 +86,7 @@ std::vector<std::string> write(const Format& f, std::span<const Item> items) {
   while (!done) {
     const Node* n = cursor.next();
     if (n == nullptr) {
-      if (!list.more() || !cursor.reversionHasData()) break;
+      if (!list.more() || !cursor.reversionHasData() || cursor.runaway()) break;
       endRecord();
       cursor.revert();
       continue;
@@ -99,7 +105,7 @@ std::vector<std::string> write(const Format& f, std::span<const Item> items) {
         break;
       case Op::Text: place(n->text); break;
       case Op::X:
-      case Op::TR: pos += static_cast<std::size_t>(n->w); break;
+      case Op::TR: pos = std::min(pos + static_cast<std::size_t>(n->w), MAXRECORD); break;
       case Op::T: pos = static_cast<std::size_t>(n->w) - 1; break;
       case Op::TL: pos = pos > static_cast<std::size_t>(n->w) ? pos - static_cast<std::size_t>(n->w) : 0; break;
       case Op::Slash: endRecord(); break;

@@ -1,4 +1,7 @@
 // The K dominant eigenpairs of a symmetric N x N matrix by simultaneous iteration.
+// At most 30 iterations; column K is carried as an untested guard, so ask for one
+// vector more than is used. V, W, X: N x K (leading dimension N); H: K x K at ND.
+// The basis returned is always orthonormal and finite (see CJEIG.cpp).
 #pragma once
 
 namespace korvex {

@@ -1,8 +1,88 @@
 #include "run/DRIVER.h"
 
+#include "init/STEP2.h"
+#include "input/STEP1.h"
+#include "iterate/STEP3.h"
+#include "report/STEP3A.h"
+#include "report/STEP4.h"
+#include "run/PARAM.h"
+#include "run/UNITS.h"
+
 namespace korvex {
 
-// Not yet built: the stage does nothing.
-void DRIVER(WorkArea& AREA, int& IEND) {}
+namespace {
+
+// Parameters per dimension of the model in PB.
+int parametersPerDimension() {
+  int npar = PB.N;
+  if (PB.NWE == 1 || PB.NWE == 3) npar += PB.NS;  // subject weights
+  if (PB.NWE >= 2) npar += PB.N;                  // stimulus weights
+  return npar;
+}
+
+bool tooManyParameters(int nparam) { return nparam > PB.NTOT; }
+
+// Ordinal and nominal fits need clearly more cells than parameters.
+bool fewCellsForParameters(int nparam) {
+  return PB.NDTYP >= 3 && static_cast<float>(PB.NTOT) < 2.5f * static_cast<float>(nparam);
+}
+
+}  // namespace
+
+void DRIVER(WorkArea& AREA, int& IEND) {
+  WorkArea& A = AREA;
+
+  int IERR = 0;
+  STEP1(A.ORDER.data(), A.DISP.data(), A.DIST.data(), A.WMAT.data(), A.DSUM.data(), A.NOBSP.data(), IERR);
+  if (IERR == 1) {
+    IEND = 1;
+    return;
+  }
+
+  const int NPAR = parametersPerDimension();
+  for (int k = 1; k <= PB.NSOL; ++k) {
+    const int r = PB.MDIM1 - k;
+    const int NPARAM = r * NPAR;
+    if (tooManyParameters(NPARAM)) {
+      for (const int unit : {REPORT, CONSOLE})
+        WRITE(unit,
+              "(//' KORVEX FATAL ERROR:  COMPUTATIONS TERMINATED'/8X,'THE NUMBER OF PARAMETERS (',I5,') EXCEEDS "
+              "THE NUMBER',' OF OBSERVATIONS(',I5,').')",
+              NPARAM, PB.NTOT);
+      HITR();
+      STOPRUN(1);
+    }
+    if (fewCellsForParameters(NPARAM)) {
+      for (const int unit : {REPORT, CONSOLE})
+        WRITE(unit,
+              "(//' KORVEX WARNING:',I5,' PARAMETERS,',I5,' OBSERVATIONS'/8X,'- THE NUMBER OF PARAMETERS BEING "
+              "COMPUTED MAY BE TOO LARGE'/8X,'- OR THE NUMBER OF OBSERVATIONS MAY BE TOO SMALL'/8X,'FOR RELIABLE "
+              "RESULTS.')",
+              NPARAM, PB.NTOT);
+      HITR();
+    }
+
+    int K = k;
+    STEP2(A.ORDER.data(), A.TIEBLK.data(), A.TIEEND.data(), A.DISP.data(), A.DIST.data(), A.DIST.data(),
+          A.WORK.data(), A.R5.data(), A.CONFIG.data(), A.WSUBJ.data(), A.R16.data(), A.R17.data(), A.WMAT.data(),
+          A.WSTIM.data(), A.DSUM.data(), A.R9.data(), A.R18.data(), A.R19.data(), A.NCATP.data(), A.NOBSP.data(), K);
+
+    int ISKIP = 0;
+    K = k;
+    STEP3(A.ORDER.data(), A.TIEBLK.data(), A.TIEEND.data(), A.DISP.data(), A.WORK.data(), A.DIST.data(),
+          A.DIST.data(), A.DIST.data(), A.R10.data(), A.R11.data(), A.R12.data(), A.R13.data(), A.R14.data(),
+          A.R15.data(), A.WMAT.data(), A.CONFIG.data(), A.WSUBJ.data(), A.R16.data(), A.R17.data(), A.WSTIM.data(),
+          A.NCATP.data(), A.NOBSP.data(), K, ISKIP);
+    if (ISKIP == 1) continue;
+
+    STEP3A(A.ORDER.data(), A.TIEBLK.data(), A.TIEEND.data(), A.DISP.data(), A.DIST.data(), A.WORK.data(),
+           A.WMAT.data(), A.CONFIG.data(), A.WSUBJ.data(), A.WSTIM.data(), A.NCATP.data(), A.NOBSP.data(),
+           A.R20.data(), A.R21.data());
+
+    K = k;
+    STEP4(A.DISP.data(), A.DIST.data(), A.WMAT.data(), A.CONFIG.data(), A.WSUBJ.data(), A.R16.data(),
+          A.WSTIM.data(), A.R28.data(), A.DSUM.data(), A.R29.data(), A.R30.data(), A.R16.data(), K);
+  }
+}
 
 }  // namespace korvex

@@ -10,6 +10,17 @@
 // can be rewound. The console writes UTF-8 on a terminal and plain bytes
 // otherwise; a read at the end of input gives an empty line, so a piped run
 // never hangs.
+//
+// A data unit N (any number other than 1, 2, 3, 11, 12, 13) is the file
+// "fort.N" of the current directory, opened for reading on first use and
+// kept open and positioned until the end of the run, so the problems of a
+// deck can read their matrices one after the other from it. A missing file,
+// or a read from a unit that is only written, gives an unreadable-input
+// result naming the file. A unit that is not open swallows what is written.
+//
+// STOPRUN ends the run at once: MAIN closes the units and returns the status
+// without writing " KORVEX END". FATALERR and INPUTERR do the same with
+// status 1 after their message.
 #pragma once
 
 #include <iosfwd>

@@ -285,7 +285,10 @@ TEST(FormatRead, FaultsGiveColumnsFieldAndMessage) {
   EXPECT_EQ(i, std::numeric_limits<int>::min());
   EXPECT_EQ(R("(I3)", {"  -"}, i).message, "EXPECTED AN INTEGER");
   EXPECT_EQ(R("('A',I3)", {"A  1"}, i).message, "TEXT IN AN INPUT FORMAT");
-  EXPECT_EQ(R("(F5.0)", {"1"}, i).message, "EDIT DESCRIPTOR DOES NOT FIT THE ITEM");
+  EXPECT_EQ(R("(F5.0)", {"1"}, i).message, "F FIELD FOR AN INTEGER");
+  EXPECT_EQ(R("(I5)", {"1"}, x).message, "I FIELD FOR A REAL NUMBER");
+  std::string s(2, ' ');
+  EXPECT_EQ(R("(L2)", {"T"}, s).message, "L FIELD FOR CHARACTERS");
   EXPECT_EQ(R("(1X)", {"1"}, i).message, "FORMAT HAS NO FIELD FOR THE REMAINING ITEMS");
   EXPECT_EQ(R("(L2)", {" x"}, i).message, "EXPECTED T OR F");
 }
@@ -318,6 +321,54 @@ TEST(FormatParse, FaultsGiveTheColumn) {
   EXPECT_EQ(parseFault("((I5)"), 6);
   EXPECT_EQ(parseFault("(BX)"), 2);
   EXPECT_EQ(parseFault("(E10.3E0)"), 8);
+}
+
+// Nested repeat counts without a data descriptor end format control after a
+// bounded number of steps instead of hanging; records stay bounded.
+TEST(FormatControl, RunawayRepeatsEndWithoutHanging) {
+  int i = 0;
+  const ReadResult r = R("(32767(32767(32767X)))", {"1"}, i);
+  EXPECT_EQ(r.status, ReadResult::Bad);
+  EXPECT_EQ(r.message, "FORMAT REPEATS TOO OFTEN WITHOUT A FIELD");
+  EXPECT_EQ(R("(32767(32767(32767X)),I1)", {"7"}, i).status, ReadResult::Bad);
+  const Recs w = W("(32767(32767(32767X,'AB')))");
+  ASSERT_EQ(w.size(), 1u);
+  EXPECT_EQ(w[0].size(), std::size_t{1} << 20);
+  EXPECT_LE(W("(32767(32767(32767(/))))").size(), 1000001u);
+  EXPECT_EQ(W("(T32767,32767(32767X),A)", std::string("Z"))[0].size(), std::size_t{1} << 20);
+}
+
+// Arbitrary texts never crash the parser; whatever parses can be used.
+TEST(FormatParse, ArbitraryTextsFailCleanly) {
+  const std::string alphabet = "()IFEDGLAXTHPSBNZ:/,.'+-0123456789 ilrp";
+  std::uint32_t seed = 12345;
+  const auto next = [&]() {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  int parsed = 0;
+  for (int n = 0; n < 20000; ++n) {
+    std::string t = "(";
+    const int len = static_cast<int>(next() % 14);
+    for (int j = 0; j < len; ++j) t += alphabet[next() % alphabet.size()];
+    if (next() % 4 != 0) t += ')';
+    try {
+      const Format f = Format::parse(t);
+      ++parsed;
+      int k = 3;
+      float x = 2.5f;
+      std::string a = "abc";
+      const Item items[] = {item(k), item(x), item(a)};
+      write(f, items);
+      const Recs recs{"12 3.5 abc", "4"};
+      VectorSource src(recs);
+      read(f, src, items);
+    } catch (const FormatError& e) {
+      EXPECT_GE(e.position, 1) << t;
+      EXPECT_LE(e.position, static_cast<int>(t.size()) + 1) << t;
+    }
+  }
+  EXPECT_GT(parsed, 100);
 }
 
 TEST(FormatCache, ParsesEachTextOnce) {

@@ -96,12 +96,19 @@ TEST(MAIN, DefaultReportNameWhenTheReplyIsEmptyOrEndsTheInput) {
 }
 
 TEST(MAIN, NoInputNameEndsAtOnce) {
-  for (const std::string answers : {"", "\n", " deck.dek\n"}) {
+  for (const std::string answers : {"\n", " deck.dek\n", "\r\n"}) {
     const auto r = runDeck(kEndDeck, answers);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.screen, bannerAndFirstPrompt() + "\n KORVEX END\n");
     EXPECT_FALSE(r.exists("KORVEX.OUT"));
   }
+}
+
+TEST(MAIN, EndOfInputAtTheFirstPromptIsNoReply) {
+  std::istringstream in("");
+  std::ostringstream out;
+  EXPECT_EQ(MAIN(in, out, false), 0);
+  EXPECT_EQ(out.str(), bannerAndFirstPrompt() + "\n KORVEX END\n");
 }
 
 TEST(MAIN, MissingInputFileIsNamedAndNoReportIsAskedFor) {
@@ -111,6 +118,16 @@ TEST(MAIN, MissingInputFileIsNamedAndNoReportIsAskedFor) {
   const auto longer = runDeck(kEndDeck, "no_such_deck_file.dek\n");
   EXPECT_TRUE(has(longer.screen, "\n File  no_such_deck_file.dek not found!\n"));
   EXPECT_FALSE(longer.exists("KORVEX.OUT"));
+}
+
+TEST(MAIN, UnusableFilesAreRefusedWithAMessage) {
+  const auto folder = runDeck(kEndDeck, ".\n");
+  EXPECT_NE(folder.status, 0);
+  EXPECT_TRUE(has(folder.screen, "\n File   .            cannot be read!\n")) << folder.screen;
+  const auto report = runDeck(kEndDeck, "deck.dek\nno/such/folder.out\n");
+  EXPECT_NE(report.status, 0);
+  EXPECT_TRUE(has(report.screen, "        THE OUTPUT FILE no/such/folder.out CANNOT BE CREATED.\n"));
+  EXPECT_TRUE(report.screen.ends_with("\n KORVEX END\n"));
 }
 
 TEST(MAIN, LongFileNamesAreUsedWhole) {
@@ -196,6 +213,20 @@ TEST(MAIN, FullWorkAreaIsAcceptedOneWordMoreIsRefused) {
   EXPECT_FALSE(has(big.report, "MAXIMUM PROBLEM SIZE"));
   EXPECT_EQ(count(big.report, "JOB TITLE"), 1);
   EXPECT_TRUE(big.screen.ends_with(memory + "\n KORVEX END\n"));
+}
+
+TEST(MAIN, ProblemTooLargeToCountIsRefusedByTheSizeCheck) {
+  const auto r = runDeck("HUGE\n" + i4({9999, 9999, 9999}) + "\n\n\n");
+  EXPECT_NE(r.status, 0);
+  EXPECT_TRUE(has(r.report, "          DIMENSION AREA(*******)\n")) << r.report;
+}
+
+TEST(MAIN, TerminalScreenIsClearedAndDrawnInUtf8) {
+  std::istringstream in("");
+  std::ostringstream out;
+  EXPECT_EQ(MAIN(in, out, true), 0);
+  EXPECT_TRUE(out.str().starts_with("\x1b[0m\x1b[2J\x1b[H\n\n\n           \xE2\x96\x88\xE2\x96\x88    "));
+  EXPECT_FALSE(has(out.str(), "\xDB"));
 }
 
 TEST(MAIN, UnreadableCard1EndsTheRunWithTheLineCardAndColumns) {

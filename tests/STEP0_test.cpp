@@ -351,6 +351,41 @@ TEST(STEP0, AsymmetricModelOnSymmetricSingleMatrixBecomesSimpleAndConditional) {
   EXPECT_EQ(c.screen, header + nwc + "\n Hit <RETURN>\n" + header + asym + nwe0 + "\n Hit <RETURN>\n");
 }
 
+TEST(STEP0, ModelAndConditionalityWarnings) {
+  struct Case {
+    std::string card1, card2;
+    std::string text;  // the warning's lines
+    int NWE, NWC;
+  };
+  const std::vector<Case> cases = {
+      {i4({6, 6, 1, 0, 2}), i4({3}),
+       "        THE INDIVIDUAL DIFFERENCES ASYMMETRIC MODEL CANNOT BE USED WITH ONLY ONE MATRIX.\n"
+       "        ANALYSIS CONTINUES WITH THE ASYMMETRIC MODEL (NWE=2)\n",
+       2, 1},
+      {i4({6, 6, 2, 0, 0, 0, 2}), "",
+       "        ROW CONDITIONAL DATA ARE NOT PERMITTED WITH SYMMETRIC DATA.\n"
+       "        THE DATA WILL BE TREATED AS MATRIX CONDITIONAL. (NWC=1)\n",
+       0, 1},
+      {i4({6, 6, 2, 0, 2, 0, 2}), i4({2}),
+       "        ROW CONDITIONAL DATA ARE NOT PERMITTED WITH THE ASYMMETRIC MODELS.\n"
+       "        ANALYSIS CONTINUES WITH MATRIX  CONDITIONAL DATA (NWC=1)\n",
+       2, 1},
+      {i4({6, 6, 1, 0, 2, 0, 3}), i4({2}),
+       "        PROGRAM WILL CONTINUE TREATING THE DATA AS MATRIX CONDITIONAL (NWC=1)\n", 2, 1},
+      {i4({6, 6, 1, 4, 0, 2}), "",
+       "        THE PROGRAM WILL CONTINUE WITH THE DISCRETE MEASUREMENT PROCESS (NPS=1)\n", 0, 1},
+  };
+  const std::string header = "\n KORVEX WARNING:  INCONSISTENT CONTROL PARAMETERS.\n";
+  for (const Case& k : cases) {
+    const Cards c = readCards(deck("T", k.card1, k.card2, ""));
+    EXPECT_EQ(c.IEND, 0);
+    EXPECT_TRUE(has(c.report, header + k.text)) << c.report;
+    EXPECT_EQ(c.screen, header + k.text + "\n Hit <RETURN>\n");
+    EXPECT_EQ(c.pb.NWE, k.NWE);
+    EXPECT_EQ(c.pb.NWC, k.NWC);
+  }
+}
+
 TEST(STEP0, DimensionalityLimits) {
   struct Case {
     int nrow, ns, nwe, ndim, ndmn;

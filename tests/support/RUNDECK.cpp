@@ -19,6 +19,10 @@ namespace {
 
 const char* const kDefaultAnswers = "deck.dek\nKORVEX.OUT\n";
 
+std::string answersOrDefault(const std::optional<std::string>& answers) {
+  return answers.has_value() && !answers->empty() ? *answers : std::string(kDefaultAnswers);
+}
+
 std::filesystem::path makeRunDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "korvex-run-XXXXXX").string();
   std::vector<char> buf(pattern.begin(), pattern.end());
@@ -103,7 +107,7 @@ bool RunResult::exists(const std::string& name) const {
 
 RunResult runDeck(const std::string& deck, const std::optional<std::string>& answers, const Files& files) {
   RunResult r = prepare(deck, files);
-  const std::string input = answers.value_or(kDefaultAnswers);
+  const std::string input = answersOrDefault(answers);
   std::istringstream in(input);
   std::ostringstream out;
   {
@@ -120,7 +124,7 @@ RunResult runExe(const std::string& deck, const std::optional<std::string>& answ
   if (exe == nullptr) throw std::runtime_error("KORVEX_EXE is not set");
   const std::string exePath = std::filesystem::absolute(exe).string();
   RunResult r = prepare(deck, files);
-  const std::string input = answers.value_or(kDefaultAnswers);
+  const std::string input = answersOrDefault(answers);
   writeFile(r.dir / ".answers", input);
   const std::string cmd = "cd " + shellQuote(r.dir.string()) + " && " + shellQuote(exePath) +
                           " <.answers >.screen 2>.stderr";

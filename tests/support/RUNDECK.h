@@ -36,8 +36,9 @@ struct RunResult {
 // Extra files, name -> bytes, written into the folder before the run.
 using Files = std::map<std::string, std::string>;
 
-// The deck is written as "deck.dek". answers: the console input; nullopt
-// means "deck.dek\nKORVEX.OUT\n" followed by the end of input. The report
+// The deck is written as "deck.dek". answers: the console input; nullopt or
+// "" means "deck.dek\nKORVEX.OUT\n" followed by the end of input (an empty
+// first reply is "\n", which the program treats as the end of input). The report
 // is read from the file the second answer line names ("KORVEX.OUT" when
 // that line is missing or begins with a blank).
 RunResult runDeck(const std::string& deck, const std::optional<std::string>& answers = std::nullopt,

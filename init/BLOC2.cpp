@@ -1,0 +1,56 @@
+// BLOC2: appends the tie blocks of the L values X (sorted ascending) to the
+// table TIEBLK as pairs (s, len), from position NB on; NB is advanced by 2 per
+// block. s is the 1-based position of the block's first value in the sorted
+// order, len >= 2 the number of values exactly equal (in single precision) to
+// that first value. Blocks come in ascending order of s.
+//
+// L <= 1 stores nothing and leaves NB unchanged. A last value that differs
+// from the one before it forms no block. Missing cells carry one marker
+// value and sort last, so two or more of them form the last block.
+//
+// The table has NDMX + 1 words (NDMX from the parameter block); a block is
+// stored only while NB <= NDMX - 2, so the last words are never written. A
+// block due with NB >= NDMX - 1 ends the run: the two lines
+//   " KORVEX FATAL ERROR:    COMPUTATIONS TERMINATED"
+//   "        MAXIMUM NUMBER OF TIE-BLOCKS EXCEEDS" and NDMX in I6
+// go to the report only (after a blank line), then STOPRUN(1).
+#include "init/BLOC2.h"
+
+#include "run/PARAM.h"
+#include "run/UNITS.h"
+#include "run/VIEW.h"
+
+namespace korvex {
+namespace {
+
+bool tableFull(int nb) { return nb >= PB.NDMX - 1; }
+
+[[noreturn]] void overflowStop() {
+  WRITE(REPORT, "(/' KORVEX FATAL ERROR:    COMPUTATIONS TERMINATED')");
+  WRITE(REPORT, "(8X,'MAXIMUM NUMBER OF TIE-BLOCKS EXCEEDS',I6)", PB.NDMX);
+  STOPRUN(1);
+}
+
+}  // namespace
+
+void BLOC2(const float* X, int* TIEBLK, int& NB, int L) {
+  if (L < 2) return;
+  Vec<const float> x(X);
+  Vec<int> tieblk(TIEBLK);
+
+  int i = 1;
+  while (i < L) {
+    const int s = i;
+    for (++i; i <= L && x(i) == x(s); ++i) {
+    }
+    const int len = i - s;
+    if (len > 1) {
+      if (tableFull(NB)) overflowStop();
+      tieblk(NB) = s;
+      tieblk(NB + 1) = len;
+      NB = NB + 2;
+    }
+  }
+}
+
+}  // namespace korvex

@@ -1,0 +1,169 @@
+// CJEIG: the K dominant eigenvectors of a symmetric N x N matrix A (leading
+// dimension N, not changed) by simultaneous iteration with a Rayleigh-Ritz
+// step and Cholesky orthonormalization; at most 30 iterations.
+//
+// V (N x K): start basis unless ISTART = 1 (then the first K columns of the
+//   identity); on return the orthonormal approximate eigenvectors, in the
+//   order of E.
+// W (N x K): on return A V U of the last iteration (U the Ritz vectors).
+// H (K x K, leading dimension ND): work. X (N x K): work; on return equals V.
+// E (K): eigenvalues of the projected matrix of the last iteration as EIGK
+//   gives them (K >= 3: absolute values, non-increasing; K = 2: signed,
+//   larger first; K = 1: the single entry).
+//
+// The convergence test (every |X(i,j) - V(i,j)| <= 1e-5 for j = 1..K-1) leaves
+// column K out: callers ask for one vector more than they use, and that
+// guard vector is never tested. So K = 1 returns after one iteration with
+// V = A e1 / |A e1| (from the identity start). A sign change of a vector
+// counts as a difference. Whether the iteration converged is not reported.
+//
+// Cholesky breakdown (a diagonal entry <= 0 while factorizing X'X, which
+// happens when A V U is rank deficient, e.g. A of rank below K, or A e1 = 0):
+// the columns before the failing one are orthonormalized as usual, and each
+// column from the failing one on is replaced by the coordinate axis with the
+// largest part orthogonal to the columns before it, with that part
+// normalized. The basis thus stays orthonormal and finite; the iteration
+// goes on with it. (A = 0 and K = 1 returns V = e1.)
+//
+// Preconditions: 1 <= K <= N, ND >= K. Nothing is done when K < 1 or N < 1.
+#include "init/CJEIG.h"
+
+#include <cmath>
+
+#include "init/EIGK.h"
+#include "run/VIEW.h"
+
+namespace korvex {
+namespace {
+
+// An exact double-precision product of two single-precision values.
+double prod(float u, float v) { return static_cast<double>(u) * static_cast<double>(v); }
+
+constexpr int MAXIT = 30;
+constexpr float CONVTOL = 1.0e-5f;
+
+// All tested columns (1 .. K-1) moved by at most the tolerance.
+bool basisSettled(Mat<const float> x, Mat<const float> v, int N, int K) {
+  for (int j = 1; j <= K - 1; ++j)
+    for (int i = 1; i <= N; ++i)
+      if (!(std::fabs(x(i, j) - v(i, j)) <= CONVTOL)) return false;
+  return true;
+}
+
+// Cholesky factor R'R of the K x K upper triangle of h, in place. Returns the
+// number of columns factorized (K, or the index before the first
+// non-positive diagonal entry).
+int cholesky(Mat<float> h, int K) {
+  for (int i = 1; i <= K; ++i) {
+    if (h(i, i) <= 0.0f) return i - 1;
+    h(i, i) = std::sqrt(h(i, i));
+    if (i == K) return K;
+    for (int j = i + 1; j <= K; ++j) {
+      h(i, j) = h(i, j) / h(i, i);
+      for (int l = i + 1; l <= j; ++l) h(l, j) = h(l, j) - h(i, j) * h(i, l);
+    }
+  }
+  return K;
+}
+
+// Columns 1..m of R^-1 go, transposed, into the diagonal and the lower
+// triangle of h; the strict upper triangle keeps R.
+void invertFactor(Mat<float> h, int m) {
+  for (int i = 1; i <= m; ++i) {
+    h(i, i) = 1.0f / h(i, i);
+    for (int j = 1; j <= i - 1; ++j) {
+      double s = 0.0;
+      for (int l = j; l <= i - 1; ++l) s -= prod(h(l, i), h(l, j));
+      h(i, j) = static_cast<float>(s * static_cast<double>(h(i, i)));
+    }
+  }
+}
+
+// Column j of x becomes the coordinate axis with the largest part
+// orthogonal to columns 1..j-1 (taken as orthonormal), that part normalized.
+void completeColumn(Mat<float> x, int N, int j) {
+  int best = 1;
+  double bestLen = -1.0;
+  for (int k = 1; k <= N; ++k) {
+    double along = 0.0;
+    for (int l = 1; l < j; ++l) along += prod(x(k, l), x(k, l));
+    if (1.0 - along > bestLen) {
+      bestLen = 1.0 - along;
+      best = k;
+    }
+  }
+  for (int i = 1; i <= N; ++i) {
+    double v = (i == best) ? 1.0 : 0.0;
+    for (int l = 1; l < j; ++l) v -= prod(x(best, l), x(i, l));
+    x(i, j) = static_cast<float>(v);
+  }
+  double ss = 0.0;
+  for (int i = 1; i <= N; ++i) ss += prod(x(i, j), x(i, j));
+  const double norm = std::sqrt(ss);
+  for (int i = 1; i <= N; ++i) x(i, j) = static_cast<float>(static_cast<double>(x(i, j)) / norm);
+}
+
+void copy(Mat<float> to, Mat<const float> from, int N, int K) {
+  for (int j = 1; j <= K; ++j)
+    for (int i = 1; i <= N; ++i) to(i, j) = from(i, j);
+}
+
+}  // namespace
+
+void CJEIG(const float* A, float* V, float* W, int N, int K, float* H, float* X, float* E, int ISTART, int ND) {
+  if (N < 1 || K < 1) return;
+  Mat<const float> a(A, N);
+  Mat<float> v(V, N), w(W, N), h(H, ND), x(X, N);
+
+  if (ISTART == 1) {
+    for (int j = 1; j <= K; ++j)
+      for (int i = 1; i <= N; ++i) v(i, j) = (i == j) ? 1.0f : 0.0f;
+  }
+
+  for (int it = 1; it <= MAXIT; ++it) {
+    // Ritz step: W = A V, H = V'W, H -> U by EIGK, X = W U.
+    for (int j = 1; j <= K; ++j)
+      for (int i = 1; i <= N; ++i) {
+        double s = 0.0;
+        for (int l = 1; l <= N; ++l) s += prod(a(i, l), v(l, j));
+        w(i, j) = static_cast<float>(s);
+      }
+    for (int j = 1; j <= K; ++j)
+      for (int i = 1; i <= K; ++i) {
+        double s = 0.0;
+        for (int l = 1; l <= N; ++l) s += prod(v(l, i), w(l, j));
+        h(i, j) = static_cast<float>(s);
+      }
+    EIGK(H, E, K, ND);
+    for (int j = 1; j <= K; ++j)
+      for (int i = 1; i <= N; ++i) {
+        double s = 0.0;
+        for (int l = 1; l <= K; ++l) s += prod(w(i, l), h(l, j));
+        x(i, j) = static_cast<float>(s);
+      }
+
+    // Orthonormalization: X'X = R'R, X = (A V U) R^-1.
+    for (int j = 1; j <= K; ++j)
+      for (int i = 1; i <= K; ++i) {
+        double s = 0.0;
+        for (int l = 1; l <= N; ++l) s += prod(x(l, i), x(l, j));
+        h(i, j) = static_cast<float>(s);
+      }
+    const int m = cholesky(h, K);
+    invertFactor(h, m);
+    copy(w, Mat<const float>(X, N), N, K);
+    for (int j = 1; j <= m; ++j)
+      for (int i = 1; i <= N; ++i) {
+        double s = 0.0;
+        for (int l = 1; l <= j; ++l) s += prod(w(i, l), h(j, l));
+        x(i, j) = static_cast<float>(s);
+      }
+    for (int j = m + 1; j <= K; ++j) completeColumn(x, N, j);
+
+    const bool settled = basisSettled(Mat<const float>(X, N), Mat<const float>(V, N), N, K);
+    copy(v, Mat<const float>(X, N), N, K);
+    if (settled) return;
+  }
+}
+
+}  // namespace korvex

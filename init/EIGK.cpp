@@ -1,0 +1,249 @@
+// EIGK: all eigenvalues and unit eigenvectors of a small real symmetric
+// matrix A (rows and columns 1..N used, leading dimension ND >= N).
+//
+// On return column j of A holds the unit eigenvector of eigenvalue E(j).
+//
+// N = 1: E(1) = a(1,1) with its sign; a(1,1) becomes 1.
+// N = 2: closed form. Signed eigenvalues, E(1) >= E(2); the second component
+//   of vector 1 is never negative and that of vector 2 never positive.
+// N >= 3: one-sided Jacobi rotations orthogonalize the columns of A until
+//   N(N-1)/2 consecutive pair visits are skipped. E holds the absolute values
+//   |lambda| in non-increasing order; each column is the normalized product
+//   A v, i.e. v for a positive eigenvalue and -v for a negative one. No sign
+//   normalization follows. p, q and the column sums are double precision; the
+//   tolerance and the rotation quantities are single precision. The process
+//   orthogonalizes the columns of A, i.e. it diagonalizes A'A = A^2: two
+//   eigenvalues of equal magnitude and opposite sign are not told apart, and
+//   their columns span the pair's subspace. The tolerance is absolute
+//   (1e-6 times the mean squared column length), so eigenpairs far below the
+//   largest are resolved only to it.
+//
+// Degenerate cases (defined results, never a division by zero):
+// - N < 1: nothing is done.
+// - 2 x 2: the closed form is evaluated without cancellation (see
+//   closedForm2), so nearly equal eigenvalues keep single-precision accuracy
+//   and the vectors stay orthogonal; the results agree with the textbook
+//   arrangement up to rounding.
+// - 2 x 2 with a(1,2) = 0 (diagonal; the closed-form vector of one eigenvalue
+//   would be 0/0): that vector is the unit vector perpendicular to the other,
+//   with the sign rule above; diag(a, b) gives the columns (1,0), (0,-1) for
+//   a >= b and (0,1), (1,0) for a < b.
+// - All-zero matrix (N >= 3): E = 0 and A becomes the identity.
+// - A pair whose columns are already orthogonal in single precision (|2p| = 0)
+//   and in order (q >= 0) is skipped even when the tolerance has underflowed to
+//   0 (a matrix of entries below about 1e-19); such pairs would otherwise be
+//   rotated by the identity for ever.
+// - At most MAXSWP = 100 sweeps (ordinary matrices need fewer than 15); after
+//   that the columns are normalized as they stand.
+// - Single-precision |2p| and |q| that underflow to 0 for an out-of-order
+//   pair (q < 0): the rotation becomes the exact exchange.
+// - A column that comes out zero (eigenvalue 0, or its single-precision sum of
+//   squares underflows to 0): E(i) = 0 and the column becomes the unit vector,
+//   among the coordinate axes orthogonalized against the columns before and
+//   after it that are not zero, of the largest remaining length. The columns
+//   thus stay an orthonormal set: diag(0, 1, 2) gives E = (2, 1, 0) with the
+//   third column (1, 0, 0). Columns that are merely small (rounding noise of
+//   a rank-deficient matrix, with squared lengths far below the tolerance)
+//   are not orthogonalized against each other by the process and are
+//   normalized as they stand; only their eigenvalues (near 0) are meaningful.
+#include "init/EIGK.h"
+
+#include <cmath>
+
+#include "run/VIEW.h"
+
+namespace korvex {
+namespace {
+
+// An exact double-precision product of two single-precision values.
+double prod(float u, float v) { return static_cast<double>(u) * static_cast<double>(v); }
+
+constexpr float TOLFAC = 1.0e-6f;
+constexpr int MAXSWP = 100;
+
+// A pair is left alone when its columns are orthogonal within the tolerance
+// and already in order of non-increasing length.
+bool pairSkipped(float r, float tol, double q) { return (r < tol || r == 0.0f) && q >= 0.0; }
+
+bool sweepsExhausted(int sweeps) { return sweeps >= MAXSWP; }
+
+// np consecutive pair visits were skipped: the columns are orthogonal.
+bool allPairsSkipped(int count) { return count == 0; }
+
+// The closed form, arranged so that nothing cancels: the radicand as
+// (a11 - a22)^2 + 4 a12 a21 (equal to t^2 - 4 det) and, of the two
+// shifts E - a11 = ((a22 - a11) +- d) / 2, the one whose terms share a sign.
+// The vector of that shift comes from the closed form; the other is its
+// perpendicular with the sign the closed form gives it, so that the pair
+// stays orthonormal even for nearly equal eigenvalues.
+void closedForm2(Mat<float> a, Vec<float> E) {
+  const float a11 = a(1, 1), a12 = a(1, 2), a21 = a(2, 1), a22 = a(2, 2);
+  const float t = a11 + a22;
+  const float dd = a11 - a22;
+  float disc = dd * dd + 4.0f * (a12 * a21);
+  if (disc < 0.0f) disc = 0.0f;  // only for an unsymmetric argument
+  const float d = std::sqrt(disc);
+  E(1) = 0.5f * (t + d);
+  E(2) = t - E(1);
+  const float sgn = a12 < 0.0f ? -1.0f : 1.0f;
+  float v11, v21, v12, v22;
+  if (a22 >= a11) {
+    const float h1 = 0.5f * ((a22 - a11) + d);
+    const float s1 = h1 * h1 + a12 * a12;
+    if (s1 > 0.0f) {
+      const float r1 = 1.0f / std::sqrt(s1);
+      v11 = a12 * r1;
+      v21 = h1 * r1;
+    } else {
+      v11 = 1.0f;
+      v21 = 0.0f;
+    }
+    v12 = sgn * v21;
+    v22 = -(sgn * v11);
+  } else {
+    const float h2 = 0.5f * ((a22 - a11) - d);
+    const float s2 = h2 * h2 + a12 * a12;
+    if (s2 > 0.0f) {
+      const float r2 = 1.0f / std::sqrt(s2);
+      v12 = a12 * r2;
+      v22 = h2 * r2;
+    } else {  // a diagonal difference whose square underflows
+      v12 = 0.0f;
+      v22 = -1.0f;
+    }
+    v11 = -(sgn * v22);
+    v21 = sgn * v12;
+  }
+  a(1, 1) = v11;
+  a(2, 1) = v21;
+  a(1, 2) = v12;
+  a(2, 2) = v22;
+}
+
+bool completedOrNonzero(Vec<const float> E, int l, int i) { return l != i && (E(l) != 0.0f || l < i); }
+
+// Replaces zero column i by the coordinate axis of largest length left after
+// removing its components along the non-zero columns and the zero columns
+// already replaced (those before i), normalized.
+void completeColumn(Mat<float> a, Vec<const float> E, int N, int i) {
+  int best = 1;
+  double bestLen = -1.0;
+  for (int k = 1; k <= N; ++k) {
+    double along = 0.0;
+    for (int l = 1; l <= N; ++l) {
+      if (!completedOrNonzero(E, l, i)) continue;
+      along += prod(a(k, l), a(k, l));
+    }
+    const double len = 1.0 - along;
+    if (len > bestLen) {
+      bestLen = len;
+      best = k;
+    }
+  }
+  for (int k = 1; k <= N; ++k) {
+    double v = (k == best) ? 1.0 : 0.0;
+    for (int l = 1; l <= N; ++l) {
+      if (!completedOrNonzero(E, l, i)) continue;
+      v -= prod(a(best, l), a(k, l));
+    }
+    a(k, i) = static_cast<float>(v);
+  }
+  double ss = 0.0;
+  for (int k = 1; k <= N; ++k) ss += prod(a(k, i), a(k, i));
+  const double norm = std::sqrt(ss);
+  for (int k = 1; k <= N; ++k) a(k, i) = static_cast<float>(static_cast<double>(a(k, i)) / norm);
+}
+
+}  // namespace
+
+void EIGK(float* A, float* E, int N, int ND) {
+  if (N < 1) return;
+  Mat<float> a(A, ND);
+  Vec<float> e(E);
+
+  if (N == 1) {
+    e(1) = a(1, 1);
+    a(1, 1) = 1.0f;
+    return;
+  }
+  if (N == 2) {
+    closedForm2(a, e);
+    return;
+  }
+
+  double s = 0.0;
+  for (int i = 1; i <= N; ++i)
+    for (int k = 1; k <= N; ++k) s += prod(a(k, i), a(k, i));
+  if (s == 0.0) {
+    for (int i = 1; i <= N; ++i) {
+      e(i) = 0.0f;
+      for (int k = 1; k <= N; ++k) a(k, i) = (k == i) ? 1.0f : 0.0f;
+    }
+    return;
+  }
+  const float tol = static_cast<float>(static_cast<double>(TOLFAC) * s / N);
+
+  const int np = N * (N - 1) / 2;
+  int count = np;
+  bool done = false;
+  for (int sweeps = 0; !done && !sweepsExhausted(sweeps); ++sweeps) {
+    for (int i = 1; i <= N - 1 && !done; ++i) {
+      for (int j = i + 1; j <= N; ++j) {
+        double p = 0.0, q = 0.0;
+        for (int k = 1; k <= N; ++k) {
+          const double ai = a(k, i), aj = a(k, j);
+          p += ai * aj;
+          q += (ai - aj) * (ai + aj);
+        }
+        const float r = static_cast<float>(std::fabs(2.0 * p));
+        if (pairSkipped(r, tol, q)) {
+          --count;
+          if (allPairsSkipped(count)) {
+            done = true;
+            break;
+          }
+          continue;
+        }
+        const float qa = static_cast<float>(std::fabs(q));
+        float c, sn;
+        if (qa >= r) {
+          // qa = 0 here only when q underflowed single precision (and r with
+          // it): the pair is out of order and orthogonal, so it is exchanged.
+          const float t = qa > 0.0f ? r / qa : 0.0f;
+          c = 1.0f / std::sqrt(1.0f + t * t);
+          sn = t * c;
+        } else {
+          const float t = qa / r;
+          sn = 1.0f / std::sqrt(1.0f + t * t);
+          c = t * sn;
+        }
+        c = std::sqrt((1.0f + c) / 2.0f);
+        sn = sn / (2.0f * c);
+        if (q < 0.0) {
+          const float h = c;
+          c = sn;
+          sn = h;
+        }
+        if (p < 0.0) sn = -sn;
+        for (int k = 1; k <= N; ++k) {
+          const float old = a(k, i);
+          a(k, i) = old * c + a(k, j) * sn;
+          a(k, j) = a(k, j) * c - old * sn;
+        }
+        count = np;
+      }
+    }
+  }
+
+  for (int i = 1; i <= N; ++i) {
+    float ss = 0.0f;
+    for (int k = 1; k <= N; ++k) ss += a(k, i) * a(k, i);
+    e(i) = std::sqrt(ss);
+    if (e(i) == 0.0f) continue;
+    for (int k = 1; k <= N; ++k) a(k, i) = a(k, i) / e(i);
+  }
+  for (int i = 1; i <= N; ++i)
+    if (e(i) == 0.0f) completeColumn(a, Vec<const float>(E), N, i);
+}
+
+}  // namespace korvex

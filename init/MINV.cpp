@@ -1,0 +1,147 @@
+// MINV: replaces the N x N matrix A (leading dimension ND >= N) by its
+// inverse. Single-precision arithmetic throughout; no determinant.
+//
+// N = 1 and N = 2: closed forms. N >= 3: Gauss-Jordan elimination with
+// complete pivoting on the matrix packed at leading dimension N in the first
+// N*N positions of A; the result is spread back to leading dimension ND.
+// Storage of rows N+1..ND that lies within the first N*N positions is
+// overwritten (it held packed columns); storage beyond position N*N is not
+// touched. Among pivot candidates of equal absolute value the last one
+// visited (columns in turn, rows downwards) wins.
+//
+// A singular matrix ends the run: a blank line and " KORVEX FATAL ERROR:
+// INVERSE OF A SINGULAR MATRIX ATTEMPED." go to the console (not the report),
+// then STOPRUN(1). For N >= 3 the test is a pivot of absolute value at most
+// 1e-20 (every element of the trailing submatrix that small). Orders 1 and 2
+// use the same stop, with the tests that complete pivoting would apply to
+// them, so that they never divide by zero:
+// - N = 1: |a(1,1)| <= 1e-20;
+// - N = 2: the largest |a(i,j)| is at most 1e-20, or |det| <= 1e-20 times it
+//   (the second pivot), or 1/det overflows.
+// The pivot records hold 30 steps, so N >= 3 is limited to N <= 30 (callers
+// pass at most 15); a larger order ends the run with " KORVEX FATAL ERROR:
+// ORDER OF MATRIX TO BE INVERTED EXCEEDS 30" on the console. N < 1 does
+// nothing.
+#include "init/MINV.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "run/UNITS.h"
+#include "run/VIEW.h"
+
+namespace korvex {
+namespace {
+
+constexpr float PIVMIN = 1.0e-20f;
+constexpr int MAXORD = 30;
+
+bool negligiblePivot(float p) { return std::fabs(p) <= PIVMIN; }
+
+[[noreturn]] void singularStop() {
+  WRITE(CONSOLE, "(/' KORVEX FATAL ERROR:  INVERSE OF A SINGULAR MATRIX ATTEMPED.')");
+  STOPRUN(1);
+}
+
+void invert2(Mat<float> a) {
+  const float pmax = std::max({std::fabs(a(1, 1)), std::fabs(a(1, 2)), std::fabs(a(2, 1)), std::fabs(a(2, 2))});
+  const float det = a(1, 1) * a(2, 2) - a(1, 2) * a(2, 1);
+  if (negligiblePivot(pmax) || std::fabs(det) <= PIVMIN * pmax) singularStop();
+  const float d = 1.0f / det;
+  if (!std::isfinite(d)) singularStop();
+  const float t = a(1, 1);
+  a(1, 1) = a(2, 2) * d;
+  a(2, 2) = t * d;
+  a(1, 2) = -a(1, 2) * d;
+  a(2, 1) = -a(2, 1) * d;
+}
+
+}  // namespace
+
+void MINV(float* A, int N, int ND) {
+  if (N < 1) return;
+  if (N == 1) {
+    if (negligiblePivot(A[0])) singularStop();
+    A[0] = 1.0f / A[0];
+    return;
+  }
+  if (N == 2) {
+    invert2(Mat<float>(A, ND));
+    return;
+  }
+  if (N > MAXORD) {
+    WRITE(CONSOLE, "(/' KORVEX FATAL ERROR:  ORDER OF MATRIX TO BE INVERTED EXCEEDS',I3)", MAXORD);
+    STOPRUN(1);
+  }
+
+  // Pack to leading dimension N; each column moves to lower addresses, so a
+  // forward copy never overwrites entries still to be moved.
+  const Mat<float> spread(A, ND);
+  const Mat<float> a(A, N);
+  for (int j = 2; j <= N; ++j)
+    for (int i = 1; i <= N; ++i) a(i, j) = spread(i, j);
+
+  int r[MAXORD];
+  int c[MAXORD];
+  for (int k = 1; k <= N; ++k) {
+    float p = a(k, k);
+    r[k - 1] = k;
+    c[k - 1] = k;
+    for (int j = k; j <= N; ++j)
+      for (int i = k; i <= N; ++i)
+        if (std::fabs(a(i, j)) >= std::fabs(p)) {
+          p = a(i, j);
+          r[k - 1] = i;
+          c[k - 1] = j;
+        }
+    const int rk = r[k - 1], ck = c[k - 1];
+    if (rk > k)
+      for (int j = 1; j <= N; ++j) {
+        const float h = -a(k, j);
+        a(k, j) = a(rk, j);
+        a(rk, j) = h;
+      }
+    if (ck > k)
+      for (int i = 1; i <= N; ++i) {
+        const float h = -a(i, k);
+        a(i, k) = a(i, ck);
+        a(i, ck) = h;
+      }
+    if (negligiblePivot(p)) singularStop();
+    for (int i = 1; i <= N; ++i)
+      if (i != k) a(i, k) = -(a(i, k) / p);
+    for (int i = 1; i <= N; ++i) {
+      if (i == k) continue;
+      const float h = a(i, k);
+      for (int j = 1; j <= N; ++j)
+        if (j != k) a(i, j) = h * a(k, j) + a(i, j);
+    }
+    for (int j = 1; j <= N; ++j)
+      if (j != k) a(k, j) = a(k, j) / p;
+    a(k, k) = 1.0f / p;
+  }
+
+  for (int k = N - 1; k >= 1; --k) {
+    const int i = r[k - 1];
+    if (i > k)
+      for (int j = 1; j <= N; ++j) {
+        const float h = a(j, k);
+        a(j, k) = -a(j, i);
+        a(j, i) = h;
+      }
+    const int j = c[k - 1];
+    if (j > k)
+      for (int i2 = 1; i2 <= N; ++i2) {
+        const float h = a(k, i2);
+        a(k, i2) = -a(j, i2);
+        a(j, i2) = h;
+      }
+  }
+
+  // Spread back to leading dimension ND; columns move to higher addresses,
+  // so each is copied from its last entry to its first.
+  for (int j = N; j >= 2; --j)
+    for (int i = N; i >= 1; --i) spread(i, j) = a(i, j);
+}
+
+}  // namespace korvex

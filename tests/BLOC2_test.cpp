@@ -1,0 +1,128 @@
+#include "init/BLOC2.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "run/PARAM.h"
+#include "run/UNITS.h"
+
+namespace korvex {
+namespace {
+
+struct Scan {
+  std::vector<int> table;
+  int nb;
+};
+
+// Scans x into a table of NDMX + 1 words filled with -1, from position nb.
+Scan scan(const std::vector<float>& x, int ndmx, int nb = 1) {
+  PB = ParameterBlock{};
+  PB.NDMX = ndmx;
+  Scan s{std::vector<int>(ndmx + 1, -1), nb};
+  BLOC2(x.data(), s.table.data(), s.nb, static_cast<int>(x.size()));
+  return s;
+}
+
+TEST(BLOC2, TieBlocksOfSortedValues) {
+  const float M = 9.0e20f;  // the missing-cell marker
+  struct Case {
+    const char* name;
+    std::vector<float> x;
+    std::vector<int> pairs;  // (s, len) ...
+  };
+  const Case cases[] = {
+      {"no values", {}, {}},
+      {"one value", {4}, {}},
+      {"all equal", {2, 2, 2, 2, 2}, {1, 5}},
+      {"runs of two and three", {1, 1, 2, 3, 3, 3}, {1, 2, 4, 3}},
+      {"no ties", {1, 2, 3, 4}, {}},
+      {"a different last value forms no block", {1, 1, 2, 2, 3}, {1, 2, 3, 2}},
+      {"two values equal", {7, 7}, {1, 2}},
+      {"missing cells form the last block", {0.5f, 1, 1.5f, M, M, M}, {4, 3}},
+      {"equality is exact", {1, 1.0000001f, 1.0000001f}, {2, 2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Scan s = scan(c.x, 40);
+    EXPECT_EQ(s.nb, 1 + static_cast<int>(c.pairs.size()));
+    for (size_t k = 0; k < c.pairs.size(); ++k) EXPECT_EQ(s.table[k], c.pairs[k]) << "TIEBLK(" << k + 1 << ")";
+    for (size_t k = c.pairs.size(); k < s.table.size(); ++k) EXPECT_EQ(s.table[k], -1);
+  }
+}
+
+TEST(BLOC2, AppendsFromTheNextFreePosition) {
+  PB = ParameterBlock{};
+  PB.NDMX = 20;
+  std::vector<int> table(21, -1);
+  int nb = 1;
+  const std::vector<float> p1 = {1, 1, 2}, p2 = {0, 3, 3, 3, 5, 5};
+  BLOC2(p1.data(), table.data(), nb, 3);
+  EXPECT_EQ(nb, 3);
+  BLOC2(p2.data(), table.data(), nb, 6);
+  EXPECT_EQ(nb, 7);
+  EXPECT_EQ(std::vector<int>(table.begin(), table.begin() + 7), (std::vector<int>{1, 2, 2, 3, 5, 2, -1}));
+}
+
+TEST(BLOC2, FillsTheTableUpToItsLastPair) {
+  // NDMX = 5: blocks at nb = 1 and 3; the third would need nb = 5 >= NDMX - 1.
+  const Scan s = scan({1, 1, 2, 2}, 5);
+  EXPECT_EQ(s.nb, 5);
+  EXPECT_EQ(s.table, (std::vector<int>{1, 2, 3, 2, -1, -1}));
+}
+
+class BLOC2Overflow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("korvex-bloc2-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+    console_ = makeConsole(in_, out_, false);
+    openUnits(*console_);
+    ASSERT_TRUE(openWrite(REPORT, (dir_ / "report.txt").string()));
+  }
+  void TearDown() override {
+    closeUnits();
+    std::filesystem::remove_all(dir_);
+  }
+  std::string report() const {
+    std::ifstream f(dir_ / "report.txt", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+  }
+  std::filesystem::path dir_;
+  std::istringstream in_;
+  std::ostringstream out_;
+  std::unique_ptr<Console> console_;
+};
+
+TEST_F(BLOC2Overflow, SecondBlockOfASmallTableEndsTheRunWithTheReportMessage) {
+  PB = ParameterBlock{};
+  PB.NDMX = 4;
+  std::vector<int> table(5, -1);
+  int nb = 1;
+  const std::vector<float> x = {1, 1, 2, 2};
+  int status = -1;
+  try {
+    BLOC2(x.data(), table.data(), nb, 4);
+  } catch (const RunEnded& e) {
+    status = e.status;
+  }
+  closeUnits();
+  EXPECT_NE(status, -1);
+  EXPECT_NE(status, 0);
+  EXPECT_EQ(nb, 3);
+  EXPECT_EQ(table, (std::vector<int>{1, 2, -1, -1, -1}));
+  EXPECT_EQ(report(),
+            "\n KORVEX FATAL ERROR:    COMPUTATIONS TERMINATED\n"
+            "        MAXIMUM NUMBER OF TIE-BLOCKS EXCEEDS     4\n");
+  EXPECT_EQ(out_.str(), "") << "the report only";
+}
+
+}  // namespace
+}  // namespace korvex

@@ -1,0 +1,180 @@
+#include "init/MINV.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "run/UNITS.h"
+#include "tests/support/SYMMAT.h"
+
+namespace korvex {
+namespace {
+
+using Matrix = std::vector<float>;
+
+float at(const Matrix& a, int ld, int i, int j) { return a[static_cast<size_t>(j - 1) * ld + (i - 1)]; }
+
+// Largest |(B A - I)(i,j)| with B at leading dimension ldb, A at lda.
+double inverseError(const Matrix& b, int ldb, const Matrix& a, int lda, int N) {
+  double worst = 0.0;
+  for (int i = 1; i <= N; ++i)
+    for (int j = 1; j <= N; ++j) {
+      double s = 0.0;
+      for (int k = 1; k <= N; ++k) s += static_cast<double>(at(b, ldb, i, k)) * static_cast<double>(at(a, lda, k, j));
+      worst = std::max(worst, std::fabs(s - (i == j ? 1.0 : 0.0)));
+    }
+  return worst;
+}
+
+// Q1 diag(s) Q2' with singular values in [1, 3]: condition at most 3.
+Matrix wellConditioned(int N, int ld, unsigned seed) {
+  const std::vector<double> q1 = testmat::randomOrthogonal(N, seed), q2 = testmat::randomOrthogonal(N, seed + 7777);
+  Matrix a(static_cast<size_t>(ld) * N, -7.0f);
+  for (int j = 0; j < N; ++j)
+    for (int i = 0; i < N; ++i) {
+      double s = 0.0;
+      for (int l = 0; l < N; ++l) s += q1[l * N + i] * (1.0 + 2.0 * l / std::max(1, N - 1)) * q2[l * N + j];
+      a[j * ld + i] = static_cast<float>(s);
+    }
+  return a;
+}
+
+TEST(MINV, IdentityIsItsOwnInverse) {
+  for (int N = 1; N <= 8; ++N) {
+    Matrix a(N * N, 0.0f);
+    for (int i = 0; i < N; ++i) a[i * N + i] = 1.0f;
+    const Matrix id = a;
+    MINV(a.data(), N, N);
+    EXPECT_EQ(a, id) << "N=" << N;
+  }
+}
+
+TEST(MINV, ClosedFormsForOrdersOneAndTwo) {
+  Matrix a1 = {4.0f};
+  MINV(a1.data(), 1, 1);
+  EXPECT_EQ(a1[0], 0.25f);
+  Matrix a2 = {4, 2, 99, 7, 6, 99};  // [[4, 7], [2, 6]] at ND = 3 (third row unused)
+  MINV(a2.data(), 2, 3);
+  EXPECT_FLOAT_EQ(a2[0], 0.6f);
+  EXPECT_FLOAT_EQ(a2[1], -0.2f);
+  EXPECT_FLOAT_EQ(a2[3], -0.7f);
+  EXPECT_FLOAT_EQ(a2[4], 0.4f);
+  EXPECT_EQ(a2[2], 99.0f);
+  EXPECT_EQ(a2[5], 99.0f);
+  Matrix tiny = {1e-15f, 0, 0, 2e-15f};  // small but regular: no stop
+  MINV(tiny.data(), 2, 2);
+  EXPECT_FLOAT_EQ(tiny[0], 1e15f);
+  EXPECT_FLOAT_EQ(tiny[3], 5e14f);
+}
+
+TEST(MINV, InverseTimesMatrixIsTheIdentityUpToOrderFifteen) {
+  unsigned seed = 1;
+  for (int N = 1; N <= 15; ++N)
+    for (int extra : {0, 3}) {
+      const int ND = N + extra;
+      const Matrix a0 = wellConditioned(N, ND, seed++);
+      Matrix a = a0;
+      MINV(a.data(), N, ND);
+      EXPECT_LT(inverseError(a, ND, a0, ND, N), 3e-6 * N) << "N=" << N << " ND=" << ND;
+      EXPECT_LT(inverseError(a0, ND, a, ND, N), 3e-6 * N) << "N=" << N << " ND=" << ND;
+    }
+}
+
+TEST(MINV, LeadingDimensionAboveOrderKeepsStorageBeyondThePackedBlock) {
+  const int N = 4, ND = 6;
+  const Matrix a0 = wellConditioned(N, ND, 42);
+  Matrix a = a0;
+  a.resize(a.size() + 5, 55.0f);  // storage after the last column
+  MINV(a.data(), N, ND);
+  EXPECT_LT(inverseError(a, ND, a0, ND, N), 2e-5);
+  for (int j = 1; j <= N; ++j)
+    for (int i = N + 1; i <= ND; ++i) {
+      const int pos = (j - 1) * ND + (i - 1);
+      if (pos >= N * N) {
+        EXPECT_EQ(a[pos], -7.0f) << "row " << i << " of column " << j;
+      }
+    }
+  for (size_t k = static_cast<size_t>(ND) * N; k < a.size(); ++k) EXPECT_EQ(a[k], 55.0f);
+}
+
+// The singular-matrix stop, over a unit table in a fresh folder: the message
+// goes to the console only, and the run ends with a non-zero status.
+class MINVStop : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("korvex-minv-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+    console_ = makeConsole(in_, out_, false);
+    openUnits(*console_);
+    ASSERT_TRUE(openWrite(REPORT, (dir_ / "report.txt").string()));
+  }
+  void TearDown() override {
+    closeUnits();
+    std::filesystem::remove_all(dir_);
+  }
+  // Runs MINV; returns the exit status it ended the run with, or -1.
+  int status(Matrix a, int N) {
+    try {
+      MINV(a.data(), N, N);
+    } catch (const RunEnded& e) {
+      closeUnits();
+      return e.status;
+    }
+    closeUnits();
+    return -1;
+  }
+  std::string report() const {
+    std::ifstream f(dir_ / "report.txt", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+  }
+  std::filesystem::path dir_;
+  std::istringstream in_;
+  std::ostringstream out_;
+  std::unique_ptr<Console> console_;
+};
+
+const char kSingular[] = "\n KORVEX FATAL ERROR:  INVERSE OF A SINGULAR MATRIX ATTEMPED.\n";
+
+TEST_F(MINVStop, ZeroRowEndsTheRunWithTheConsoleMessage) {
+  EXPECT_NE(status({1, 0, 3, 2, 0, 1, 4, 0, 5}, 3), -1);  // row 2 is zero
+  EXPECT_EQ(out_.str(), kSingular);
+  EXPECT_EQ(report(), "");
+}
+
+TEST_F(MINVStop, NegligibleTrailingSubmatrixEndsTheRun) {
+  EXPECT_NE(status({1, 0, 0, 0, 1e-21f, -1e-21f, 0, 1e-21f, 1e-21f}, 3), -1);
+  EXPECT_EQ(out_.str(), kSingular);
+}
+
+TEST_F(MINVStop, SingularOrdersOneAndTwoStopInsteadOfDividingByZero) {
+  const struct {
+    Matrix a;
+    int N;
+  } cases[] = {{{0.0f}, 1}, {{1e-21f}, 1}, {{1, 2, 2, 4}, 2}, {{0, 0, 0, 0}, 2}, {{1e-21f, 0, 0, 1e-21f}, 2}};
+  for (const auto& c : cases) {
+    out_.str("");
+    openUnits(*console_);
+    EXPECT_NE(status(c.a, c.N), -1) << c.a[0];
+    EXPECT_EQ(out_.str(), kSingular);
+  }
+}
+
+TEST_F(MINVStop, OrderAboveThePivotRecordsEndsTheRun) {
+  const int N = 31;
+  Matrix a(N * N, 0.0f);
+  for (int i = 0; i < N; ++i) a[i * N + i] = 1.0f;
+  EXPECT_NE(status(a, N), -1);
+  EXPECT_EQ(out_.str(), "\n KORVEX FATAL ERROR:  ORDER OF MATRIX TO BE INVERTED EXCEEDS 30\n");
+}
+
+}  // namespace
+}  // namespace korvex
