@@ -10,7 +10,8 @@
 //
 // Counts and widths are limited to 1 ... 32767 (the scale factor to
 // -32767 ... 32767), so that no format can ask for an unbounded record.
-// Rejected, each with the 1-based column of the fault: a missing
+// Rejected, each with the 1-based column of the fault (for a text that ends
+// too early, the column after its last nonblank character): a missing
 // parenthesis, an unknown descriptor, a missing comma, a zero or missing
 // width or count, a repeat count on a descriptor that cannot take one
 // ('text', nH, X, T, /, :, S, B, P), an empty or unterminated text, an nH
@@ -60,7 +61,13 @@ class Parser {
   std::string_view s_;
   std::size_t i_ = 0;
 
+  // A fault at the end of the text is placed just after its last nonblank
+  // character, so that a format card's trailing blanks do not move it.
   [[noreturn]] void fail(const char* message, std::size_t at) const {
+    if (at >= s_.size()) {
+      const std::size_t last = s_.find_last_not_of(" \t");
+      at = last == std::string_view::npos ? 0 : last + 1;
+    }
     throw FormatError(message, std::string(s_), static_cast<int>(at) + 1);
   }
 

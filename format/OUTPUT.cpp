@@ -13,6 +13,10 @@ namespace {
 // Significant digits that always hold the exact decimal expansion of a double.
 constexpr int EXACTDIGITS = 770;
 
+// The powers of ten that a double holds exactly.
+constexpr double EXACTPOWERS[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                  1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
 // value = 0.digits x 10**exp; empty digits mean zero.
 struct Decimal {
   std::string digits;
@@ -36,8 +40,10 @@ int decimalExponent(double ax) {
   const Decimal d = roundSig(ax, 17);
   // Rounding to 17 digits can carry into the next power of ten only when the
   // result reads 1000...; then the exact expansion decides.
-  if (d.digits.find_first_not_of('0', 1) == std::string::npos) return roundSig(ax, EXACTDIGITS).exp - 1;
-  return d.exp - 1;
+  if (d.digits.find_first_not_of('0', 1) != std::string::npos) return d.exp - 1;
+  const int n = d.exp - 1;  // ax rounds to 10**n
+  if (n >= 0 && n <= 22) return ax >= EXACTPOWERS[n] ? n : n - 1;  // powers held exactly
+  return roundSig(ax, EXACTDIGITS).exp - 1;
 }
 
 // |x| rounded to a multiple of 10**pos, exact ties to even.

@@ -1,4 +1,20 @@
-// Generalized Euclidean post-processing of one subject: weight matrix, decompositions, listings, plots.
+// Generalized Euclidean post-processing of one subject K: with the final
+// configuration X (N x NDIM, leading dimension N) held fixed, derives the
+// subject's generalized weight matrix from its optimally scaled data D
+// (N x N on the distance scale; for asymmetric data D(i,j) is the cell of
+// data row j and column i), decomposes it into orthogonal principal
+// directions with the personal subspace Y and into Tucker's oblique axes
+// with the oblique space Z, lists everything on IUNIT and, when NPT != 0,
+// plots the personal subspace. M1, M2 (N x N) are work matrices and EVAL
+// (N) a work vector.
+//
+// The decompositions need 1 <= NDIR <= NDIM: a number of directions outside
+// that range is limited to NDIM (an unset NDIR, and a later solution of
+// lower dimensionality than the first, both ask for every dimension), with
+// a note in the report for the first subject.
+//
+// D is read only: the estimation works on a copy, so the caller's
+// disparities stay as they were for the listings that follow.
 #pragma once
 
 namespace korvex {

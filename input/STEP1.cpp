@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <span>
 #include <string>
 #include <string_view>
@@ -24,6 +25,15 @@ namespace {
 constexpr float kDataLimit = 1.0E15f;
 // Starting upper bound of the triangle-inequality estimates.
 constexpr float kUpperStart = 1.0E11f;
+
+// The fill of the structurally missing cells of rectangular data, CUT - 1,
+// kept strictly below CUT where single precision would round it up to CUT.
+// For a finite CUT the loop steps down at most twice.
+float structuralFill(double cut) {
+  float fill = static_cast<float>(cut - 1.0);
+  while (!(static_cast<double>(fill) < cut)) fill = std::nextafter(fill, -std::numeric_limits<float>::infinity());
+  return fill;
+}
 
 // An integer as text without blanks, converted by the format layer.
 std::string num(int n) {
@@ -142,7 +152,6 @@ void STEP1(int* ORDER, float* DISP, float* DIST, float* WMAT, float* DSUM, int* 
   const bool rectangular = PB.NSIM >= 4;
   const bool similarities = PB.NSIM % 2 == 1;
   const bool debug = PB.IDEBUG != 0;
-  const float FILL = static_cast<float>(CUT - 1.0);  // structurally missing cells
   const int i0 = symmetric ? 2 : 1;                  // first row of a matrix
 
   Mat<float> X(WMAT, N);
@@ -164,6 +173,7 @@ void STEP1(int* ORDER, float* DISP, float* DIST, float* WMAT, float* DSUM, int* 
   // --- checks ---
   if (refusedDataUnit(INDATA)) refuseDataUnit(INDATA);
   if (!(std::fabs(CUT) <= static_cast<double>(kDataLimit))) refuseCutoff();
+  const float FILL = structuralFill(CUT);  // structurally missing cells (CUT is finite now)
 
   // --- the format card ---
   PB.FMT.assign(80, ' ');

@@ -52,6 +52,9 @@
 //   - A normalization divisor of 0 (conditional data whose stored cells are all
 //     0, e.g. similarities all equal): the matrix is left as it is (all zeros)
 //     and a warning says so on the report and the screen, followed by a pause.
+//   - The structural fill CUT - 1 of rectangular data is kept strictly below
+//     CUT even where single precision would round it to CUT (|CUT| >= 2^24),
+//     so structural cells always stay missing.
 //   - Observed values exactly equal to CUT are observed data, but the bound
 //     estimates treat them as unknown (they neither give bounds nor keep their
 //     upper-triangle copy when a bound exists), as the estimation rule reads;

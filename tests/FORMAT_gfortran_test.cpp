@@ -112,6 +112,15 @@ std::string generatedCases() {
     }
     os << "OUT|(F9.3,F9.3,E12.4,E12.4,F9.2,F9.2,F8.0,F8.0)|" << items << "\n";
   }
+  // Powers of ten and their neighbours, where the decimal exponent changes.
+  for (int n = -8; n <= 25; ++n) {
+    const double p = std::pow(10.0, n);
+    const float pf = static_cast<float>(p);
+    os << "OUT|(E25.16,E25.16,E12.3,F40.3,1PE14.5)|d:" << hex64(p) << " d:" << hex64(std::nextafter(p, 0.0))
+       << " d:" << hex64(std::nextafter(p, 1e300)) << " d:" << hex64(p) << " d:" << hex64(std::nextafter(p, 0.0)) << "\n";
+    os << "OUT|(E16.8,E16.8,F40.3,E12.3)|r:" << hex32(pf) << " r:" << hex32(std::nextafter(pf, 0.0f))
+       << " r:" << hex32(std::nextafter(pf, 0.0f)) << " r:" << hex32(std::nextafter(pf, 1e30f)) << "\n";
+  }
   const char* fields[] = {"F10.0", "F10.2", "F10.5", "E10.3", "D10.1", "G10.4", "BZ,F10.2", "2PF10.2", "-1PF10.3"};
   for (int line = 0; line < 40; ++line) {
     for (const char* f : fields) {

@@ -302,6 +302,8 @@ TEST(FormatParse, FaultsGiveTheColumn) {
   EXPECT_EQ(parseFault("I5)"), 1);
   EXPECT_EQ(parseFault(""), 1);
   EXPECT_EQ(parseFault("(I5"), 4);
+  EXPECT_EQ(parseFault("(10F5.2      "), 8);
+  EXPECT_EQ(parseFault("   "), 1);
   EXPECT_EQ(parseFault("(I5,,I3)"), 5);
   EXPECT_EQ(parseFault("(I5,)"), 5);
   EXPECT_EQ(parseFault("(,I5)"), 2);

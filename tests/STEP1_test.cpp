@@ -165,6 +165,21 @@ TEST_F(STEP1Test, RectangularRowsAreFilledAndStructuralCellsGetTheMatrixMean) {
   EXPECT_EQ(report().find("MISSING OBSERVATIONS"), std::string::npos);
 }
 
+TEST_F(STEP1Test, StructuralCellsStayMissingWhereCutMinusOneRoundsToCut) {
+  // 1.0E8 - 1 is not a single-precision value; the nearest one is 1.0E8 itself.
+  deck("(3E10.3)\n 1.000E+08 2.000E+08 3.000E+08\n 4.000E+08 5.000E+08 6.000E+08\n"
+       " 7.000E+08 8.000E+08 9.000E+08\n 1.000E+09 1.100E+09 1.200E+09\n");
+  problem({.NROW = 4, .NCOL = 3, .NSIM = 4, .NWC = 0, .CUT = 1.0E8});
+  ASSERT_EQ(run(), -1);
+  EXPECT_EQ(PB.NOBS, 19);
+  EXPECT_EQ(order(2), 1);
+  REWIND(SCRATCH13);
+  const std::vector<float> first = nextRecord(SCRATCH13, 7);
+  ASSERT_EQ(first.size(), 7u);
+  EXPECT_LT(static_cast<double>(first[0]), 1.0E8);
+  expectAllFinite();
+}
+
 TEST_F(STEP1Test, SymmetricSimilaritiesAreSubtractedFromTheirLargestValue) {
   deck("(3F5.0)\n    1\n    2    3\n");
   problem({.NROW = 3, .NDTYP = 1, .NSIM = 1, .NWC = 0});

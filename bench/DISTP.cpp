@@ -1,0 +1,96 @@
+// One optimal-scaling pass (distances, disparities, normalization, SSTRESS)
+// on problems of the size the work area allows, per measurement level.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <numeric>
+#include <random>
+#include <span>
+#include <vector>
+
+#include "iterate/DISTP.h"
+#include "run/AREA.h"
+#include "run/PARAM.h"
+#include "run/UNITS.h"
+
+namespace {
+
+using namespace korvex;
+
+// Symmetric data, N stimuli, NS matrices, matrix-conditional, 3 dimensions.
+void setUp(WorkArea& A, int N, int NS, int NDTYP, int NPS, int NDEG) {
+  ParameterBlock p;
+  p.NROW = p.NCOL = p.N = N;
+  p.NS = NS;
+  p.NSIM = 0;
+  p.NDTYP = NDTYP;
+  p.NWC = 1;
+  p.NWE = 1;
+  p.NPS = NPS;
+  p.NDEG = NDEG;
+  p.NDIM = p.MDIM = 3;
+  p.MDIM1 = 4;
+  p.MDIM2 = 9;
+  p.NCELL = N * (N - 1) / 2;
+  p.NTOT = p.NCELL * NS;
+  p.NSQ = N * N;
+  p.NSQS = N * N * NS;
+  p.ICOND = 1;
+  p.INTCPT = NDTYP == 1 ? 0 : 1;
+  p.NDMX = NDTYP == 3 ? p.NTOT : 0;
+  p.MISSING = 9.0E20f;
+  PB = p;
+  POINTERS();
+  A.allocate();
+  std::mt19937 rng(1);
+  std::uniform_real_distribution<float> u(0.0f, 1.0f);
+  for (int k = 0; k < N * 3; ++k) A.CONFIG[k] = u(rng);
+  for (int k = 0; k < NS * 3; ++k) A.WSUBJ[k] = 0.5f + u(rng);
+  std::vector<float> data(p.NTOT);
+  for (float& v : data) v = 1.0f + static_cast<float>(static_cast<int>(u(rng) * 9.0f));
+  std::copy(data.begin(), data.end(), A.DISP.begin());
+  p.NOBS = p.NTOT;
+  PB.NOBS = p.NTOT;
+  int next = 1;
+  for (int m = 1; m <= NS; ++m) {
+    const int b = (m - 1) * p.NCELL;
+    A.NOBSP[m - 1] = p.NCELL;
+    std::vector<int> order(p.NCELL);
+    std::iota(order.begin(), order.end(), 1);
+    std::stable_sort(order.begin(), order.end(), [&](int x, int y) { return data[b + x - 1] < data[b + y - 1]; });
+    std::copy(order.begin(), order.end(), A.ORDER.begin() + b);
+    for (int q = 1; q <= p.NCELL;) {
+      int e = q;
+      while (e < p.NCELL && data[b + order[e] - 1] == data[b + order[q - 1] - 1]) ++e;
+      if (e > q) {
+        A.TIEBLK[next - 1] = q;
+        A.TIEBLK[next] = e - q + 1;
+        next += 2;
+      }
+      q = e + 1;
+    }
+    A.TIEEND[m - 1] = next;
+  }
+  REWIND(SCRATCH11);
+  WRITEU(SCRATCH11, std::span<const float>(data));
+  REWIND(SCRATCH11);
+}
+
+void BM_DISTP(benchmark::State& state) {
+  WorkArea A;
+  setUp(A, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), static_cast<int>(state.range(2)),
+        static_cast<int>(state.range(3)), static_cast<int>(state.range(4)));
+  for (auto _ : state) {
+    DISTP(A.WSUBJ.data(), A.CONFIG.data(), A.DISP.data(), A.DIST.data(), A.WORK.data(), A.ORDER.data(),
+          A.TIEBLK.data(), A.TIEEND.data(), A.WMAT.data(), A.NCATP.data(), A.WSTIM.data(), A.NOBSP.data());
+    benchmark::DoNotOptimize(PB.SSTRESS);
+  }
+  state.SetItemsProcessed(state.iterations() * PB.NTOT);
+}
+
+// N, NS, NDTYP, NPS, NDEG: ordinal discrete and continuous, linear interval, quadratic interval.
+BENCHMARK(BM_DISTP)->Args({40, 8, 3, 1, 1})->Args({40, 8, 3, 2, 1})->Args({40, 8, 2, 1, 1})->Args({40, 8, 2, 1, 2});
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,37 @@
+#include "general/PDDISP.h"
+
+#include <algorithm>
+
+#include "run/VIEW.h"
+
+namespace korvex {
+
+void PDDISP(float* D, int N, int SIM, int ASYM, float& SSQ) {
+  Mat<float> d(D, N);
+  const bool asym = ASYM != 0;
+  // The used cells of row i: every column for asymmetric data, else j < i.
+  auto lastCol = [&](int i) { return asym ? N : i - 1; };
+
+  if (SIM != 0) {
+    float big = 0.0f;
+    for (int i = 1; i <= N; ++i)
+      for (int j = 1; j <= lastCol(i); ++j) big = std::max(big, d(i, j));
+    for (int i = 1; i <= N; ++i)
+      for (int j = 1; j <= lastCol(i); ++j) d(i, j) = big - d(i, j) + 1.0f;
+  }
+  for (int i = 1; i <= N; ++i)
+    for (int j = 1; j <= lastCol(i); ++j)
+      if (i != j) d(i, j) = d(i, j) * d(i, j);
+  if (!asym) {
+    for (int i = 1; i <= N; ++i) {
+      d(i, i) = 0.0f;
+      for (int j = 1; j < i; ++j) d(j, i) = d(i, j);
+    }
+  }
+  double ssq = 0.0;
+  for (int i = 1; i <= N; ++i)
+    for (int j = 1; j <= lastCol(i); ++j) ssq += static_cast<double>(d(i, j)) * static_cast<double>(d(i, j));
+  SSQ = static_cast<float>(ssq);
+}
+
+}  // namespace korvex

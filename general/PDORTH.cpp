@@ -1,0 +1,44 @@
+#include "general/PDORTH.h"
+
+#include <cmath>
+
+#include "init/EIGK.h"
+#include "run/VIEW.h"
+
+namespace korvex {
+
+void PDAAT(const float* A, float* W, int NDIM, int NDIR) {
+  constexpr int LD = 6;
+  Mat<const float> a(A, LD);
+  Mat<float> w(W, LD);
+  for (int i = 1; i <= NDIM; ++i)
+    for (int j = i; j <= NDIM; ++j) {
+      double sum = 0.0;
+      for (int m = 1; m <= NDIR; ++m) sum += static_cast<double>(a(i, m)) * static_cast<double>(a(j, m));
+      w(i, j) = static_cast<float>(sum);
+      w(j, i) = w(i, j);
+    }
+}
+
+void PDORTH(float* A, float* W, float* Y, const float* X, int N, int NDIM, int NDIR, float* E) {
+  constexpr int LD = 6;
+  Mat<float> a(A, LD), w(W, LD), y(Y, N);
+  Mat<const float> x(X, N);
+  Vec<float> e(E);
+
+  PDAAT(A, W, NDIM, NDIR);
+  EIGK(W, E, NDIM, LD);
+  for (int j = 1; j <= NDIR; ++j) {
+    const float root = e(j) > 0.0f ? std::sqrt(e(j)) : 0.0f;
+    for (int i = 1; i <= NDIM; ++i) a(i, j) = root * w(i, j);
+  }
+  PDAAT(A, W, NDIM, NDIR);
+  for (int i = 1; i <= N; ++i)
+    for (int j = 1; j <= NDIR; ++j) {
+      double sum = 0.0;
+      for (int k = 1; k <= NDIM; ++k) sum += static_cast<double>(x(i, k)) * static_cast<double>(a(k, j));
+      y(i, j) = static_cast<float>(sum);
+    }
+}
+
+}  // namespace korvex

@@ -1,0 +1,29 @@
+#include "general/PDOUTY.h"
+
+#include <vector>
+
+#include "run/PARAM.h"
+#include "run/UNITS.h"
+#include "run/VIEW.h"
+
+namespace korvex {
+
+void PDOUTY(const float* A, const float* W, const float* Y, int N, int NDIM, int NDIR, int K, int IUNIT) {
+  constexpr int LD = 6;
+  Mat<const float> a(A, LD), w(W, LD), y(Y, N);
+  std::vector<int> dims, dirs;
+  for (int i = 1; i <= NDIM; ++i) dims.push_back(i);
+  for (int i = 1; i <= NDIR; ++i) dirs.push_back(i);
+
+  WRITE(IUNIT, "(/' GENERALIZED WEIGHT MATRIX FOR SUBJECT',I3/' DIMENSION',8X,'DIMENSION'/3X,(7I10))", K, dims);
+  for (int i = 1; i <= NDIM; ++i) WRITE(IUNIT, "(I6,(7F10.4))", i, row(w, i, NDIM));
+
+  PAGE(IUNIT);
+  WRITE(IUNIT, "(A80//' GENERAL EUCLIDEAN MODEL:  SUBJECT',I4/1X,' VEDRA''S ORTHOGONAL PRINCIPAL DIRECTIONS',' DECOMPOSITION OF THE GENERALIZED WEIGHT MATRIX.')", PB.TITLE, K);
+  WRITE(IUNIT, "(/' ORTHOGONAL PRINCIPAL DIRECTION COEFFICIENTS'/' DIMENSION        DIRECTION'/3X,(7I10))", dirs);
+  for (int i = 1; i <= NDIM; ++i) WRITE(IUNIT, "(I6,(7F10.4))", i, row(a, i, NDIR));
+  WRITE(IUNIT, "(/' PERSONAL SUBSPACE FOR SUBJECT',I3/' STIMULUS         DIRECTION'/3X,(7I10))", K, dirs);
+  for (int i = 1; i <= N; ++i) WRITE(IUNIT, "(I6,(7F10.4))", i, row(y, i, NDIR));
+}
+
+}  // namespace korvex

@@ -1,0 +1,116 @@
+#include "iterate/POLYF.h"
+
+#include <cmath>
+
+#include "init/MINV.h"
+#include "run/PARAM.h"
+#include "run/VIEW.h"
+
+namespace korvex {
+
+namespace {
+
+constexpr int kOrder = 5;          // largest system: degree 4 with a constant term
+constexpr double kPowerRange = 0x1p60;
+
+// The exponent e of the scaling 2^e that brings every power sum into range,
+// or 0 when the data need none.
+int scaleExponent(const float* xp, int L, int NDEG, int nobs, float MISSING) {
+  Vec<const float> x(xp);
+  float xmax = 0.0f;
+  for (int k = 1; k <= L; ++k)
+    if (x(k) != MISSING) xmax = std::fmax(xmax, std::fabs(x(k)));
+  if (xmax == 0.0f) return 0;
+  const double top = std::pow(static_cast<double>(xmax), 2.0 * NDEG);
+  const bool overflows = static_cast<double>(nobs) * top > kPowerRange;
+  const bool underflows = top < 1.0 / kPowerRange;
+  if (!overflows && !underflows) return 0;
+  int e = 0;
+  std::frexp(xmax, &e);
+  return e;
+}
+
+}  // namespace
+
+void POLYF(float* Hp, const float* Dp, int L, const float* xp, float* Ap, float* Cp, int NDEG, int INTCPT, int nobs) {
+  const float MISSING = PB.MISSING;
+  Vec<float> H(Hp);
+  Vec<const float> D(Dp);
+  Vec<const float> x(xp);
+  Mat<float> A(Ap, kOrder);
+  Vec<float> C(Cp);
+  float Ystore[kOrder] = {};
+  Vec<float> Y(Ystore);
+
+  const int g = NDEG;
+  int np = g + 1;
+  const int e = scaleExponent(xp, L, NDEG, nobs, MISSING);
+  auto var = [&](int k) { return e == 0 ? x(k) : std::ldexp(x(k), -e); };
+
+  for (int i = 1; i <= np; ++i) {
+    Y(i) = 0.0f;
+    for (int j = 1; j <= i; ++j) A(i, j) = 0.0f;
+  }
+  A(1, 1) = static_cast<float>(nobs);
+
+  for (int k = 1; k <= L; ++k) {
+    if (x(k) == MISSING) continue;
+    const float v = var(k);
+    Y(1) += D(k);
+    float p = 1.0f;
+    int power = 0;
+    for (int i = 2; i <= np; ++i) {
+      for (int j = i - 1; j <= i; ++j) {
+        p *= v;
+        power += 1;
+        A(i, j) += p;
+        if (power <= g) Y(power + 1) += p * D(k);
+      }
+    }
+  }
+  for (int i = 3; i <= np; ++i)
+    for (int j = 1; j <= i - 2; ++j) A(i, j) = A(i - 1, j + 1);
+  for (int i = 1; i <= np; ++i)
+    for (int j = 1; j <= i; ++j) A(j, i) = A(i, j);
+
+  if (INTCPT != 1) {
+    for (int i = 2; i <= np; ++i) {
+      Y(i - 1) = Y(i);
+      for (int j = 2; j <= np; ++j) A(i - 1, j - 1) = A(i, j);
+    }
+    np = g;
+  }
+
+  MINV(A.p, np, kOrder);
+
+  for (int i = 1; i <= np; ++i) {
+    float c = 0.0f;
+    for (int j = 1; j <= np; ++j) c += A(i, j) * Y(j);
+    C(i) = c;
+  }
+
+  for (int k = 1; k <= L; ++k) {
+    if (x(k) == MISSING) {
+      H(k) = MISSING;
+      continue;
+    }
+    const float v = var(k);
+    float h = 0.0f;
+    float p = 1.0f;
+    if (INTCPT == 1) {
+      h = C(1);
+      for (int i = 2; i <= np; ++i) {
+        p *= v;
+        h += C(i) * p;
+      }
+    } else {
+      for (int i = 1; i <= np; ++i) {
+        p *= v;
+        h += C(i) * p;
+      }
+    }
+    H(k) = h < 0.0f ? 0.0f : h;
+  }
+}
+
+}  // namespace korvex

@@ -1,0 +1,19 @@
+#include "iterate/SES.h"
+
+#include "iterate/TIEWALK.h"
+#include "run/VIEW.h"
+
+namespace korvex {
+
+void SES(const int* Pp, const int* TIEBLK, float* Vp, int nobs, const int* TIEEND, int p) {
+  Vec<const int> P(Pp);
+  Vec<float> V(Vp);
+  forEachTieBlock(TIEBLK, nobs, TIEEND, p, [&](int s, int len) {
+    float sum = 0.0f;
+    for (int q = s; q <= s + len - 1; ++q) sum += V(P(q));
+    const float mean = sum / static_cast<float>(len);
+    for (int q = s; q <= s + len - 1; ++q) V(P(q)) = mean;
+  });
+}
+
+}  // namespace korvex

@@ -1,0 +1,19 @@
+// Monotone (isotonic) regression of the values V of the nobs observed cells
+// of a partition on their data order P, by pooling adjacent violators, all in
+// single precision. On return H(P(q)) holds the fitted value of the cell at
+// sorted position q (the disparities of the observed cells in cell order) and
+// V(1 ... nobs) the fitted values in sorted order.
+//
+// Pooling: a value below its predecessor absorbs its predecessors one at a
+// time into a running mean and stops at the first predecessor not above that
+// mean; equal neighbours are no violation. The result is the least-squares
+// non-decreasing fit. The entries of H that belong to missing cells are not
+// set (they may hold sorted-order values); the caller fills them. nobs = 1
+// leaves the one cell its own value; nobs <= 0 writes nothing.
+#pragma once
+
+namespace korvex {
+
+void TRS(float* V, float* H, const int* P, int nobs);
+
+}  // namespace korvex

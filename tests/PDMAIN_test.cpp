@@ -1,0 +1,365 @@
+// The generalized Euclidean post-processing: data preparation, the
+// coefficient sweeps, and the two decompositions of the weight matrix.
+#include "general/PDMAIN.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "general/PDDISP.h"
+#include "general/PDDIST.h"
+#include "general/PDINWT.h"
+#include "general/PDORTH.h"
+#include "general/PDSCAL.h"
+#include "general/PDSTRS.h"
+#include "general/PDTUCK.h"
+#include "general/PDWGHT.h"
+#include "run/PARAM.h"
+#include "run/UNITS.h"
+#include "run/VIEW.h"
+
+namespace korvex {
+namespace {
+
+constexpr int LD = 6;
+
+// The report on a temporary file, the console on string streams.
+class ReportFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() / ("korvex_pd_" + std::to_string(::getpid()) + "_" +
+                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(dir_);
+    console_ = makeConsole(in_, out_, false);
+    openUnits(*console_);
+    ASSERT_TRUE(openWrite(REPORT, (dir_ / "report.txt").string()));
+    PB = ParameterBlock{};
+    PB.TITLE = std::string(80, ' ');
+  }
+  void TearDown() override {
+    closeUnits();
+    std::filesystem::remove_all(dir_);
+  }
+  std::string report() {
+    closeUnits();
+    std::ifstream f(dir_ / "report.txt", std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+  }
+  std::filesystem::path dir_;
+  std::istringstream in_;
+  std::ostringstream out_;
+  std::unique_ptr<Console> console_;
+};
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> v;
+  std::istringstream s(text);
+  for (std::string l; std::getline(s, l);) v.push_back(l);
+  return v;
+}
+
+// A configuration of N points in NDIM dimensions, centred.
+std::vector<float> configuration(int N, int NDIM, unsigned seed) {
+  std::mt19937 gen(seed);
+  std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+  std::vector<float> x(static_cast<size_t>(N * NDIM));
+  Mat<float> X(x.data(), N);
+  for (int a = 1; a <= NDIM; ++a) {
+    double mean = 0.0;
+    for (int i = 1; i <= N; ++i) mean += static_cast<double>(X(i, a) = u(gen));
+    for (int i = 1; i <= N; ++i) X(i, a) -= static_cast<float>(mean / N);
+  }
+  return x;
+}
+
+// Symmetric data on the distance scale generated from X and A A^T.
+std::vector<float> distances(const std::vector<float>& x, int N, int NDIM, const std::array<float, 36>& a, int NDIR, float noise = 0.0f,
+                             unsigned seed = 7) {
+  std::vector<float> m1(static_cast<size_t>(N * N));
+  PDDIST(x.data(), a.data(), N, NDIM, NDIR, m1.data());
+  std::mt19937 gen(seed);
+  std::normal_distribution<float> e(0.0f, noise > 0.0f ? noise : 1.0f);
+  std::vector<float> d(static_cast<size_t>(N * N), 0.0f);
+  Mat<float> D(d.data(), N), M(m1.data(), N);
+  for (int i = 2; i <= N; ++i)
+    for (int j = 1; j < i; ++j) {
+      float v = std::sqrt(M(i, j));
+      if (noise > 0.0f) v = std::fabs(v + e(gen));
+      D(i, j) = D(j, i) = v;
+    }
+  return d;
+}
+
+TEST(PDDISP, SimilaritiesBecomeDissimilaritiesBeforeSquaring) {
+  // Largest similarity 9: every cell becomes 10 - s, then squared.
+  const int N = 3;
+  std::vector<float> d = {0, 9, 4, 0, 0, 1, 0, 0, 0};  // lower triangle (2,1)=9, (3,1)=4, (3,2)=1
+  float ssq = 0.0f;
+  PDDISP(d.data(), N, 1, 0, ssq);
+  Mat<float> D(d.data(), N);
+  EXPECT_FLOAT_EQ(D(2, 1), 1.0f);
+  EXPECT_FLOAT_EQ(D(3, 1), 36.0f);
+  EXPECT_FLOAT_EQ(D(3, 2), 81.0f);
+  EXPECT_FLOAT_EQ(D(1, 3), 36.0f);  // completed above the diagonal
+  EXPECT_FLOAT_EQ(D(2, 2), 0.0f);
+  EXPECT_FLOAT_EQ(ssq, 1.0f + 36.0f * 36.0f + 81.0f * 81.0f);
+}
+
+TEST(PDDISP, AsymmetricCellsAreAllUsedAndTheDiagonalIsNotSquared) {
+  const int N = 2;
+  std::vector<float> d = {3, 2, 5, 4};
+  float ssq = 0.0f;
+  PDDISP(d.data(), N, 0, 1, ssq);
+  EXPECT_EQ(d, (std::vector<float>{3, 4, 25, 4}));
+  EXPECT_FLOAT_EQ(ssq, 9.0f + 16.0f + 625.0f + 16.0f);
+}
+
+TEST_F(ReportFixture, ExactDataAreReproducedWithZeroStress) {
+  const int N = 9, NDIM = 3, NDIR = 3;
+  const std::vector<float> x = configuration(N, NDIM, 11);
+  std::array<float, 36> a0{};
+  Mat<float> A0(a0.data(), LD);
+  A0(1, 1) = 1.2f; A0(2, 1) = 0.3f; A0(2, 2) = 0.8f; A0(3, 2) = -0.2f; A0(3, 3) = 0.6f; A0(1, 3) = 0.1f;
+  std::vector<float> d = distances(x, N, NDIM, a0, NDIR);
+
+  float ssq = 0.0f;
+  PDDISP(d.data(), N, 0, 0, ssq);
+  std::array<float, 36> a{}, w1{}, w2{};
+  std::array<int, 36> flags{};
+  std::vector<float> y(static_cast<size_t>(N * LD)), m1(static_cast<size_t>(N * N)), m2(m1), e(static_cast<size_t>(N));
+  PDINWT(x.data(), d.data(), y.data(), a.data(), m1.data(), N, NDIM, NDIR, e.data(), w1.data(), w2.data(), 0);
+  PDSCAL(a.data(), x.data(), d.data(), m1.data(), N, NDIM, NDIR, 0, REPORT, 50, 0.0005f, m2.data(), ssq, flags.data(), 0);
+
+  std::array<float, 36> w{}, wTrue{};
+  PDAAT(a.data(), w.data(), NDIM, NDIR);
+  PDAAT(a0.data(), wTrue.data(), NDIM, NDIR);
+  for (int k = 0; k < 36; ++k) EXPECT_NEAR(w[static_cast<size_t>(k)], wTrue[static_cast<size_t>(k)], 0.02f) << k;
+  const std::string rep = report();
+  EXPECT_NE(rep.find(" KRUSKAL'S STRESS (1) = 0.0"), std::string::npos) << rep;
+  EXPECT_NE(rep.find(" SQUARED CORRELATION  = 1.000"), std::string::npos) << rep;
+}
+
+TEST_F(ReportFixture, NoCoefficientUpdateIncreasesTheStressSum) {
+  const int N = 10, NDIM = 2, NDIR = 2;
+  const std::vector<float> x = configuration(N, NDIM, 3);
+  std::array<float, 36> a0{};
+  Mat<float> A0(a0.data(), LD);
+  A0(1, 1) = 1.0f; A0(2, 1) = 0.5f; A0(2, 2) = 0.7f;
+  std::vector<float> d = distances(x, N, NDIM, a0, NDIR, 0.1f);
+  float ssq = 0.0f;
+  PDDISP(d.data(), N, 0, 0, ssq);
+  std::array<float, 36> a{};
+  Mat<float> A(a.data(), LD);
+  A(1, 1) = 0.3f; A(2, 2) = 0.3f; A(1, 2) = -0.4f;
+  std::vector<float> m1(static_cast<size_t>(N * N)), m2(m1);
+  PDDIST(x.data(), a.data(), N, NDIM, NDIR, m1.data());
+  float r = 0.0f, s = 0.0f;
+  PDSTRS(d.data(), m1.data(), N, 0, s, r);
+  for (int sweep = 0; sweep < 5; ++sweep)
+    for (int q = 1; q <= NDIR; ++q)
+      for (int p = 1; p <= NDIM; ++p) {
+        float delta = 0.0f, after = 0.0f;
+        PDWGHT(a.data(), x.data(), m1.data(), d.data(), N, NDIM, m2.data(), p, q, 0, delta);
+        PDSTRS(d.data(), m1.data(), N, 0, after, r);
+        EXPECT_LE(after, s * (1.0f + 1e-5f)) << "update (" << p << "," << q << ")";
+        // The incremental distances agree with a recomputation.
+        std::vector<float> fresh(m1.size());
+        PDDIST(x.data(), a.data(), N, NDIM, NDIR, fresh.data());
+        for (int i = 2; i <= N; ++i)
+          for (int j = 1; j < i; ++j)
+            EXPECT_NEAR(Mat<float>(m1.data(), N)(i, j), Mat<float>(fresh.data(), N)(i, j), 1e-3f);
+        s = after;
+      }
+}
+
+TEST_F(ReportFixture, AFirstSweepThatChangesNothingEndsTheEstimation) {
+  const int N = 6, NDIM = 2, NDIR = 2;
+  const std::vector<float> x = configuration(N, NDIM, 5);
+  std::array<float, 36> a{};
+  Mat<float> A(a.data(), LD);
+  A(1, 1) = 1.0f; A(2, 2) = 0.5f;
+  std::vector<float> d = distances(x, N, NDIM, a, NDIR);
+  float ssq = 0.0f;
+  PDDISP(d.data(), N, 0, 0, ssq);
+  std::array<int, 36> flags{};
+  std::vector<float> m1(static_cast<size_t>(N * N)), m2(m1);
+  PDSCAL(a.data(), x.data(), d.data(), m1.data(), N, NDIM, NDIR, 0, REPORT, 50, 0.0005f, m2.data(), ssq, flags.data(), 0);
+  const std::vector<std::string> rep = lines(report());
+  int sweepLines = 0;
+  for (const std::string& l : rep)
+    if (l.size() == 36 && l.substr(0, 6) == "     1") ++sweepLines;
+  EXPECT_EQ(sweepLines, 1);
+  int after = 0;
+  for (size_t i = 0; i < rep.size(); ++i)
+    if (rep[i].find("INITIAL") != std::string::npos) after = static_cast<int>(rep.size() - i);
+  EXPECT_GT(after, 0);
+}
+
+TEST_F(ReportFixture, TheSweepLimitBoundsTheHistory) {
+  const int N = 7, NDIM = 2, NDIR = 2;
+  const std::vector<float> x = configuration(N, NDIM, 9);
+  std::array<float, 36> a0{};
+  Mat<float> A0(a0.data(), LD);
+  A0(1, 1) = 1.0f; A0(2, 2) = 1.0f;
+  std::vector<float> d = distances(x, N, NDIM, a0, NDIR, 0.2f);
+  float ssq = 0.0f;
+  PDDISP(d.data(), N, 0, 0, ssq);
+  std::array<float, 36> a{};
+  Mat<float> A(a.data(), LD);
+  A(1, 1) = 0.1f; A(2, 2) = 0.1f;
+  std::array<int, 36> flags{};
+  std::vector<float> m1(static_cast<size_t>(N * N)), m2(m1);
+  // A negative limit never counts a sweep as converged.
+  PDSCAL(a.data(), x.data(), d.data(), m1.data(), N, NDIM, NDIR, 0, REPORT, 50, -1.0f, m2.data(), ssq, flags.data(), 0);
+  const std::vector<std::string> rep = lines(report());
+  size_t initial = 0;
+  for (size_t i = 0; i < rep.size(); ++i)
+    if (rep[i].find("INITIAL") != std::string::npos) initial = i;
+  EXPECT_EQ(rep[initial + 50].substr(0, 6), "    50");
+  EXPECT_EQ(rep[initial + 51], "");
+}
+
+TEST_F(ReportFixture, DebugHistoryHasOneLinePerUpdate) {
+  const int N = 6, NDIM = 2, NDIR = 1;
+  const std::vector<float> x = configuration(N, NDIM, 21);
+  std::array<float, 36> a0{};
+  Mat<float> A0(a0.data(), LD);
+  A0(1, 1) = 1.0f; A0(2, 1) = 0.5f;
+  std::vector<float> d = distances(x, N, NDIM, a0, NDIR, 0.05f);
+  float ssq = 0.0f;
+  PDDISP(d.data(), N, 0, 0, ssq);
+  std::array<float, 36> a{};
+  Mat<float> A(a.data(), LD);
+  A(1, 1) = 0.2f; A(2, 1) = 0.2f;
+  std::array<int, 36> flags{};
+  std::vector<float> m1(static_cast<size_t>(N * N)), m2(m1);
+  PDSCAL(a.data(), x.data(), d.data(), m1.data(), N, NDIM, NDIR, 0, REPORT, 3, -1.0f, m2.data(), ssq, flags.data(), 1);
+  const std::vector<std::string> rep = lines(report());
+  int updateLines = 0, sweepLines = 0;
+  for (const std::string& l : rep) {
+    if (l.size() == 55) ++updateLines;  // I6,4F10.5,3I3
+    if (l.size() == 36 && l[0] == ' ' && l.find("INITIAL") == std::string::npos) ++sweepLines;
+  }
+  EXPECT_EQ(updateLines, 3 * 2);
+  EXPECT_EQ(sweepLines, 3);
+  bool wide = false;
+  for (const std::string& l : rep) wide = wide || l.find("DELTA  Q  P KNT") != std::string::npos;
+  EXPECT_TRUE(wide);
+}
+
+TEST(PDSTRS, AsymmetricCellsOfAPairShareOneDistance) {
+  const int N = 2;
+  std::vector<float> d = {0, 1, 9, 0};  // D(2,1) = 1, D(1,2) = 9
+  std::vector<float> m1 = {0, 5, 0, 0};  // d2(2,1) = 5
+  float s = 0.0f, r = 0.0f;
+  PDSTRS(d.data(), m1.data(), N, 1, s, r);
+  EXPECT_FLOAT_EQ(s, 16.0f + 16.0f);
+}
+
+TEST(PDTUCK, ADiagonalWeightMatrixHasUncorrelatedAxes) {
+  const int N = 2, NDIM = 3;
+  std::array<float, 36> w{};
+  Mat<float> W(w.data(), LD);
+  W(1, 1) = 4.0f; W(2, 2) = 1.0f; W(3, 3) = 0.25f;
+  std::vector<float> x = {1, 2, 1, 2, 1, 2}, z(static_cast<size_t>(N * LD));
+  PDTUCK(w.data(), x.data(), z.data(), N, NDIM);
+  EXPECT_FLOAT_EQ(W(2, 1), 0.0f);
+  EXPECT_FLOAT_EQ(W(3, 2), 0.0f);
+  EXPECT_FLOAT_EQ(W(1, 1), 4.0f);
+  EXPECT_FLOAT_EQ(W(3, 3), 0.25f);
+  Mat<float> Z(z.data(), N);
+  EXPECT_FLOAT_EQ(Z(2, 1), 8.0f);
+  EXPECT_FLOAT_EQ(Z(2, 3), 0.5f);
+}
+
+TEST(PDTUCK, RankOneWeightsGiveCorrelationsOfPlusOrMinusOne) {
+  const int N = 1, NDIM = 3;
+  std::array<float, 36> a{}, w{};
+  Mat<float> A(a.data(), LD), W(w.data(), LD);
+  A(1, 1) = 0.5f; A(2, 1) = -1.5f; A(3, 1) = 2.0f;
+  PDAAT(a.data(), w.data(), NDIM, 1);
+  std::vector<float> x = {1, 1, 1}, z(static_cast<size_t>(LD));
+  PDTUCK(w.data(), x.data(), z.data(), N, NDIM);
+  EXPECT_NEAR(W(2, 1), -1.0f, 1e-6f);
+  EXPECT_NEAR(W(3, 1), 1.0f, 1e-6f);
+  EXPECT_NEAR(W(3, 2), -1.0f, 1e-6f);
+}
+
+TEST(PDTUCK, AnUnusedAxisHasZeroWeightAndNoCorrelation) {
+  std::array<float, 36> w{};
+  Mat<float> W(w.data(), LD);
+  W(1, 1) = 2.0f;  // axis 2 unused
+  std::vector<float> x = {1, 1}, z(static_cast<size_t>(LD));
+  PDTUCK(w.data(), x.data(), z.data(), 1, 2);
+  EXPECT_EQ(W(2, 1), 0.0f);
+  EXPECT_EQ(W(2, 2), 0.0f);
+  EXPECT_FALSE(std::isnan(z[1]));
+}
+
+TEST(PDORTH, DiagonalWeightsGiveDirectionsAlongTheDimensions) {
+  const int N = 2, NDIM = 3, NDIR = 3;
+  std::array<float, 36> a{}, w{};
+  Mat<float> A(a.data(), LD), W(w.data(), LD);
+  A(1, 1) = 0.5f; A(2, 2) = 2.0f; A(3, 3) = 1.0f;
+  std::vector<float> x = {1, 0, 0, 1, 0, 0}, y(static_cast<size_t>(N * LD)), e(static_cast<size_t>(N + NDIM));
+  PDORTH(a.data(), w.data(), y.data(), x.data(), N, NDIM, NDIR, e.data());
+  // Eigenvalues 4, 1, 0.25 in this order; each direction lies on one dimension.
+  EXPECT_NEAR(std::fabs(A(2, 1)), 2.0f, 1e-5f);
+  EXPECT_NEAR(std::fabs(A(3, 2)), 1.0f, 1e-5f);
+  EXPECT_NEAR(std::fabs(A(1, 3)), 0.5f, 1e-5f);
+  EXPECT_NEAR(A(1, 1), 0.0f, 1e-5f);
+  EXPECT_NEAR(W(2, 2), 4.0f, 1e-5f);
+  EXPECT_NEAR(W(2, 1), 0.0f, 1e-5f);
+}
+
+TEST(PDORTH, OneDimensionIsTheRootOfTheWeight) {
+  std::array<float, 36> a{}, w{};
+  a[0] = -3.0f;
+  std::vector<float> x = {1, 2}, y(static_cast<size_t>(2 * LD)), e(2);
+  PDORTH(a.data(), w.data(), y.data(), x.data(), 2, 1, 1, e.data());
+  EXPECT_NEAR(std::fabs(a[0]), 3.0f, 1e-6f);
+  EXPECT_NEAR(w[0], 9.0f, 1e-5f);
+  std::array<float, 36> wt = w;
+  std::vector<float> z(static_cast<size_t>(2 * LD));
+  PDTUCK(wt.data(), x.data(), z.data(), 2, 1);
+  EXPECT_NEAR(z[1], 18.0f, 1e-4f);
+}
+
+TEST_F(ReportFixture, OneSubjectListingHasEverySectionInOrder) {
+  const int N = 6, NDIM = 2;
+  const std::vector<float> x = configuration(N, NDIM, 13);
+  std::array<float, 36> a0{};
+  Mat<float> A0(a0.data(), LD);
+  A0(1, 1) = 1.0f; A0(2, 1) = 0.4f; A0(2, 2) = 0.6f;
+  const std::vector<float> d = distances(x, N, NDIM, a0, 2, 0.05f);
+  std::vector<float> m1(static_cast<size_t>(N * N)), m2(m1), z(static_cast<size_t>(N * LD)), y(z), e(static_cast<size_t>(N));
+  const std::vector<float> before = d;
+  PDMAIN(x.data(), d.data(), N, NDIM, 0, 1, 0, 0, REPORT, m1.data(), z.data(), m2.data(), y.data(), e.data());
+  EXPECT_EQ(d, before);  // the caller's disparities are left alone
+  const std::string rep = report();
+  const char* sections[] = {"DERIVATION OF THE GENERALIZED WEIGHT MATRIX.", "HISTORY OF ITERATIONS", "KRUSKAL'S STRESS (1) =",
+                            "GENERALIZED WEIGHT MATRIX FOR SUBJECT  1", " VEDRA'S ORTHOGONAL PRINCIPAL DIRECTIONS",
+                            "PERSONAL SUBSPACE FOR SUBJECT  1", "TUCKER'S OBLIQUE DECOMPOSITION", "WEIGHTS ON OBLIQUE AXES FOR SUBJECT  1",
+                            "OBLIQUE SPACE FOR SUBJECT  1"};
+  size_t at = 0;
+  for (const char* s : sections) {
+    const size_t p = rep.find(s, at);
+    ASSERT_NE(p, std::string::npos) << s;
+    at = p;
+  }
+  EXPECT_NE(rep.find("THE NUMBER OF DIRECTIONS IS LIMITED TO 2"), std::string::npos);
+  // The correlation table: the first line holds only 1 and 1.0.
+  EXPECT_NE(rep.find("\n     1    1.0000\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace korvex

@@ -1,0 +1,146 @@
+#include "iterate/TRS.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <numeric>
+#include <random>
+#include <vector>
+
+namespace korvex {
+namespace {
+
+// Runs TRS on values listed in sorted order, stored in cell order under the
+// permutation P; returns the disparities listed in sorted order.
+std::vector<float> regressSorted(const std::vector<float>& sorted, const std::vector<int>& P, std::vector<float>* Vout = nullptr) {
+  const int n = static_cast<int>(sorted.size());
+  std::vector<float> V(n), H(n, -1.0f);
+  for (int q = 0; q < n; ++q) V[P[q] - 1] = sorted[q];
+  TRS(V.data(), H.data(), P.data(), n);
+  std::vector<float> out(n);
+  for (int q = 0; q < n; ++q) out[q] = H[P[q] - 1];
+  if (Vout) *Vout = V;
+  return out;
+}
+
+std::vector<int> identity(int n) {
+  std::vector<int> P(n);
+  std::iota(P.begin(), P.end(), 1);
+  return P;
+}
+
+// Least-squares non-decreasing fit by its min-max characterization:
+// fit(i) = max over j <= i of min over k >= i of mean(y(j..k)).
+std::vector<double> isotonicReference(const std::vector<float>& y) {
+  const int n = static_cast<int>(y.size());
+  std::vector<double> fit(n);
+  for (int i = 0; i < n; ++i) {
+    double best = -1e300;
+    for (int j = 0; j <= i; ++j) {
+      double lo = 1e300, sum = 0;
+      for (int k = j; k < n; ++k) {
+        sum += double(y[k]);
+        if (k >= i) lo = std::min(lo, sum / (k - j + 1));
+      }
+      best = std::max(best, lo);
+    }
+    fit[i] = best;
+  }
+  return fit;
+}
+
+TEST(TRS, WorkedRegressions) {
+  struct Case {
+    std::vector<float> in, out;
+  };
+  const std::vector<Case> cases = {
+      {{1, 3, 2}, {1, 2.5f, 2.5f}},
+      {{3, 2, 1}, {2, 2, 2}},
+      {{1, 4, 4, 2}, {1, 10.0f / 3, 10.0f / 3, 10.0f / 3}},
+      {{1, 2, 2, 5}, {1, 2, 2, 5}},  // already non-decreasing, equal neighbours kept
+  };
+  for (const Case& c : cases) {
+    const int n = static_cast<int>(c.in.size());
+    std::vector<float> V;
+    EXPECT_EQ(regressSorted(c.in, identity(n), &V), c.out);
+    EXPECT_EQ(V, c.out);  // V holds the fitted values in sorted order
+  }
+}
+
+TEST(TRS, ScattersThroughTheOrderAndLeavesMissingCellsAlone) {
+  // Cells 1..5; sorted order of the observed cells is 4, 2, 5; cells 1 and 3 missing.
+  std::vector<int> P = {4, 2, 5, 1, 3};
+  std::vector<float> V = {9, 3, 9, 1, 2};  // cell values: sorted sequence (1, 3, 2)
+  std::vector<float> H(5, -7.0f);
+  TRS(V.data(), H.data(), P.data(), 3);
+  EXPECT_EQ(H[3], 1.0f);
+  EXPECT_EQ(H[1], 2.5f);
+  EXPECT_EQ(H[4], 2.5f);
+  EXPECT_EQ(std::vector<float>(V.begin(), V.begin() + 3), (std::vector<float>{1, 2.5f, 2.5f}));
+}
+
+TEST(TRS, OneOrNoObservedCell) {
+  std::vector<int> P = {2, 1};
+  std::vector<float> V = {8, 5}, H = {-1, -1};
+  TRS(V.data(), H.data(), P.data(), 1);
+  EXPECT_EQ(H[1], 5.0f);  // the one observed cell keeps its value
+  std::vector<float> H0 = {-1, -1};
+  TRS(V.data(), H0.data(), P.data(), 0);
+  EXPECT_EQ(H0, (std::vector<float>{-1, -1}));
+}
+
+TEST(TRS, MonotoneAndLeastSquaresOptimalAgainstAReferenceFit) {
+  std::mt19937 rng(11);
+  std::uniform_int_distribution<int> small(0, 6);
+  std::uniform_real_distribution<float> real(0.0f, 10.0f);
+  for (int trial = 0; trial < 400; ++trial) {
+    const int n = 1 + trial % 12;
+    std::vector<float> y(n);
+    for (float& v : y) v = trial % 3 == 0 ? static_cast<float>(small(rng)) : real(rng);
+    std::vector<int> P = identity(n);
+    std::shuffle(P.begin(), P.end(), rng);
+    const std::vector<float> fit = regressSorted(y, P);
+    const std::vector<double> ref = isotonicReference(y);
+    double sse = 0, sseRef = 0;
+    for (int q = 0; q < n; ++q) {
+      if (q > 0) {
+        EXPECT_LE(fit[q - 1], fit[q]) << "trial " << trial;
+      }
+      EXPECT_NEAR(fit[q], ref[q], 2e-5 * (1 + std::abs(ref[q]))) << "trial " << trial << " q " << q;
+      sse += (double(fit[q]) - double(y[q])) * (double(fit[q]) - double(y[q]));
+      sseRef += (ref[q] - double(y[q])) * (ref[q] - double(y[q]));
+    }
+    EXPECT_LE(sse, sseRef + 1e-4 * (1 + sseRef));
+  }
+}
+
+// Exhaustive check on tiny cases: no non-decreasing sequence on a fine grid
+// does better than the regression.
+TEST(TRS, NoMonotoneGridSequenceBeatsTheRegression) {
+  std::mt19937 rng(3);
+  std::uniform_int_distribution<int> v(0, 8);
+  for (int trial = 0; trial < 60; ++trial) {
+    const int n = 4;
+    std::vector<float> y(n);
+    for (float& x : y) x = static_cast<float>(v(rng));
+    const std::vector<float> fit = regressSorted(y, identity(n));
+    double sse = 0;
+    for (int q = 0; q < n; ++q) sse += (double(fit[q]) - double(y[q])) * (double(fit[q]) - double(y[q]));
+    // All non-decreasing sequences with values in steps of 1/6 on [0, 8].
+    double best = 1e300;
+    const int steps = 48;
+    for (int a = 0; a <= steps; ++a)
+      for (int b = a; b <= steps; ++b)
+        for (int c = b; c <= steps; ++c)
+          for (int d = c; d <= steps; ++d) {
+            const double s[4] = {a / 6.0, b / 6.0, c / 6.0, d / 6.0};
+            double e = 0;
+            for (int q = 0; q < 4; ++q) e += (s[q] - double(y[q])) * (s[q] - double(y[q]));
+            best = std::min(best, e);
+          }
+    EXPECT_LE(sse, best + 1e-5) << "trial " << trial;
+  }
+}
+
+}  // namespace
+}  // namespace korvex
