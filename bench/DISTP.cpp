@@ -55,6 +55,7 @@ void setUp(WorkArea& A, int N, int NS, int NDTYP, int NPS, int NDEG) {
   for (int m = 1; m <= NS; ++m) {
     const int b = (m - 1) * p.NCELL;
     A.NOBSP[m - 1] = p.NCELL;
+    if (NDTYP != 3) continue;
     std::vector<int> order(p.NCELL);
     std::iota(order.begin(), order.end(), 1);
     std::stable_sort(order.begin(), order.end(), [&](int x, int y) { return data[b + x - 1] < data[b + y - 1]; });

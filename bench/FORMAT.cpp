@@ -1,12 +1,13 @@
 // The formatted-record layer on the records the report writes most: a row
 // of a configuration listing, a row of E fields, and a data card read with
 // a run-time format.
+#include "format/FORMAT.h"
+
 #include <benchmark/benchmark.h>
 
 #include <string>
 #include <vector>
 
-#include "format/FORMAT.h"
 #include "format/ITEMS.h"
 
 namespace {
@@ -45,7 +46,8 @@ BENCHMARK(BM_ReadDataCard);
 
 void BM_ParseFormat(benchmark::State& state) {
   for (auto _ : state)
-    benchmark::DoNotOptimize(Format::parse("(//' JOB TITLE: ',A80//' DATA SPECIFICATIONS-'//'  NROW',T50,I5,T58,'ROWS')"));
+    benchmark::DoNotOptimize(
+        Format::parse("(//' JOB TITLE: ',A80//' DATA SPECIFICATIONS-'//'  NROW',T50,I5,T58,'ROWS')"));
 }
 BENCHMARK(BM_ParseFormat);
 

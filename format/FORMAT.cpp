@@ -178,7 +178,8 @@ class Parser {
           return n;
         case 'H': {
           if (count == 0) fail("H TEXT MUST NOT BE EMPTY", at);
-          if (s_.size() - (at2 + 1) < static_cast<std::size_t>(count)) fail("H TEXT RUNS PAST THE END OF THE FORMAT", at);
+          if (s_.size() - (at2 + 1) < static_cast<std::size_t>(count))
+            fail("H TEXT RUNS PAST THE END OF THE FORMAT", at);
           n.op = Op::Text;
           n.text = std::string(s_.substr(at2 + 1, static_cast<std::size_t>(count)));
           i_ = at2 + 1 + static_cast<std::size_t>(count);
@@ -193,20 +194,36 @@ class Parser {
         case '(':
           if (count == 0) fail("REPEAT COUNT MUST NOT BE ZERO", at);
           return group(count, column);
-        case 'I': case 'F': case 'E': case 'D': case 'G': case 'L': case 'A':
+        case 'I':
+        case 'F':
+        case 'E':
+        case 'D':
+        case 'G':
+        case 'L':
+        case 'A':
           if (count == 0) fail("REPEAT COUNT MUST NOT BE ZERO", at);
           return data(count, column);
-        case '\'': case '/': case ':': case 'T': case 'S': case 'B':
-          fail("REPEAT COUNT NOT ALLOWED HERE", at);
+        case '\'':
+        case '/':
+        case ':':
+        case 'T':
+        case 'S':
+        case 'B': fail("REPEAT COUNT NOT ALLOWED HERE", at);
         default:
-          fail(c2 == '\0' ? "MISSING RIGHT PARENTHESIS" : "EXPECTED AN EDIT DESCRIPTOR", c2 == '\0' ? s_.size() : at2);
+          fail(c2 == '\0' ? "MISSING RIGHT PARENTHESIS" : "EXPECTED AN EDIT DESCRIPTOR",
+               c2 == '\0' ? s_.size() : at2);
       }
     }
     Node n;
     n.column = column;
     switch (c) {
-      case 'I': case 'F': case 'E': case 'D': case 'G': case 'L': case 'A':
-        return data(1, column);
+      case 'I':
+      case 'F':
+      case 'E':
+      case 'D':
+      case 'G':
+      case 'L':
+      case 'A': return data(1, column);
       case 'T': {
         ++i_;
         const char c2 = peek();
@@ -238,14 +255,10 @@ class Parser {
         n.op = c2 == 'N' ? Op::BN : Op::BZ;
         return n;
       }
-      case 'X':
-        fail("X NEEDS A COUNT", at);
-      case 'P':
-        fail("P NEEDS A SCALE FACTOR", at);
-      case 'H':
-        fail("H NEEDS A COUNT", at);
-      default:
-        fail("UNKNOWN EDIT DESCRIPTOR", at);
+      case 'X': fail("X NEEDS A COUNT", at);
+      case 'P': fail("P NEEDS A SCALE FACTOR", at);
+      case 'H': fail("H NEEDS A COUNT", at);
+      default: fail("UNKNOWN EDIT DESCRIPTOR", at);
     }
   }
 

@@ -26,7 +26,8 @@ struct Decimal {
 // |x| rounded to sig >= 1 significant digits, exact ties to even.
 Decimal roundSig(double ax, int sig) {
   std::string buf(static_cast<std::size_t>(sig) + 32, '\0');
-  const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), ax, std::chars_format::scientific, sig - 1);
+  const auto r =
+      std::to_chars(buf.data(), buf.data() + buf.size(), ax, std::chars_format::scientific, sig - 1);
   Decimal out;
   const char* p = buf.data();
   for (; p < r.ptr && *p != 'e'; ++p)
@@ -41,7 +42,7 @@ int decimalExponent(double ax) {
   // Rounding to 17 digits can carry into the next power of ten only when the
   // result reads 1000...; then the exact expansion decides.
   if (d.digits.find_first_not_of('0', 1) != std::string::npos) return d.exp - 1;
-  const int n = d.exp - 1;  // ax rounds to 10**n
+  const int n = d.exp - 1;                                         // ax rounds to 10**n
   if (n >= 0 && n <= 22) return ax >= EXACTPOWERS[n] ? n : n - 1;  // powers held exactly
   return roundSig(ax, EXACTDIGITS).exp - 1;
 }
@@ -92,9 +93,11 @@ std::string stars(int w) { return std::string(static_cast<std::size_t>(w > 0 ? w
 
 std::string outInt(long long v, int w, int m, bool plus) {
   const bool neg = v < 0;
-  const unsigned long long a = neg ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
+  const unsigned long long a =
+      neg ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
   std::string digits = m == 0 && a == 0 ? std::string() : std::to_string(a);
-  if (m > 0 && static_cast<int>(digits.size()) < m) digits.insert(0, static_cast<std::size_t>(m) - digits.size(), '0');
+  if (m > 0 && static_cast<int>(digits.size()) < m)
+    digits.insert(0, static_cast<std::size_t>(m) - digits.size(), '0');
   if (digits.empty()) return std::string(static_cast<std::size_t>(w), ' ');
   return fit(signOf(neg, plus) + digits, w);
 }
@@ -156,7 +159,8 @@ std::string outExp(double x, int w, int d, int e, int k, bool plus, char letter)
   } else {
     std::string digits = std::to_string(aexp);
     if (static_cast<int>(digits.size()) > e) return stars(w);
-    ex = std::string(1, letter) + esign + std::string(static_cast<std::size_t>(e) - digits.size(), '0') + digits;
+    ex = std::string(1, letter) + esign + std::string(static_cast<std::size_t>(e) - digits.size(), '0') +
+         digits;
   }
   const std::string sign = signOf(neg, plus);
   if (!ip.empty()) return fit(sign + ip + "." + fp + ex, w);
@@ -179,7 +183,9 @@ std::string outGeneral(double x, int w, int d, int e, int k, bool plus) {
   return f + std::string(static_cast<std::size_t>(n), ' ');
 }
 
-std::string outLogical(bool v, int w) { return std::string(static_cast<std::size_t>(w) - 1, ' ') + (v ? 'T' : 'F'); }
+std::string outLogical(bool v, int w) {
+  return std::string(static_cast<std::size_t>(w) - 1, ' ') + (v ? 'T' : 'F');
+}
 
 std::string outChar(const std::string& s, int w, bool hasWidth) {
   if (!hasWidth) return s;

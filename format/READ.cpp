@@ -5,13 +5,15 @@
 // of its record is padded with blanks. Format control ends as for writing.
 // Faults end the read with status Bad, the columns and text of the field
 // and the message; values read before stay assigned, later items are left
-// as they were. Besides the input editors' faults: text ('...' or nH) in
-// an input format ("TEXT IN AN INPUT FORMAT"), a descriptor that does not
-// fit the item ("I FIELD FOR A REAL NUMBER", "A FIELD FOR AN INTEGER"; integers
-// take I, G and L, reals F, E, D and G, characters A and G), values left when the
-// part reused by reversion has no data descriptor ("FORMAT HAS NO FIELD
-// FOR THE REMAINING ITEMS"), format control running away without a data
-// descriptor ("FORMAT REPEATS TOO OFTEN WITHOUT A FIELD", see NODE.h).
+// as they were. Besides the input editors' faults:
+// - text ('...' or nH) in an input format: "TEXT IN AN INPUT FORMAT";
+// - a descriptor that does not fit the item: "I FIELD FOR A REAL NUMBER",
+//   "A FIELD FOR AN INTEGER", ... (integers take I, G and L, reals F, E, D
+//   and G, characters A and G);
+// - values left when the part reused by reversion has no data descriptor:
+//   "FORMAT HAS NO FIELD FOR THE REMAINING ITEMS";
+// - format control running away without a data descriptor (NODE.h):
+//   "FORMAT REPEATS TOO OFTEN WITHOUT A FIELD".
 // Positions are clamped to MAXRECORD columns.
 #include <algorithm>
 #include <string>
@@ -33,7 +35,9 @@ struct Controls {
 // "I FIELD FOR A REAL NUMBER": the descriptor's letter and the item's kind.
 std::string misfit(const Node& n, Kind k) {
   constexpr const char* LETTERS = "?IFEDGLA";
-  const char* what = k == Kind::Int ? " FIELD FOR AN INTEGER" : k == Kind::Char ? " FIELD FOR CHARACTERS" : " FIELD FOR A REAL NUMBER";
+  const char* what = k == Kind::Int    ? " FIELD FOR AN INTEGER"
+                     : k == Kind::Char ? " FIELD FOR CHARACTERS"
+                                       : " FIELD FOR A REAL NUMBER";
   return std::string(1, LETTERS[static_cast<int>(n.op)]) + what;
 }
 
@@ -108,10 +112,17 @@ ReadResult read(const Format& f, RecordSource& source, std::span<const Item> ite
       continue;
     }
     switch (n->op) {
-      case Op::I: case Op::F: case Op::E: case Op::D: case Op::G: case Op::L: case Op::A: {
+      case Op::I:
+      case Op::F:
+      case Op::E:
+      case Op::D:
+      case Op::G:
+      case Op::L:
+      case Op::A: {
         if (!list.more()) return r;
-        const std::size_t w = n->hasWidth ? static_cast<std::size_t>(n->w)
-                              : list.item().kind == Kind::Char ? list.value<std::string>().size() : 1;
+        const std::size_t w = n->hasWidth                      ? static_cast<std::size_t>(n->w)
+                              : list.item().kind == Kind::Char ? list.value<std::string>().size()
+                                                               : 1;
         std::string field = pos < rec.size() ? rec.substr(pos, w) : std::string();
         field.resize(w, ' ');
         if (const char* message = apply(*n, list, field, c)) {
@@ -127,20 +138,23 @@ ReadResult read(const Format& f, RecordSource& source, std::span<const Item> ite
       case Op::Colon:
         if (!list.more()) return r;
         break;
-      case Op::Text:
-        bad("TEXT IN AN INPUT FORMAT", n->text.size());
-        return r;
+      case Op::Text: bad("TEXT IN AN INPUT FORMAT", n->text.size()); return r;
       case Op::X:
       case Op::TR: pos = std::min(pos + static_cast<std::size_t>(n->w), MAXRECORD); break;
       case Op::T: pos = static_cast<std::size_t>(n->w) - 1; break;
-      case Op::TL: pos = pos > static_cast<std::size_t>(n->w) ? pos - static_cast<std::size_t>(n->w) : 0; break;
+      case Op::TL:
+        pos = pos > static_cast<std::size_t>(n->w) ? pos - static_cast<std::size_t>(n->w) : 0;
+        break;
       case Op::Slash:
         if (!nextRecord()) return r;
         break;
       case Op::BN: c.bz = false; break;
       case Op::BZ: c.bz = true; break;
       case Op::P: c.scale = n->w; break;
-      case Op::S: case Op::SP: case Op::SS: case Op::Group: break;
+      case Op::S:
+      case Op::SP:
+      case Op::SS:
+      case Op::Group: break;
     }
   }
 }

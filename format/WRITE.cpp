@@ -42,7 +42,8 @@ std::string edit(const Node& n, const ItemWalk& list, const Controls& c) {
     }
     case Kind::Real:
     case Kind::Double: {
-      const double x = list.item().kind == Kind::Real ? static_cast<double>(list.value<float>()) : list.value<double>();
+      const double x =
+          list.item().kind == Kind::Real ? static_cast<double>(list.value<float>()) : list.value<double>();
       switch (n.op) {
         case Op::F: return outFixed(x, n.w, n.d, c.scale, c.plus);
         case Op::E: return outExp(x, n.w, n.d, n.e, c.scale, c.plus, 'E');
@@ -92,7 +93,13 @@ std::vector<std::string> write(const Format& f, std::span<const Item> items) {
       continue;
     }
     switch (n->op) {
-      case Op::I: case Op::F: case Op::E: case Op::D: case Op::G: case Op::L: case Op::A:
+      case Op::I:
+      case Op::F:
+      case Op::E:
+      case Op::D:
+      case Op::G:
+      case Op::L:
+      case Op::A:
         if (!list.more()) {
           done = true;
           break;
@@ -100,20 +107,22 @@ std::vector<std::string> write(const Format& f, std::span<const Item> items) {
         place(edit(*n, list, c));
         list.advance();
         break;
-      case Op::Colon:
-        done = !list.more();
-        break;
+      case Op::Colon: done = !list.more(); break;
       case Op::Text: place(n->text); break;
       case Op::X:
       case Op::TR: pos = std::min(pos + static_cast<std::size_t>(n->w), MAXRECORD); break;
       case Op::T: pos = static_cast<std::size_t>(n->w) - 1; break;
-      case Op::TL: pos = pos > static_cast<std::size_t>(n->w) ? pos - static_cast<std::size_t>(n->w) : 0; break;
+      case Op::TL:
+        pos = pos > static_cast<std::size_t>(n->w) ? pos - static_cast<std::size_t>(n->w) : 0;
+        break;
       case Op::Slash: endRecord(); break;
       case Op::S:
       case Op::SS: c.plus = false; break;
       case Op::SP: c.plus = true; break;
       case Op::P: c.scale = n->w; break;
-      case Op::BN: case Op::BZ: case Op::Group: break;
+      case Op::BN:
+      case Op::BZ:
+      case Op::Group: break;
     }
   }
   endRecord();

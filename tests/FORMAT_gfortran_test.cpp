@@ -8,7 +8,6 @@
 // their bits (the reference prints no decimal form) and a STATUS ERR line
 // compares by its status alone (the messages are each processor's own).
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cmath>
@@ -62,7 +61,8 @@ std::vector<Block> blocks(const std::string& out) {
       closed = true;
       continue;
     }
-    if (line.rfind("VAL r 0x", 0) == 0 || line.rfind("VAL d 0x", 0) == 0) line = line.substr(0, line.find(' ', 8));
+    if (line.rfind("VAL r 0x", 0) == 0 || line.rfind("VAL d 0x", 0) == 0)
+      line = line.substr(0, line.find(' ', 8));
     b.lines.push_back(line);
     if (line.rfind("STATUS ", 0) == 0) closed = true;
   }
@@ -117,18 +117,23 @@ std::string generatedCases() {
     const double p = std::pow(10.0, n);
     const float pf = static_cast<float>(p);
     os << "OUT|(E25.16,E25.16,E12.3,F40.3,1PE14.5)|d:" << hex64(p) << " d:" << hex64(std::nextafter(p, 0.0))
-       << " d:" << hex64(std::nextafter(p, 1e300)) << " d:" << hex64(p) << " d:" << hex64(std::nextafter(p, 0.0)) << "\n";
+       << " d:" << hex64(std::nextafter(p, 1e300)) << " d:" << hex64(p)
+       << " d:" << hex64(std::nextafter(p, 0.0)) << "\n";
     os << "OUT|(E16.8,E16.8,F40.3,E12.3)|r:" << hex32(pf) << " r:" << hex32(std::nextafter(pf, 0.0f))
        << " r:" << hex32(std::nextafter(pf, 0.0f)) << " r:" << hex32(std::nextafter(pf, 1e30f)) << "\n";
   }
-  const char* fields[] = {"F10.0", "F10.2", "F10.5", "E10.3", "D10.1", "G10.4", "BZ,F10.2", "2PF10.2", "-1PF10.3"};
+  const char* fields[] = {"F10.0", "F10.2",    "F10.5",   "E10.3",   "D10.1",
+                          "G10.4", "BZ,F10.2", "2PF10.2", "-1PF10.3"};
   for (int line = 0; line < 40; ++line) {
     for (const char* f : fields) {
       std::string rec;
       const int nd = digits(gen);
       std::string t = sign(gen) ? "-" : "";
-      for (int j = 0; j < nd; ++j) t += static_cast<char>('0' + std::uniform_int_distribution<int>(0, 9)(gen));
-      if (sign(gen)) t.insert(t.size() - static_cast<std::size_t>(std::uniform_int_distribution<int>(0, nd - 1)(gen)), ".");
+      for (int j = 0; j < nd; ++j)
+        t += static_cast<char>('0' + std::uniform_int_distribution<int>(0, 9)(gen));
+      if (sign(gen))
+        t.insert(t.size() - static_cast<std::size_t>(std::uniform_int_distribution<int>(0, nd - 1)(gen)),
+                 ".");
       if (sign(gen)) t += "E" + std::to_string(decade(gen));
       if (t.size() > 10) t.resize(10);
       rec = std::string(10 - t.size(), ' ') + t;
@@ -160,7 +165,8 @@ TEST(FormatAgainstGfortran, EveryCaseGivesTheSameResult) {
   const fs::path exe = env != nullptr ? fs::path(env) : fs::path(KORVEX_BINARY_DIR) / "korvex-fmt";
   ASSERT_TRUE(fs::exists(exe)) << exe;
   ASSERT_TRUE(run(quoted(exe) + " < " + quoted(cases) + " > " + quoted(dir / "ours.txt")));
-  ASSERT_TRUE(run("cd " + quoted(dir) + " && " + quoted(ref) + " < " + quoted(cases) + " > " + quoted(dir / "theirs.txt")));
+  ASSERT_TRUE(run("cd " + quoted(dir) + " && " + quoted(ref) + " < " + quoted(cases) + " > " +
+                  quoted(dir / "theirs.txt")));
 
   const std::vector<Block> ours = blocks(readFile(dir / "ours.txt"));
   const std::vector<Block> theirs = blocks(readFile(dir / "theirs.txt"));
@@ -169,7 +175,8 @@ TEST(FormatAgainstGfortran, EveryCaseGivesTheSameResult) {
   int mismatches = 0;
   for (std::size_t j = 0; j < ours.size(); ++j) {
     if (ours[j].lines == theirs[j].lines) continue;
-    if (++mismatches <= 20) ADD_FAILURE() << "korvex-fmt:\n" << ours[j].text << "gfortran:\n" << theirs[j].text;
+    if (++mismatches <= 20)
+      ADD_FAILURE() << "korvex-fmt:\n" << ours[j].text << "gfortran:\n" << theirs[j].text;
   }
   EXPECT_EQ(mismatches, 0);
   if (mismatches == 0) fs::remove_all(dir);

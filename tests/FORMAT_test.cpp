@@ -1,4 +1,6 @@
 // The formatted-record layer against hand-checked records: one line per case.
+#include "format/FORMAT.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "format/FORMAT.h"
 #include "format/ITEMS.h"
 
 namespace korvex::fmt {

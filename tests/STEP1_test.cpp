@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -45,6 +46,15 @@ class STEP1Test : public DataTest {
     if (!READ(DECK, "(A80)", card).ok()) return "<end>";
     return card.substr(0, card.find_last_not_of(' ') + 1);
   }
+  // Unit 11 holds exactly two records, DISP and DIST as the stage left them.
+  void expectUnit11MatchesTheCellVectors() const {
+    const std::vector<float> d(area.DISP.begin(), area.DISP.begin() + PB.NTOT);
+    const std::vector<float> b(area.DIST.begin(), area.DIST.begin() + PB.NSQS);
+    REWIND(SCRATCH11);
+    EXPECT_EQ(nextRecord(SCRATCH11, PB.NTOT), d);
+    EXPECT_EQ(nextRecord(SCRATCH11, PB.NSQS), b);
+    EXPECT_TRUE(nextRecord(SCRATCH11, 1).empty());
+  }
   void expectAllFinite() const {
     for (int c = 1; c <= PB.NTOT; ++c) EXPECT_TRUE(std::isfinite(disp(c))) << "DISP " << c;
     for (int x = 0; x < PB.NSQS; ++x) EXPECT_TRUE(std::isfinite(area.DIST[static_cast<size_t>(x)])) << "DIST " << x;
@@ -79,6 +89,7 @@ TEST_F(STEP1Test, SymmetricRowOfThreeValuesTakesTwoCardsWithTwoFieldFormat) {
   const std::vector<float> expected = {0, 1, 4, 16, 1, 0, 9, 25, 4, 9, 0, 36, 16, 25, 36, 0};
   EXPECT_EQ(d, expected);
   EXPECT_TRUE(nextRecord(SCRATCH11, 1).empty());
+  expectUnit11MatchesTheCellVectors();
 
   const std::string rep = report();
   EXPECT_NE(rep.find("\n INPUT DATA FORMAT-\n\n     (2F5.0)"), std::string::npos) << rep;
@@ -130,6 +141,12 @@ TEST_F(STEP1Test, AsymmetricDiagonalIsKeptOnUnit13AndCountsAsObserved) {
   EXPECT_EQ(nextRecord(SCRATCH13, 4), (std::vector<float>{2, 3, 4, 9}));
   EXPECT_TRUE(nextRecord(SCRATCH13, 1).empty());
   expectAllFinite();
+  expectUnit11MatchesTheCellVectors();
+  REWIND(SCRATCH11);
+  EXPECT_EQ(nextRecord(SCRATCH11, 16)[9], PB.MISSING);  // cell (3,2)
+  const std::vector<float> b = nextRecord(SCRATCH11, 16);
+  EXPECT_EQ(b[1], 6.25f);  // (2,1): the mean of 4 and 1, squared (ratio data)
+  EXPECT_EQ(b[6], 25.0f);  // (3,2): missing, takes its mirror 5
   EXPECT_EQ(count(report(), " KORVEX MESSAGE:  MATRIX   1 HAS    1 MISSING OBSERVATIONS."), 1);
 }
 
@@ -159,6 +176,11 @@ TEST_F(STEP1Test, RectangularRowsAreFilledAndStructuralCellsGetTheMatrixMean) {
   EXPECT_EQ(nextRecord(SCRATCH13, 7), (std::vector<float>{10, 11, 12, -1, -1, -1, -1}));
   EXPECT_TRUE(nextRecord(SCRATCH13, 1).empty());
   expectAllFinite();
+  expectUnit11MatchesTheCellVectors();
+  REWIND(SCRATCH11);
+  const std::vector<float> d = nextRecord(SCRATCH11, 49);
+  EXPECT_EQ(d[(4 - 1) * 7 + 1 - 1], 1.0f);
+  EXPECT_EQ(d[1], PB.MISSING);
   // The initial data of a row-column pair are the squared data (ratio).
   EXPECT_EQ(dist(4, 1), 1.0f);
   EXPECT_EQ(dist(1, 4), 1.0f);
@@ -543,6 +565,111 @@ TEST_F(STEP1Test, CutoffBeyondTheDataLimitIsRefused) {
   EXPECT_EQ(run(), 1);
   EXPECT_NE(report().find("THE DATA CUTOFF CUT IS OUTSIDE THE RANGE"), std::string::npos);
 }
+
+// --- Invariants over many shapes -------------------------------------------------
+
+namespace invariants {
+
+struct Shape {
+  int NSIM, NWC, NDTYP, NOULB;
+};
+
+class STEP1InvariantTest : public STEP1Test, public ::testing::WithParamInterface<Shape> {};
+
+// Every shape of data, with about one cell in eight missing: the cell vectors
+// agree with the flags, the counts add up, and the initial data are a finite,
+// symmetric, non-negative matrix with a zero diagonal.
+TEST_P(STEP1InvariantTest, CellVectorsAndInitialDataAreConsistent) {
+  const Shape sh = GetParam();
+  const bool symmetric = sh.NSIM <= 1, rectangular = sh.NSIM >= 4;
+  const int NROW = 6, NCOL = rectangular ? 4 : 6, NS = 3;
+  unsigned state = 12345u + static_cast<unsigned>(sh.NSIM * 100 + sh.NWC * 10 + sh.NDTYP + sh.NOULB * 1000);
+  auto next = [&state]() {
+    state = state * 1103515245u + 12345u;
+    return static_cast<int>((state >> 16) % 1000u);
+  };
+  std::string text = "(8F7.2)\n";
+  int rows = 0;
+  for (int k = 1; k <= NS; ++k) {
+    const int first = symmetric ? 2 : 1;
+    for (int i = first; i <= NROW; ++i) {
+      const int n = symmetric ? i - 1 : NCOL;
+      std::string card;
+      for (int j = 1; j <= n; ++j) {
+        const int r = next();
+        const double v = r < 125 ? -1.0 : 0.5 + r / 100.0;
+        char field[16];
+        std::snprintf(field, sizeof field, "%7.2f", v);
+        card += field;
+        if (card.size() == 56 || j == n) {
+          text += card + "\n";
+          card.clear();
+        }
+      }
+      ++rows;
+    }
+  }
+  deck(text);
+  problem({.NROW = NROW, .NCOL = rectangular ? NCOL : 0, .NS = NS, .NDTYP = sh.NDTYP, .NSIM = sh.NSIM, .NWC = sh.NWC,
+           .NOULB = sh.NOULB});
+  ASSERT_EQ(run(), -1);
+  ASSERT_EQ(IERR, 0);
+  const int N = PB.N;
+  int observed = 0;
+  for (int c = 1; c <= PB.NTOT; ++c) {
+    ASSERT_TRUE(order(c) == 0 || order(c) == 1);
+    EXPECT_EQ(disp(c) == PB.MISSING, order(c) == 1) << c;
+    EXPECT_TRUE(std::isfinite(disp(c)));
+    observed += order(c) == 0 ? 1 : 0;
+  }
+  EXPECT_EQ(PB.NOBS, observed);
+  if (sh.NWC == 2) {
+    int sum = 0;
+    for (int k = 1; k <= NS; ++k)
+      for (int i = 1; i <= N; ++i) sum += nobsp(k, i);
+    EXPECT_EQ(sum, observed);
+  } else if (sh.NWC == 1) {
+    int sum = 0;
+    for (int k = 1; k <= NS; ++k) sum += nobsp(k, 1);
+    EXPECT_EQ(sum, observed);
+  }
+  for (int k = 1; k <= NS; ++k) {
+    for (int i = 1; i <= N; ++i) {
+      EXPECT_EQ(dist(i, i, k), 0.0f);
+      for (int j = 1; j <= N; ++j) {
+        ASSERT_TRUE(std::isfinite(dist(i, j, k))) << i << "," << j << "," << k;
+        EXPECT_GE(dist(i, j, k), 0.0f);
+        EXPECT_EQ(dist(i, j, k), dist(j, i, k));
+      }
+    }
+  }
+  for (int x = 0; x < N * N; ++x) EXPECT_TRUE(std::isfinite(area.DSUM[static_cast<size_t>(x)]));
+  // Unit 13: one record per row of every matrix (rectangular: every point).
+  REWIND(SCRATCH13);
+  int records = 0;
+  while (!nextRecord(SCRATCH13, 1).empty()) ++records;
+  EXPECT_EQ(records, rectangular ? NS * N : rows);
+  expectUnit11MatchesTheCellVectors();
+}
+
+std::vector<Shape> shapes() {
+  std::vector<Shape> out;
+  for (int NSIM = 0; NSIM <= 5; ++NSIM)
+    for (int NWC = 0; NWC <= 2; ++NWC)
+      for (int NDTYP : {1, 3})
+        for (int NOULB : {0, 1})
+          if (!(NWC == 2 && NSIM <= 1)) out.push_back({NSIM, NWC, NDTYP, NOULB});
+  return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, STEP1InvariantTest, ::testing::ValuesIn(shapes()),
+                         [](const ::testing::TestParamInfo<Shape>& i) {
+                           const Shape s = i.param;
+                           return "NSIM" + std::to_string(s.NSIM) + "_NWC" + std::to_string(s.NWC) + "_NDTYP" +
+                                  std::to_string(s.NDTYP) + "_NOULB" + std::to_string(s.NOULB);
+                         });
+
+}  // namespace invariants
 
 }  // namespace
 }  // namespace korvex

@@ -77,10 +77,22 @@ struct Values {
   void add(Kind k) {
     kinds.push_back(k);
     switch (k) {
-      case Kind::Int: slot.push_back(ints.size()); ints.push_back(0); break;
-      case Kind::Real: slot.push_back(reals.size()); reals.push_back(0); break;
-      case Kind::Double: slot.push_back(doubles.size()); doubles.push_back(0); break;
-      case Kind::Char: slot.push_back(chars.size()); chars.emplace_back(); break;
+      case Kind::Int:
+        slot.push_back(ints.size());
+        ints.push_back(0);
+        break;
+      case Kind::Real:
+        slot.push_back(reals.size());
+        reals.push_back(0);
+        break;
+      case Kind::Double:
+        slot.push_back(doubles.size());
+        doubles.push_back(0);
+        break;
+      case Kind::Char:
+        slot.push_back(chars.size());
+        chars.emplace_back();
+        break;
     }
   }
   std::vector<Item> items() {
@@ -130,8 +142,7 @@ bool parseItem(const std::string& w, Values& v) {
       v.add(Kind::Char);
       v.chars.back() = unescape(t);
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 
