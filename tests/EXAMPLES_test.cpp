@@ -46,7 +46,8 @@ TEST_P(Examples, RunToACompleteReport) {
     }
   }
   // The fit lines parse as numbers.
-  const std::regex stress(R"(STRESS =\s*([0-9]*\.[0-9]{3})\s+(AND )?RSQ =\s*(-?[0-9]*\.[0-9]{3}))");
+  // Overall lines of the whole data ("STRESS = ... RSQ = ...") or of a matrix ("OVERALL  s  r").
+  const std::regex stress(R"((STRESS =\s*[0-9]*\.[0-9]{3}\s+(AND )?RSQ =\s*-?[0-9]*\.[0-9]{3})|(\n   OVERALL\s+[0-9]*\.[0-9]{3}\s+-?[0-9]*\.[0-9]{3}\n))");
   int fits = 0;
   for (std::sregex_iterator it(rep.begin(), rep.end(), stress), end; it != end; ++it) ++fits;
   EXPECT_GE(fits, e.solutions);
