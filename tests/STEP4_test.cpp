@@ -139,8 +139,9 @@ TEST(STEP4, SubjectWeightsSquaredSumToTheRsqOfTheirMatrix) {
     const std::string& line = v[static_cast<size_t>(h + 1 + k / 4)];
     rsq.push_back(std::stod(line.substr(static_cast<size_t>(30 * (k % 4) + 20), 9)));
   }
-  const int w = findLine(v, " SUBJECT WEIGHTS", h);
-  ASSERT_GE(w, 0);
+  int w = h;
+  while (w < static_cast<int>(v.size()) && v[static_cast<size_t>(w)] != " SUBJECT WEIGHTS") ++w;
+  ASSERT_LT(w, static_cast<int>(v.size()));
   for (int k = 1; k <= 5; ++k) {
     std::istringstream row(v[static_cast<size_t>(w + 4 + k)]);
     int number = 0;
