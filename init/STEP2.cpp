@@ -1,8 +1,487 @@
+// STEP2: the start of one solution of the dimensionality loop.
+//
+// Contract
+// - Sets NDIM = MDIM1 - K (K = 1 for the first, highest solution) and
+//   SSTOLD = MISSING, so the first improvement of the iterations is huge.
+// - The configuration is read from the deck when INITX >= 2 (rectangular
+//   data: also INITXC >= 2); otherwise it is computed, and for rectangular
+//   data the row stimuli (INITX >= 2) or the column stimuli (INITXC >= 2) are
+//   then read over the computed ones. Subject weights are read when INITW >= 2
+//   and stimulus weights when INITWS >= 2; a read configuration with weights
+//   that are not read gets weights 1.0. Every block read is a format card (A80,
+//   into FMT) and one formatted read of NDIM values per row, on every solution.
+// - The computation: double-centred scalar products of every matrix (DIST,
+//   N x N x NS), each scaled to the sum of squares N^2 (conditional data) or
+//   all together to N^2 NS (unconditional), and their average B in WMAT; then
+//   INIT (subject weights), or the NDIM dominant eigenvectors of B scaled by
+//   the roots of their eigenvalues, and INSWM for the asymmetric models. The
+//   subject weights are shifted so that none is negative and scaled to the
+//   sum of squares NDIM NS; the stimulus weights likewise to NDIM N.
+// - Prints the initial configuration and weights when asked, punches them
+//   when NPH = 2, writes the iteration-history heading with the formula
+//   number (1 square, 2 rectangular data).
+// - First solution only: the sort order and tie blocks of ordinal data, or the
+//   category codes of nominal data (NCAT, NCATP), per partition.
+// - Unless the model is simple Euclidean with ratio data, DISTP gives the
+//   first disparities and SSTRESS. For square data without read options and,
+//   for the simple Euclidean model, an SSTRESS of at least 0.5, the
+//   iteration-0 line is written and the start is computed once more from the
+//   disparities; the iterations begin from that second start.
+//
+// Defined results
+// - The shift of the stimulus weights uses their own minimum: the running
+//   minimum starts again at 0 before them, so a negative subject weight does
+//   not shift the stimulus weights (each kind ends with its own minimum 0
+//   when it had a negative weight, and is not shifted otherwise).
+// - A negative leading eigenvalue (possible only for NDIM = 1, where the
+//   eigenvalues come signed) scales its eigenvector by the root of its
+//   magnitude, so the start configuration is never degenerate.
+// - A matrix (or data set) of scalar products with sum of squares 0 is left
+//   as it is (factor 1) instead of being divided by zero.
+// - Weights that are all 0 after their shift become 1.0, which has the sum of
+//   squares that the scaling asks for.
+// - A configuration or weight block that is missing, short or unreadable, and
+//   a format card that is not a valid format, end the run with an input error
+//   naming the file, the line, the block, the row and the field.
 #include "init/STEP2.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <span>
+#include <string>
+
+#include "init/BLOC2.h"
+#include "init/CJEIG.h"
+#include "init/INIT.h"
+#include "init/INSWM.h"
+#include "init/SHEL9.h"
+#include "iterate/DISTP.h"
+#include "run/PARAM.h"
+#include "run/UNITS.h"
+#include "run/VIEW.h"
 
 namespace korvex {
 
-// Not yet built: the stage does nothing.
-void STEP2(int* ORDER, int* TIEBLK, int* TIEEND, float* DISP, float* DIST3, float* DIST, float* WORK, float* LOC5, float* CONFIG, float* WSUBJ, float* LOC16, float* LOC17, float* WMAT, float* WSTIM, float* DSUM, float* LOC9, float* LOC18, float* LOC19, int* NCATP, int* NOBSP, int& K) {}
+namespace {
+constexpr int kStartFromIdentity = 1;
+constexpr float kIterationZeroThreshold = 0.5f;
+constexpr std::array<int, 6> kDimensionNumbers = {1, 2, 3, 4, 5, 6};
+
+double dbl(float x) { return static_cast<double>(x); }
+
+bool isRead(int option) { return option >= 2; }
+bool isRectangular() { return PB.NSIM > 3; }
+bool anyReadOption() { return PB.INITX > 1 || PB.INITW > 1 || PB.INITWS > 1 || PB.INITXC > 1; }
+bool configurationIsRead() { return isRead(PB.INITX) && (!isRectangular() || isRead(PB.INITXC)); }
+
+// Whether STEP2 stops after the first disparities instead of writing the
+// iteration-0 line and computing the start again from the disparities.
+bool skipsSecondComputation(int formula) {
+  return formula == 2 || (PB.NWE == 0 && PB.SSTRESS < kIterationZeroThreshold) || anyReadOption();
+}
+
+std::span<const int> dimensionNumbers() { return std::span<const int>(kDimensionNumbers.data(), PB.NDIM); }
+
+// One block from the deck: a format card, then rows first ... last of A,
+// NDIM values each, every row starting on a new record.
+void readBlock(const Mat<float>& A, int first, int last, const std::string& block) {
+  const IoResult card = READ(DECK, "(A80)", PB.FMT);
+  if (!card.ok()) INPUTERR(card, block + ", FORMAT CARD");
+  fmt::Format f;
+  try {
+    f = fmt::Format::parse(PB.FMT);
+  } catch (const fmt::FormatError& e) {
+    IoResult bad = card;
+    bad.status = fmt::ReadResult::Bad;
+    bad.firstCol = e.position;
+    bad.lastCol = e.position;
+    bad.field = PB.FMT.substr(0, PB.FMT.find_last_not_of(' ') + 1);
+    bad.message = std::string("NOT A VALID FORMAT: ") + e.what();
+    INPUTERR(bad, block + ", FORMAT CARD");
+  }
+  for (int j = first; j <= last; ++j) {
+    const IoResult r = READ(DECK, f, row(A, j, PB.NDIM));
+    if (!r.ok()) INPUTERR(r, block + ", ROW " + std::to_string(j - first + 1));
+  }
+}
+
+void setToOne(const Mat<float>& A, int rows) {
+  for (int a = 1; a <= PB.NDIM; ++a)
+    for (int j = 1; j <= rows; ++j) A(j, a) = 1.0f;
+}
+
+// Shifts the weights by min(0, their smallest) and scales them to the sum of
+// squares NDIM * rows.
+void shiftAndScale(const Mat<float>& A, int rows) {
+  const int NDIM = PB.NDIM;
+  float m = 0.0f;
+  for (int a = 1; a <= NDIM; ++a)
+    for (int j = 1; j <= rows; ++j) m = std::min(m, A(j, a));
+  if (m != 0.0f) {
+    for (int a = 1; a <= NDIM; ++a)
+      for (int j = 1; j <= rows; ++j) A(j, a) = A(j, a) - m;
+  }
+  double squares = 0.0;
+  for (int a = 1; a <= NDIM; ++a)
+    for (int j = 1; j <= rows; ++j) squares += dbl(A(j, a)) * dbl(A(j, a));
+  if (!(squares > 0.0)) {
+    setToOne(A, rows);
+    return;
+  }
+  const double f = std::sqrt(static_cast<double>(NDIM) * rows / squares);
+  for (int a = 1; a <= NDIM; ++a)
+    for (int j = 1; j <= rows; ++j) A(j, a) = static_cast<float>(dbl(A(j, a)) * f);
+}
+
+struct Regions {
+  float* DISP;
+  float* DIST;
+  float* WORK;
+  float* LOC5;
+  float* CONFIG;
+  float* WSUBJ;
+  float* LOC16;
+  float* LOC17;
+  float* WMAT;
+  float* WSTIM;
+  float* DSUM;
+  float* LOC9;
+  float* LOC18;
+  float* LOC19;
+};
+
+// Double-centred scalar products of every matrix in DIST, normalized, and
+// their average B in WMAT.
+void scalarProducts(const Regions& R) {
+  const int N = PB.N, NS = PB.NS;
+  const Arr3<float> D(R.DIST, N, N);
+  const Mat<float> B(R.WMAT, N);
+  const Vec<float> c(R.LOC16);
+  const double rN = 1.0 / N;
+  const double rNSQ = 1.0 / (static_cast<double>(N) * N);
+
+  auto scale = [&](int k, double f) {
+    for (int i = 1; i <= N; ++i) {
+      for (int j = i; j <= N; ++j) {
+        D(j, i, k) = static_cast<float>(dbl(D(j, i, k)) * f);
+        D(i, j, k) = D(j, i, k);
+        B(j, i) = B(j, i) + D(j, i, k);
+      }
+    }
+  };
+  auto factor = [](double target, double squares) { return squares > 0.0 ? std::sqrt(target / squares) : 1.0; };
+
+  for (int i = 1; i <= N; ++i)
+    for (int j = i; j <= N; ++j) B(j, i) = 0.0f;
+  double t = 0.0;
+  for (int k = 1; k <= NS; ++k) {
+    double total = 0.0;
+    for (int j = 1; j <= N; ++j) {
+      double S = 0.0;
+      for (int i = 1; i <= N; ++i) S += dbl(D(i, j, k));
+      c(j) = static_cast<float>(S * rN);
+      total += S;
+    }
+    const double g = total * rNSQ;
+    if (PB.IDEBUG > 0) WRITE(REPORT, "(' SCALAR PRODUCTS FOR SUBJECT',I4)", k);
+    const Mat<float> Dk(D.at(1, 1, k), N);
+    double s = 0.0;
+    for (int j = 2; j <= N; ++j) {
+      for (int i = 1; i <= j - 1; ++i) {
+        const float b = static_cast<float>(-0.5 * (dbl(D(i, j, k)) - dbl(c(j)) - dbl(c(i)) + g));
+        D(i, j, k) = b;
+        D(j, i, k) = b;
+        s += dbl(b) * dbl(b) + dbl(b) * dbl(b);
+      }
+      const float bjj = static_cast<float>(dbl(c(j)) - 0.5 * (dbl(D(j, j, k)) + g));
+      D(j, j, k) = bjj;
+      s += dbl(bjj) * dbl(bjj);
+      if (PB.IDEBUG > 0) WRITE(REPORT, "(15F8.2)", row(Dk, j, j));
+    }
+    const float b11 = static_cast<float>(dbl(c(1)) - 0.5 * (dbl(D(1, 1, k)) + g));
+    D(1, 1, k) = b11;
+    s += dbl(b11) * dbl(b11);
+    t += s;
+    if (PB.ICOND != 0) {
+      if (PB.IDEBUG > 0) WRITE(REPORT, "(' IN STEP2: T = ',F20.7)", s);
+      scale(k, factor(static_cast<double>(PB.NSQ), s));
+    }
+  }
+  if (PB.ICOND == 0) {
+    const double f = factor(static_cast<double>(PB.NSQS), t);
+    for (int k = 1; k <= NS; ++k) scale(k, f);
+  }
+  const double rNS = 1.0 / NS;
+  for (int i = 1; i <= N; ++i) {
+    for (int j = i; j <= N; ++j) {
+      B(j, i) = static_cast<float>(dbl(B(j, i)) * rNS);
+      B(i, j) = B(j, i);
+    }
+  }
+}
+
+// Configuration and weights of the model from B (and the B_k).
+void modelStart(const Regions& R) {
+  const int N = PB.N, NS = PB.NS, NDIM = PB.NDIM;
+  const Mat<float> X(R.CONFIG, N);
+  const Mat<float> W(R.WSUBJ, NS);
+  const Mat<float> S(R.WSTIM, N);
+  const Vec<float> u(R.LOC19);
+
+  if (PB.NWE == 1 || PB.NWE == 3) {
+    INIT(R.WSUBJ, R.CONFIG, R.LOC5, N, NS, NDIM, R.WMAT, R.DIST, R.LOC16, R.LOC17, R.WORK, R.CONFIG, R.WMAT, R.WSTIM,
+         PB.MDIM, PB.MDIM1);
+    shiftAndScale(W, NS);
+    if (PB.NWE == 1) {
+      setToOne(S, N);
+      return;
+    }
+    for (int a = 1; a <= NDIM; ++a) {
+      double sum = 0.0;
+      for (int j = 1; j <= NS; ++j) sum += dbl(W(j, a));
+      u(a) = static_cast<float>(sum / NS);
+    }
+  } else {
+    CJEIG(R.WMAT, R.CONFIG, R.LOC5, N, NDIM + 1, R.LOC17, R.WSTIM, R.LOC16, kStartFromIdentity, PB.MDIM1);
+    const Vec<float> E(R.LOC16);
+    for (int a = 1; a <= NDIM; ++a) {
+      const double e = std::sqrt(std::fabs(dbl(E(a))));
+      for (int i = 1; i <= N; ++i) X(i, a) = static_cast<float>(dbl(X(i, a)) * e);
+    }
+    setToOne(S, N);
+    setToOne(W, NS);
+    if (PB.NWE == 0) return;
+    for (int a = 1; a <= NDIM; ++a) u(a) = 1.0f;
+  }
+
+  // The asymmetric models: stimulus weights from the summed data.
+  const Mat<float> DS(R.DSUM, N);
+  for (int j = 1; j <= N; ++j) DS(j, j) = 0.0f;
+  if (PB.NSIM <= 1) {
+    for (int j = 1; j <= N; ++j)
+      for (int i = 1; i <= j; ++i) DS(i, j) = DS(j, i);
+  }
+  const int P = (NDIM + 1) * NDIM / 2;
+  INSWM(R.DSUM, R.CONFIG, R.LOC5, R.WSTIM, R.WMAT, R.LOC16, R.LOC18, R.LOC19, R.LOC17, R.LOC9, R.WORK, PB.DSNORM, N,
+        NDIM, P, PB.MDIM, PB.MDIM1, NS);
+  shiftAndScale(S, N);
+}
+
+// The reads that follow a computation (or replace it).
+void readOptions(const Regions& R) {
+  const int N = PB.N, NS = PB.NS, NCOL = PB.NCOL;
+  const Mat<float> X(R.CONFIG, N);
+  if (isRead(PB.INITX)) {
+    if (isRectangular())
+      readBlock(X, NCOL + 1, N, "INITIAL ROW STIMULUS COORDINATES");
+    else
+      readBlock(X, 1, N, "INITIAL CONFIGURATION");
+  }
+  if (isRead(PB.INITXC) && isRectangular()) readBlock(X, 1, NCOL, "INITIAL COLUMN STIMULUS COORDINATES");
+  const Mat<float> W(R.WSUBJ, NS);
+  if (isRead(PB.INITW))
+    readBlock(W, 1, NS, "INITIAL SUBJECT WEIGHTS");
+  else if (isRead(PB.INITX))
+    setToOne(W, NS);
+  const Mat<float> S(R.WSTIM, N);
+  if (isRead(PB.INITWS))
+    readBlock(S, 1, N, "INITIAL STIMULUS WEIGHTS");
+  else if (isRead(PB.INITX))
+    setToOne(S, N);
+}
+
+void printAndPunch(const Regions& R) {
+  const int N = PB.N, NS = PB.NS, NCOL = PB.NCOL, NDIM = PB.NDIM;
+  const Mat<float> X(R.CONFIG, N);
+  const Mat<float> W(R.WSUBJ, NS);
+  const Mat<float> S(R.WSTIM, N);
+  if (PB.INITX > 0 || PB.INITW > 0 || PB.INITWS > 0 || PB.INITXC > 0) {
+    PAGE(REPORT);
+    WRITE(REPORT, "(' INITIAL CONFIGURATION'//)");
+  }
+  if (PB.INITX != 0 || PB.INITXC != 0) {
+    WRITE(REPORT, "(' INITIAL STIMULUS SPACE'/T29,'DIMENSION'/5X,'STIMULUS',6I12)", dimensionNumbers());
+    if (isRectangular()) WRITE(REPORT, "(/'      COLUMN')");
+    for (int j = 1; j <= N; ++j) {
+      int label = j;
+      if (isRectangular() && j > NCOL) label = j - NCOL;
+      if (isRectangular() && j == NCOL + 1) WRITE(REPORT, "(/' ',8X,'ROW')");
+      WRITE(REPORT, "(I11,5X,6F12.4)", label, row(X, j, NDIM));
+    }
+  }
+  if (PB.INITW != 0) {
+    WRITE(REPORT, "(/' INITIAL SUBJECT WEIGHTS'/T29,'DIMENSION'/5X,'SUBJECT',6I12)", dimensionNumbers());
+    for (int j = 1; j <= NS; ++j) WRITE(REPORT, "(I11,5X,6F12.4)", j, row(W, j, NDIM));
+  }
+  if (PB.INITWS != 0) {
+    WRITE(REPORT, "(/' INITIAL STIMULUS WEIGHTS'/T29,'DIMENSION'/5X,'STIMULUS',6I12)", dimensionNumbers());
+    for (int j = 1; j <= N; ++j) WRITE(REPORT, "(I11,5X,6F12.4)", j, row(S, j, NDIM));
+  }
+  if (PB.NPH == 2) {
+    WRITE(PUNCH, "('(6F13.9)')");
+    for (int j = 1; j <= N; ++j) WRITE(PUNCH, "(6F13.9)", row(X, j, NDIM));
+    if (PB.NWE == 1 || PB.NWE == 3) {
+      WRITE(PUNCH, "('(6F13.9)')");
+      for (int j = 1; j <= NS; ++j) WRITE(PUNCH, "(6F13.9)", row(W, j, NDIM));
+    }
+    if (PB.NWE >= 2) {
+      WRITE(PUNCH, "('(6F13.9)')");
+      for (int j = 1; j <= N; ++j) WRITE(PUNCH, "(6F13.9)", row(S, j, NDIM));
+    }
+  }
+}
+
+void historyHeading(int formula) {
+  PAGE(REPORT);
+  WRITE(REPORT, "(A80//' ITERATION HISTORY FOR THE',I2,'  DIMENSIONAL SOLUTION')", PB.TITLE, PB.NDIM);
+  CLEAR();
+  constexpr const char* heading = "(' SSTRESS (IN SQUARED DISTANCES) FORMULA',I2,' IS USED.'///6X,'ITERATION',6X,'SSTRESS',6X,'IMPROVEMENT'/)";
+  WRITE(CONSOLE, heading, formula);
+  WRITE(REPORT, heading, formula);
+}
+
+// Sort order and tie blocks of one ordinal partition of L cells after offset o.
+void ordinalPartition(int* ORDER, int* TIEBLK, int* TIEEND, const float* DISP, float* DIST, int p, int o, int L) {
+  const Vec<int> order(ORDER);
+  const Vec<float> key(DIST);
+  const Vec<const float> data(DISP);
+  const Vec<int> tieEnd(TIEEND);
+  for (int i = 1; i <= L; ++i) {
+    order(o + i) = i;
+    key(o + i) = data(o + i);
+  }
+  SHEL9(key.at(o + 1), order.at(o + 1), L);
+  if (p > 1) tieEnd(p) = tieEnd(p - 1);
+  BLOC2(key.at(o + 1), TIEBLK, tieEnd(p), L);
+}
+
+// Category codes of one nominal partition of L cells after offset o; returns
+// the number of categories, counting on from c.
+int nominalPartition(int* ORDER, const float* DISP, float* DIST, int o, int L, bool hasMissing, int c) {
+  constexpr int kMissingFlag = 1;
+  constexpr int kMissingCode = -1;
+  const Vec<int> order(ORDER);
+  const Vec<const float> data(DISP);
+  const Vec<float> values(DIST);
+  for (int i = o + 1; i <= o + L; ++i) {
+    if (order(i) == kMissingFlag) {
+      order(i) = kMissingCode;
+      continue;
+    }
+    int h = 1;
+    while (h <= c && values(h) != data(i)) ++h;
+    if (h > c) {
+      c = c + 1;
+      values(c) = data(i);
+    }
+    order(i) = h;
+  }
+  if (hasMissing) {
+    c = c + 1;
+    for (int i = o + 1; i <= o + L; ++i)
+      if (order(i) == kMissingCode) order(i) = c;
+  }
+  return c;
+}
+
+void partitions(int* ORDER, int* TIEBLK, int* TIEEND, const float* DISP, float* DIST, int* NCATP, const int* NOBSP) {
+  const int N = PB.N, NS = PB.NS, NCELL = PB.NCELL, NTOT = PB.NTOT;
+  TIEEND[0] = 1;
+  const Mat<const int> nobsp(NOBSP, NS);
+  const Mat<int> ncatp(NCATP, NS);
+  if (PB.NDTYP == 3) {
+    if (PB.NWC == 0) {
+      ordinalPartition(ORDER, TIEBLK, TIEEND, DISP, DIST, 1, 0, NTOT);
+    } else if (PB.NWC == 1) {
+      for (int m = 1; m <= NS; ++m) ordinalPartition(ORDER, TIEBLK, TIEEND, DISP, DIST, m, (m - 1) * NCELL, NCELL);
+    } else {
+      int p = 0;
+      for (int m = 1; m <= NS; ++m)
+        for (int i = 1; i <= N; ++i) {
+          ++p;
+          ordinalPartition(ORDER, TIEBLK, TIEEND, DISP, DIST, p, (p - 1) * N, N);
+        }
+    }
+  } else if (PB.NDTYP == 4) {
+    if (PB.NWC == 0) {
+      PB.NCAT = 0;
+      PB.NCAT = nominalPartition(ORDER, DISP, DIST, 0, NTOT, PB.NOBS != NTOT, PB.NCAT);
+    } else if (PB.NWC == 1) {
+      for (int m = 1; m <= NS; ++m)
+        ncatp(m, 1) = nominalPartition(ORDER, DISP, DIST, (m - 1) * NCELL, NCELL, nobsp(m, 1) != NCELL, 0);
+    } else {
+      for (int m = 1; m <= NS; ++m)
+        for (int i = 1; i <= N; ++i)
+          ncatp(m, i) =
+              nominalPartition(ORDER, DISP, DIST, (m - 1) * NCELL + (i - 1) * N, N, nobsp(m, i) != N, 0);
+    }
+  }
+}
+
+// DIST (N x N x NS) from the disparities in cell order, made symmetric.
+void distFromDisparities(const float* DISP, float* DIST) {
+  const int N = PB.N, NS = PB.NS;
+  const Arr3<float> D(DIST, N, N);
+  const Vec<const float> h(DISP);
+  int next = 0;
+  for (int k = 1; k <= NS; ++k) {
+    if (PB.NSIM <= 1) {
+      for (int j = 1; j <= N; ++j) D(j, j, k) = 0.0f;
+      for (int j = 2; j <= N; ++j)
+        for (int i = 1; i <= j - 1; ++i) {
+          ++next;
+          D(j, i, k) = h(next);
+          D(i, j, k) = h(next);
+        }
+    } else {
+      for (int j = 1; j <= N; ++j)
+        for (int i = 1; i <= N; ++i) D(j, i, k) = h(++next);
+      for (int j = 1; j <= N; ++j)
+        for (int i = 1; i <= j; ++i) {
+          D(j, i, k) = 0.5f * (D(j, i, k) + D(i, j, k));
+          D(i, j, k) = D(j, i, k);
+        }
+    }
+  }
+}
+}  // namespace
+
+void STEP2(int* ORDER, int* TIEBLK, int* TIEEND, float* DISP, float* DIST3, float* DIST, float* WORK, float* LOC5,
+           float* CONFIG, float* WSUBJ, float* LOC16, float* LOC17, float* WMAT, float* WSTIM, float* DSUM, float* LOC9,
+           float* LOC18, float* LOC19, int* NCATP, int* NOBSP, int& K) {
+  const Regions R{DISP, DIST3, WORK, LOC5, CONFIG, WSUBJ, LOC16, LOC17, WMAT, WSTIM, DSUM, LOC9, LOC18, LOC19};
+
+  // 1. Set-up.
+  PB.NDIM = PB.MDIM1 - K;
+  PB.SSTOLD = PB.MISSING;
+  const int formula = isRectangular() ? 2 : 1;
+
+  // 2.-4. The start: computed, read, or both.
+  if (!configurationIsRead()) {
+    scalarProducts(R);
+    modelStart(R);
+  }
+  readOptions(R);
+
+  // 5., 6. Listings, punch blocks and the history heading.
+  printAndPunch(R);
+  historyHeading(formula);
+
+  // 7. Partitions for the optimal scaling, on the first solution only.
+  if (K == 1) partitions(ORDER, TIEBLK, TIEEND, DISP, DIST, NCATP, NOBSP);
+
+  // 8. First disparities and the improvement pass.
+  if (PB.NWE == 0 && PB.NDTYP == 1) return;
+  DISTP(WSUBJ, CONFIG, DISP, DIST, WORK, ORDER, TIEBLK, TIEEND, WMAT, NCATP, WSTIM, NOBSP);
+  if (skipsSecondComputation(formula)) return;
+  WRITE(REPORT, "(10X,'0',2X,F15.5)", PB.SSTRESS);
+  WRITE(CONSOLE, "(10X,'0',2X,F15.5)", PB.SSTRESS);
+  // The second computation is the last thing done: no reads, listings or
+  // partitions follow it.
+  distFromDisparities(DISP, DIST3);
+  scalarProducts(R);
+  modelStart(R);
+}
 
 }  // namespace korvex

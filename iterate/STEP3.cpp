@@ -1,8 +1,117 @@
 #include "iterate/STEP3.h"
 
+#include <span>
+
+#include "iterate/DISTP.h"
+#include "iterate/ESTIM.h"
+#include "iterate/TARGT.h"
+#include "run/PARAM.h"
+#include "run/UNITS.h"
+
 namespace korvex {
 
-// Not yet built: the stage does nothing.
-void STEP3(int* ORDER, int* TIEBLK, int* TIEEND, float* DISP, float* WORK, float* DIST, float* DIST2, float* DIST3, float* LOC10, float* LOC11, float* LOC12, float* LOC13, float* LOC14, float* LOC15, float* WMAT, float* CONFIG, float* WSUBJ, float* LOC16, float* LOC17, float* WSTIM, int* NCATP, int* NOBSP, int& K, int& ISKIP) {}
+bool negativeImprovement(float delta) { return delta < 0.0f; }
+bool belowMinimumStress(float sstress, double stmin) { return static_cast<double>(sstress) < stmin; }
+bool smallImprovement(float delta, float epsi) { return delta < epsi; }
+bool lastIteration(int it, int maxit) { return it >= maxit; }
+
+namespace {
+
+constexpr std::string_view kHistory = "(I11,2X,2F15.5)";
+constexpr std::string_view kStopped = "(/' KORVEX MESSAGE:  ITERATIONS STOPPED BECAUSE ')";
+
+// One statement, to the report and then to the screen.
+template <class... T>
+void BOTH(std::string_view format, const T&... xs) {
+  WRITE(REPORT, format, xs...);
+  WRITE(CONSOLE, format, xs...);
+}
+
+void stopMessage(int rule) {
+  switch (rule) {
+    case 1:
+      BOTH("(/' KORVEX WARNING:  ITERATIONS TERMINATED BECAUSE OF NEGATIVE SSTRESS IMPROVEMENT.'/18X,"
+           "'DATA MAY BE ILL-CONDITIONED OR THERE MAY BE A PROGRAM ERROR.'//)");
+      break;
+    case 2:
+      BOTH(kStopped);
+      BOTH("(T19,'S-STRESS LESS THAN',F9.6//)", PB.STMIN);
+      break;
+    case 3:
+      BOTH(kStopped);
+      BOTH("(T19,'SSTRESS IMPROVEMENT LESS THAN',F9.6//)", PB.EPSI);
+      break;
+    default:
+      BOTH(kStopped);
+      BOTH("(T19,'THIS IS ITERATION',I4//)", PB.MAXIT);
+      break;
+  }
+  HITR();
+}
+
+// The data of the next solution, as the data reader left them on unit 11.
+void restoreData(float* DISP, float* DIST) {
+  REWIND(SCRATCH11);
+  if (PB.NPT != 1 || PB.NTOT != PB.NOBS) {
+    READU(SCRATCH11, std::span<float>(DISP, static_cast<size_t>(PB.NTOT)));
+  } else {
+    SKIPU(SCRATCH11);
+  }
+  READU(SCRATCH11, std::span<float>(DIST, static_cast<size_t>(PB.NSQS)));
+  REWIND(SCRATCH11);
+}
+
+}  // namespace
+
+void STEP3(int* ORDER, int* TIEBLK, int* TIEEND, float* DISP, float* WORK, float* DIST, float* DIST2, float* DIST3,
+           float* LOC10, float* LOC11, float* LOC12, float* LOC13, float* LOC14, float* LOC15, float* WMAT,
+           float* CONFIG, float* WSUBJ, float* LOC16, float* LOC17, float* WSTIM, int* NCATP, int* NOBSP, int& K,
+           int& ISKIP) {
+  (void)DIST;
+  (void)DIST3;
+  ISKIP = 0;
+  if (lastIteration(0, PB.MAXIT)) {
+    stopMessage(4);
+    return;
+  }
+
+  for (int it = 1;; ++it) {
+    DISTP(WSUBJ, CONFIG, DISP, DIST3, WORK, ORDER, TIEBLK, TIEEND, WMAT, NCATP, WSTIM, NOBSP);
+    const float delta = PB.SSTOLD - PB.SSTRESS;
+    if (it == 1) {
+      WRITE(REPORT, kHistory, it, PB.SSTRESS);
+      WRITE(CONSOLE, kHistory, it, PB.SSTRESS);
+    } else {
+      WRITE(REPORT, kHistory, it, PB.SSTRESS, delta);
+      WRITE(CONSOLE, kHistory, it, PB.SSTRESS, delta);
+    }
+    int rule = 0;
+    if (negativeImprovement(delta)) {
+      rule = 1;
+    } else if (belowMinimumStress(PB.SSTRESS, PB.STMIN)) {
+      rule = 2;
+    } else if (smallImprovement(delta, PB.EPSI)) {
+      rule = 3;
+    } else if (lastIteration(it, PB.MAXIT)) {
+      rule = 4;
+    }
+    if (rule != 0) {
+      stopMessage(rule);
+      return;
+    }
+
+    PB.SSTOLD = PB.SSTRESS;
+    TARGT(DISP, DIST2, PB.N, PB.NS, PB.NSIM, PB.SSTRESS);
+    int izero = 0;
+    ESTIM(DISP, WORK, DIST2, LOC10, LOC11, LOC12, LOC13, LOC14, LOC15, CONFIG, WSUBJ, LOC16, LOC17, WSTIM, izero);
+    if (izero == 1) {
+      BOTH("(/' KORVEX WARNING:    COMPUTATIONS INTERRUPTED.')");
+      BOTH("(8X,'A DIMENSION HAS ONLY ZERO WEIGHTS. SOLUTION SKIPPED')");
+      if (K != PB.NSOL) restoreData(DISP, DIST3);
+      ISKIP = 1;
+      return;
+    }
+  }
+}
 
 }  // namespace korvex

@@ -1,7 +1,42 @@
+// The alternating least-squares iterations of one solution.
+//
+// Iteration it = 1 ... MAXIT: DISTP (distances, disparities, SSTRESS); the
+// improvement D = SSTOLD - SSTRESS (single precision; SSTOLD is MISSING on
+// entry, so the first improvement is very large); one history line
+// (I11,2X,2F15.5) to the report and then the screen, the counter and
+// SSTRESS in iteration 1, the counter, SSTRESS and D later; the stopping
+// rules in this order, the first that holds ending the iterations:
+//   1. D < 0 (a warning: the parameters of the worse iteration are kept);
+//   2. SSTRESS < STMIN, compared in double precision;
+//   3. D < EPSI;
+//   4. it >= MAXIT (MAXIT < 1 runs no iteration and stops here at once).
+// Otherwise SSTOLD = SSTRESS, the target is built (TARGT) and the model is
+// refitted (ESTIM). So MAXIT iterations make MAXIT - 1 model updates and
+// the parameters on return are those that produced the last SSTRESS. The
+// stop message goes to the report and then to the screen, statement by
+// statement; then the run pauses (HITR) and ISKIP = 0.
+//
+// Abandoned solution: when a weight update leaves a dimension whose
+// weights are all 0, the two warning lines go to the report and the screen;
+// unless this is the last solution (K = NSOL) the data that the next
+// solution needs are restored from scratch unit 11 (record 1 into DISP when
+// NPT != 1 or NTOT != NOBS, else passed over; record 2 into DIST; the unit is
+// rewound before and after); ISKIP = 1 and STEP3 returns without a pause.
+//
+// The arguments are the regions the driver passes: ORDER, TIEBLK, TIEEND,
+// DISP, WORK, DIST three times (as N x N x NS, as N^2 x NS and as a vector;
+// one storage), regions 10 ... 15, WMAT, CONFIG, WSUBJ, regions 16 and 17,
+// WSTIM, NCATP, NOBSP, the solution number K and ISKIP (out).
 #pragma once
 
 namespace korvex {
 
 void STEP3(int* ORDER, int* TIEBLK, int* TIEEND, float* DISP, float* WORK, float* DIST, float* DIST2, float* DIST3, float* LOC10, float* LOC11, float* LOC12, float* LOC13, float* LOC14, float* LOC15, float* WMAT, float* CONFIG, float* WSUBJ, float* LOC16, float* LOC17, float* WSTIM, int* NCATP, int* NOBSP, int& K, int& ISKIP);
+
+// The stopping rules, in the order they are tested.
+bool negativeImprovement(float delta);
+bool belowMinimumStress(float sstress, double stmin);
+bool smallImprovement(float delta, float epsi);
+bool lastIteration(int it, int maxit);
 
 }  // namespace korvex

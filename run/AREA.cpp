@@ -100,7 +100,7 @@ void WorkArea::allocate() {
   sized(R13, REGSIZ(13));
   sized(R14, REGSIZ(14));
   sized(R15, REGSIZ(15));
-  sized(R16, REGSIZ(16));
+  sized(R16, std::max(REGSIZ(16), P));  // also the P regression coefficients of the stimulus weights
   sized(R17, REGSIZ(17));
   sized(R18, REGSIZ(18));
   sized(R19, REGSIZ(19));

@@ -1,0 +1,39 @@
+#include "iterate/TARGT.h"
+
+#include "run/VIEW.h"
+
+namespace korvex {
+
+double TFACT(float SSTRESS) {
+  const double s = SSTRESS;
+  if (!(s < 1.0)) return 1.0;
+  return 1.0 / (1.0 - s * s);
+}
+
+void TARGT(const float* DISP, float* TARGET, int N, int NS, int NSIM, float SSTRESS) {
+  if (N < 1 || NS < 1) return;
+
+  const int NSQ = N * N;
+  const double f = TFACT(SSTRESS);
+  Vec<const float> H(DISP);
+  if (NSIM <= 1) {
+    Mat<float> T(TARGET, NSQ);
+    int k = 0;
+    for (int m = 1; m <= NS; ++m) {
+      for (int i = 1; i <= N; ++i) T((i - 1) * N + i, m) = 0.0f;
+      for (int i = 2; i <= N; ++i) {
+        for (int j = 1; j <= i - 1; ++j) {
+          ++k;
+          const float t = static_cast<float>(f * static_cast<double>(H(k)));
+          T((i - 1) * N + j, m) = t;
+          T((j - 1) * N + i, m) = t;
+        }
+      }
+    }
+    return;
+  }
+  Vec<float> T(TARGET);
+  for (int k = 1; k <= NSQ * NS; ++k) T(k) = static_cast<float>(f * static_cast<double>(H(k)));
+}
+
+}  // namespace korvex

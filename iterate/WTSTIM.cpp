@@ -1,0 +1,138 @@
+// Stimulus weights: the normal equations per stimulus, the non-negative
+// refit by cyclic coordinate descent, and the zero-dimension check.
+#include "iterate/WTSTIM.h"
+
+#include <cmath>
+
+#include "init/MINV.h"
+#include "run/VIEW.h"
+
+namespace korvex {
+
+namespace {
+
+constexpr int kMaxSweeps = 20;
+constexpr float kWeightLimit = 0.0005f;
+
+// The sweep left every weight within the limit of its value before it.
+bool weightsSettled(const Vec<float>& v, const Mat<float>& S, int i, int NDIM) {
+  for (int a = 1; a <= NDIM; ++a) {
+    if (!(std::fabs(v(a) - S(i, a)) <= kWeightLimit)) return false;
+  }
+  return true;
+}
+
+// Some dimension has a zero weight for every stimulus.
+bool zeroDimension(const Mat<float>& S, int N, int NDIM) {
+  for (int a = 1; a <= NDIM; ++a) {
+    bool allZero = true;
+    for (int i = 1; i <= N && allZero; ++i) allZero = S(i, a) == 0.0f;
+    if (allZero) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void NNSTIM(int i, float* WSTIM, const float* WSUBJ, const float* DELTA, const float* TARGET, float* V, int N,
+            int NS, int NDIM) {
+  const int NSQ = N * N;
+  Mat<float> S(WSTIM, N);
+  Mat<const float> W(WSUBJ, NS);
+  Mat<const float> D(DELTA, NSQ);
+  Mat<const float> T(TARGET, NSQ);
+  Vec<float> v(V);
+  auto dd = [&](int k, int a) { return static_cast<double>(D(k, a)); };
+  auto tt = [&](int k, int m) { return static_cast<double>(T(k, m)); };
+  auto vv = [&](int a) { return static_cast<double>(v(a)); };
+
+  int a0 = 0;
+  for (int a = 1; a <= NDIM; ++a) {
+    v(a) = S(i, a);
+    if (a0 == 0 && v(a) < 0.0f) a0 = a;
+  }
+  if (a0 == 0) return;
+
+  v(a0) = 0.0f;
+  if (NDIM == 1) {
+    S(i, 1) = 0.0f;
+    return;
+  }
+  for (int sweep = 1; sweep <= kMaxSweeps; ++sweep) {
+    const int bFirst = sweep == 1 ? (a0 == NDIM ? 1 : a0 + 1) : 1;
+    for (int b = bFirst; b <= NDIM; ++b) {
+      double num = 0.0;
+      double den = 0.0;
+      for (int m = 1; m <= NS; ++m) {
+        for (int j = 1; j <= N; ++j) {
+          const int k = (i - 1) * N + j;
+          double e = tt(k, m);
+          for (int c = 1; c <= NDIM; ++c) {
+            if (c != b) e -= dd(k, c) * vv(c) * static_cast<double>(W(m, c));
+          }
+          const double x = dd(k, b) * static_cast<double>(W(m, b));
+          num += e * x;
+          den += x * x;
+        }
+      }
+      const float vb = den > 0.0 ? static_cast<float>(num / den) : 0.0f;
+      v(b) = vb < 0.0f ? 0.0f : vb;
+    }
+    const bool settled = weightsSettled(v, S, i, NDIM);
+    for (int a = 1; a <= NDIM; ++a) S(i, a) = v(a);
+    if (settled) return;
+  }
+}
+
+void WTSTIM(float* WSTIM, const float* WSUBJ, const float* DELTA, const float* TARGET, float* A, float* V, float* C,
+            int N, int NS, int NDIM, int MDIM1, int NNC, int& IZERO) {
+  IZERO = 0;
+  if (N < 1 || NS < 1 || NDIM < 1) return;
+
+  const int NSQ = N * N;
+  Mat<float> S(WSTIM, N);
+  Mat<const float> W(WSUBJ, NS);
+  Mat<const float> D(DELTA, NSQ);
+  Mat<const float> T(TARGET, NSQ);
+  Mat<float> BM(A, MDIM1);
+  Vec<float> c(C);
+  auto dd = [&](int k, int a) { return static_cast<double>(D(k, a)); };
+  auto tt = [&](int k, int m) { return static_cast<double>(T(k, m)); };
+
+  for (int i = 1; i <= N; ++i) {
+    for (int a = 1; a <= NDIM; ++a) {
+      for (int b = 1; b <= a; ++b) {
+        double g = 0.0;
+        for (int m = 1; m <= NS; ++m) g += static_cast<double>(W(m, a)) * static_cast<double>(W(m, b));
+        double pairs = 0.0;
+        for (int j = 1; j <= N; ++j) {
+          const int k = (i - 1) * N + j;
+          pairs += dd(k, a) * dd(k, b);
+        }
+        BM(a, b) = static_cast<float>(pairs * g);
+        BM(b, a) = BM(a, b);
+      }
+    }
+    MINV(A, NDIM, MDIM1);
+
+    for (int b = 1; b <= NDIM; ++b) {
+      double sum = 0.0;
+      for (int j = 1; j <= N; ++j) {
+        const int k = (i - 1) * N + j;
+        double tw = 0.0;
+        for (int m = 1; m <= NS; ++m) tw += tt(k, m) * static_cast<double>(W(m, b));
+        sum += dd(k, b) * tw;
+      }
+      c(b) = static_cast<float>(sum);
+    }
+    for (int a = 1; a <= NDIM; ++a) {
+      double s = 0.0;
+      for (int b = 1; b <= NDIM; ++b) s += static_cast<double>(BM(b, a)) * static_cast<double>(c(b));
+      S(i, a) = static_cast<float>(s);
+    }
+    if (NNC != 1) NNSTIM(i, WSTIM, WSUBJ, DELTA, TARGET, V, N, NS, NDIM);
+  }
+  if (zeroDimension(S, N, NDIM)) IZERO = 1;
+}
+
+}  // namespace korvex

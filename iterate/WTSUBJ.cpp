@@ -1,0 +1,145 @@
+// Subject weights: the normal equations, the non-negative refit by cyclic
+// coordinate descent, and the zero-dimension check.
+#include "iterate/WTSUBJ.h"
+
+#include <cmath>
+
+#include "init/MINV.h"
+#include "run/VIEW.h"
+
+namespace korvex {
+
+namespace {
+
+constexpr int kMaxSweeps = 20;
+constexpr float kWeightLimit = 0.0005f;
+
+// The sweep left every weight within the limit of its value before it.
+bool weightsSettled(const Vec<float>& v, const Mat<float>& W, int m, int NDIM) {
+  for (int a = 1; a <= NDIM; ++a) {
+    if (!(std::fabs(v(a) - W(m, a)) <= kWeightLimit)) return false;
+  }
+  return true;
+}
+
+// Some dimension has a zero weight in every matrix.
+bool zeroDimension(const Mat<float>& W, int NS, int NDIM) {
+  for (int a = 1; a <= NDIM; ++a) {
+    bool allZero = true;
+    for (int m = 1; m <= NS && allZero; ++m) allZero = W(m, a) == 0.0f;
+    if (allZero) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void NNSUBJ(int m, float* WSUBJ, const float* WSTIM, const float* DELTA, const float* TARGET, float* V, int N,
+            int NS, int NDIM) {
+  const int NSQ = N * N;
+  Mat<float> W(WSUBJ, NS);
+  Mat<const float> S(WSTIM, N);
+  Mat<const float> D(DELTA, NSQ);
+  Mat<const float> T(TARGET, NSQ);
+  Vec<float> v(V);
+  auto dd = [&](int k, int a) { return static_cast<double>(D(k, a)); };
+  auto tt = [&](int k, int m) { return static_cast<double>(T(k, m)); };
+  auto vv = [&](int a) { return static_cast<double>(v(a)); };
+
+  int a0 = 0;
+  for (int a = 1; a <= NDIM; ++a) {
+    v(a) = W(m, a);
+    if (a0 == 0 && v(a) < 0.0f) a0 = a;
+  }
+  if (a0 == 0) return;
+
+  v(a0) = 0.0f;
+  if (NDIM == 1) {
+    W(m, 1) = 0.0f;
+    return;
+  }
+  for (int sweep = 1; sweep <= kMaxSweeps; ++sweep) {
+    const int bFirst = sweep == 1 ? (a0 == NDIM ? 1 : a0 + 1) : 1;
+    for (int b = bFirst; b <= NDIM; ++b) {
+      double num = 0.0;
+      double den = 0.0;
+      for (int i = 1; i <= N; ++i) {
+        for (int j = 1; j <= N; ++j) {
+          const int k = (i - 1) * N + j;
+          double e = tt(k, m);
+          for (int c = 1; c <= NDIM; ++c) {
+            if (c != b) e -= dd(k, c) * static_cast<double>(S(i, c)) * vv(c);
+          }
+          const double x = dd(k, b) * static_cast<double>(S(i, b));
+          num += e * x;
+          den += x * x;
+        }
+      }
+      const float vb = den > 0.0 ? static_cast<float>(num / den) : 0.0f;
+      v(b) = vb < 0.0f ? 0.0f : vb;
+    }
+    const bool settled = weightsSettled(v, W, m, NDIM);
+    for (int a = 1; a <= NDIM; ++a) W(m, a) = v(a);
+    if (settled) return;
+  }
+}
+
+void WTSUBJ(float* WSUBJ, const float* WSTIM, const float* DELTA, const float* TARGET, float* A, float* V, float* C,
+            int N, int NS, int NDIM, int MDIM1, int NNC, int& IZERO) {
+  IZERO = 0;
+  if (N < 1 || NS < 1 || NDIM < 1) return;
+
+  const int NSQ = N * N;
+  Mat<float> W(WSUBJ, NS);
+  Mat<const float> S(WSTIM, N);
+  Mat<const float> D(DELTA, NSQ);
+  Mat<const float> T(TARGET, NSQ);
+  Mat<float> AM(A, MDIM1);
+  Vec<float> c(C);
+  auto dd = [&](int k, int a) { return static_cast<double>(D(k, a)); };
+  auto tt = [&](int k, int m) { return static_cast<double>(T(k, m)); };
+
+  for (int a = 1; a <= NDIM; ++a) {
+    for (int b = 1; b <= a; ++b) {
+      double sum = 0.0;
+      for (int i = 1; i <= N; ++i) {
+        const double ss = static_cast<double>(S(i, a)) * static_cast<double>(S(i, b));
+        double pairs = 0.0;
+        for (int j = 1; j <= N; ++j) {
+          const int k = (i - 1) * N + j;
+          pairs += dd(k, a) * dd(k, b);
+        }
+        sum += ss * pairs;
+      }
+      AM(a, b) = static_cast<float>(sum);
+      AM(b, a) = AM(a, b);
+    }
+  }
+  MINV(A, NDIM, MDIM1);
+
+  for (int m = 1; m <= NS; ++m) {
+    for (int b = 1; b <= NDIM; ++b) {
+      double sum = 0.0;
+      for (int i = 1; i <= N; ++i) {
+        double row = 0.0;
+        for (int j = 1; j <= N; ++j) {
+          const int k = (i - 1) * N + j;
+          row += tt(k, m) * dd(k, b);
+        }
+        sum += static_cast<double>(S(i, b)) * row;
+      }
+      c(b) = static_cast<float>(sum);
+    }
+    for (int a = 1; a <= NDIM; ++a) {
+      double w = 0.0;
+      for (int b = 1; b <= NDIM; ++b) w += static_cast<double>(AM(a, b)) * static_cast<double>(c(b));
+      W(m, a) = static_cast<float>(w);
+    }
+  }
+
+  if (NNC == 1) return;
+  for (int m = 1; m <= NS; ++m) NNSUBJ(m, WSUBJ, WSTIM, DELTA, TARGET, V, N, NS, NDIM);
+  if (zeroDimension(W, NS, NDIM)) IZERO = 1;
+}
+
+}  // namespace korvex

@@ -1,0 +1,230 @@
+// Whole runs of real decks through their iterations: for every model and
+// level, every solution's history never rises except on the line where the
+// negative-improvement stop ends it, every printed improvement is the
+// difference of the two SSTRESS above it, and every solution ends with
+// exactly one stop message or is abandoned.
+//
+// Decks: the shared decks made from Ekman (1954), Wish (1971), Rosenberg &
+// Kim (1975), Helm (1959), Rothkopf (1957) and Green & Rao (1972), as
+// distributed with the R package smacof 2.1-7.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/RUNDECK.h"
+
+namespace korvex {
+namespace {
+
+std::filesystem::path deckPath(const std::string& name) {
+  const std::filesystem::path shared = std::filesystem::path(KORVEX_SHARED_DIR) / "data" / "decks" / name;
+  if (std::filesystem::exists(shared)) return shared;
+  // A worktree beside the main checkout finds the shared folder one up.
+  return std::filesystem::path(KORVEX_SOURCE_DIR) / ".." / ".." / "shared" / "data" / "decks" / name;
+}
+
+struct Line {
+  int it;
+  double sstress;
+  bool hasDelta;
+  double delta;
+};
+
+struct Solution {
+  std::vector<Line> lines;
+  int stops = 0;        // stop messages
+  bool negative = false;
+  bool abandoned = false;
+};
+
+// An I11 field holding a non-negative integer.
+bool isCounter(const std::string& field) {
+  const size_t first = field.find_first_not_of(' ');
+  return first != std::string::npos && field.find_first_not_of("0123456789", first) == std::string::npos;
+}
+
+// The solutions of a report, each from its iteration-history heading on.
+std::vector<Solution> solutions(const std::string& report) {
+  std::vector<Solution> out;
+  std::istringstream in(report);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.find(" ITERATION HISTORY FOR THE") == 0) out.emplace_back();
+    if (out.empty()) continue;
+    Solution& s = out.back();
+    if (line.find("ITERATIONS STOPPED BECAUSE") != std::string::npos) ++s.stops;
+    if (line.find("NEGATIVE SSTRESS IMPROVEMENT") != std::string::npos) {
+      ++s.stops;
+      s.negative = true;
+    }
+    if (line.find("A DIMENSION HAS ONLY ZERO WEIGHTS") != std::string::npos) s.abandoned = true;
+    // (I11,2X,2F15.5): a counter ending in column 11, then the values.
+    if ((line.size() == 28 || line.size() == 43) && isCounter(line.substr(0, 11)) && line.substr(11, 2) == "  " &&
+        line[22] == '.') {
+      Line l{std::stoi(line.substr(0, 11)), std::stod(line.substr(13, 15)), line.size() == 43, 0.0};
+      if (l.hasDelta) l.delta = std::stod(line.substr(28, 15));
+      s.lines.push_back(l);
+    }
+  }
+  return out;
+}
+
+struct DeckCase {
+  const char* deck;
+  int solutions;
+};
+
+const DeckCase kDecks[] = {
+    {"wsh-o32.dek", 2}, {"wsh-i2.dek", 1},  {"wsh-q2.dek", 1},  {"ekm-o32.dek", 2}, {"ekm-u2.dek", 1},
+    {"ekm-i2.dek", 1},  {"kin-o32.dek", 2}, {"kin-i2.dek", 1},  {"hlm-w32.dek", 2}, {"hlm-wi2.dek", 1},
+    {"hlm-e2.dek", 1},  {"hlm-g2.dek", 1},  {"mor-a32.dek", 2}, {"mor-ai2.dek", 1}, {"mor-er2.dek", 1},
+    {"brk-o32.dek", 2}, {"brk-i2.dek", 1},
+};
+
+TEST(Iterations, EverySolutionOfRealDecksIteratesDownToOneStop) {
+  for (const DeckCase& c : kDecks) {
+    SCOPED_TRACE(c.deck);
+    const std::string deck = test::readFile(deckPath(c.deck));
+    ASSERT_FALSE(deck.empty()) << deckPath(c.deck);
+    const test::RunResult r = test::runDeck(deck);
+    EXPECT_EQ(r.status, 0);
+    const std::vector<Solution> sols = solutions(r.report);
+    ASSERT_EQ(static_cast<int>(sols.size()), c.solutions);
+    for (size_t k = 0; k < sols.size(); ++k) {
+      SCOPED_TRACE("solution " + std::to_string(k + 1));
+      const Solution& s = sols[k];
+      EXPECT_EQ(s.stops + (s.abandoned ? 1 : 0), 1);
+      std::vector<Line> its;
+      for (const Line& l : s.lines)
+        if (l.it >= 1) its.push_back(l);
+      ASSERT_FALSE(its.empty());
+      for (size_t n = 0; n < its.size(); ++n) {
+        EXPECT_EQ(its[n].it, static_cast<int>(n) + 1);
+        EXPECT_EQ(its[n].hasDelta, n > 0);
+        if (n == 0) continue;
+        EXPECT_NEAR(its[n].delta, its[n - 1].sstress - its[n].sstress, 1.5e-5) << "iteration " << its[n].it;
+        const bool last = n + 1 == its.size();
+        if (!(last && s.negative)) {
+          EXPECT_LE(its[n].sstress, its[n - 1].sstress) << "iteration " << its[n].it;
+        }
+      }
+      if (s.negative) {
+        EXPECT_LT(its.back().delta, 1e-5);
+      }
+      // The fit improves from the first iteration on.
+      if (its.size() > 1) {
+        EXPECT_LT(its.back().sstress, its.front().sstress);
+      }
+    }
+  }
+}
+
+// Card 2 with another MAXIT and EPSI (columns 17-20 and 21-28).
+std::string withLimits(std::string deck, int maxit, const char* epsi) {
+  size_t card2 = 0;
+  for (int n = 0; n < 2; ++n) card2 = deck.find('\n', card2) + 1;
+  char field[16];
+  std::snprintf(field, sizeof field, "%4d%8s", maxit, epsi);
+  deck.replace(card2 + 16, 12, field);
+  return deck;
+}
+
+// With a tight EPSI the iterations go on until the rounding of the fit makes
+// one SSTRESS rise: the negative-improvement warning stops them, the line of
+// the rise shows a negative improvement, and every earlier line falls.
+TEST(Iterations, RisingStressStopsByTheNegativeImprovementWarning) {
+  const std::string deck = withLimits(test::readFile(deckPath("ekm-i2.dek")), 200, " 0.00001");
+  const test::RunResult r = test::runDeck(deck);
+  EXPECT_EQ(r.status, 0);
+  const std::vector<Solution> sols = solutions(r.report);
+  ASSERT_EQ(sols.size(), 1u);
+  EXPECT_TRUE(sols[0].negative);
+  EXPECT_EQ(sols[0].stops, 1);
+  EXPECT_NE(r.report.find("\n KORVEX WARNING:  ITERATIONS TERMINATED BECAUSE OF NEGATIVE SSTRESS IMPROVEMENT.\n"
+                          "                  DATA MAY BE ILL-CONDITIONED OR THERE MAY BE A PROGRAM ERROR.\n"),
+            std::string::npos);
+  const std::vector<Line>& h = sols[0].lines;
+  ASSERT_GE(h.size(), 3u);
+  EXPECT_LE(h.back().delta, 0.0);
+  EXPECT_GT(h.back().sstress, h[h.size() - 2].sstress);
+  for (size_t n = 2; n + 1 < h.size(); ++n) EXPECT_LE(h[n].sstress, h[n - 1].sstress);
+  EXPECT_LT(static_cast<int>(h.size()), 200);
+}
+
+// INDSCAL on a configuration read and held fixed: in three dimensions the
+// third dimension only spoils the fit (the data are built from the first
+// two minus a share of the third), every subject's weight of it is cleared,
+// and the solution is abandoned with the two warning lines; the data are
+// restored and the two-dimensional solution is computed in full.
+const char* kSpoiledDeck = R"(FIXED CONFIGURATION WITH A DIMENSION THAT ONLY SPOILS THE FIT                   
+  10  10   2   1   0   1   1   1   0  0.0000
+   1   3   2   0  30  0.0010  0.0050   0
+   0   0   0   1   3   0   0   0   0   0   0
+(10F8.4)
+  0.3867
+  0.6051  0.2236
+  0.3363  0.2984  0.4297
+  0.4046  0.4368  0.5532  0.1338
+  0.7103  0.4221  0.3089  0.4044  0.4600
+  0.7704  0.5088  0.3991  0.4496  0.4680  0.0613
+  0.7017  0.6872  0.7306  0.4152  0.3019  0.5071  0.4538
+  0.8187  0.7274  0.7196  0.4978  0.4182  0.4462  0.3577  0.1697
+  1.0737  0.8247  0.6915  0.7423  0.7251  0.3961  0.3185  0.5803  0.4113
+  0.5460
+  0.8552  0.3146
+  0.4746  0.4208  0.6068
+  0.5713  0.6170  0.7817  0.1865
+  1.0040  0.5960  0.4357  0.5710  0.6498
+  1.0891  0.7188  0.5635  0.6351  0.6611  0.0808
+  0.9919  0.9713  1.0327  0.5863  0.4258  0.7165  0.6411
+  1.1574  1.0282  1.0171  0.7034  0.5906  0.6302  0.5049  0.2379
+  1.5181  1.1658  0.9774  1.0493  1.0249  0.5593  0.4493  0.8200  0.5808
+(3F10.5)
+   0.10000   0.29750   0.06000
+   0.20000  -0.07666   0.12000
+   0.30000  -0.27774   0.18000
+   0.40000   0.14823   0.04000
+   0.50000   0.23955   0.10000
+   0.60000  -0.20996   0.16000
+   0.70000  -0.18544   0.02000
+   0.80000   0.25775   0.08000
+   0.90000   0.11902   0.14000
+   1.00000  -0.28842   0.00000
+(2F10.5)
+   0.10000   0.29750
+   0.20000  -0.07666
+   0.30000  -0.27774
+   0.40000   0.14823
+   0.50000   0.23955
+   0.60000  -0.20996
+   0.70000  -0.18544
+   0.80000   0.25775
+   0.90000   0.11902
+   1.00000  -0.28842
+END
+)";
+
+TEST(Iterations, DimensionOfZeroWeightsSkipsToTheNextDimensionality) {
+  const test::RunResult r = test::runDeck(kSpoiledDeck);
+  EXPECT_EQ(r.status, 0);
+  const std::vector<Solution> sols = solutions(r.report);
+  ASSERT_EQ(sols.size(), 2u) << r.report;
+  EXPECT_TRUE(sols[0].abandoned);
+  EXPECT_EQ(sols[0].stops, 0);
+  EXPECT_NE(r.report.find("\n KORVEX WARNING:    COMPUTATIONS INTERRUPTED.\n"
+                          "        A DIMENSION HAS ONLY ZERO WEIGHTS. SOLUTION SKIPPED\n"),
+            std::string::npos);
+  EXPECT_FALSE(sols[1].abandoned);
+  EXPECT_EQ(sols[1].stops, 1);
+  ASSERT_FALSE(sols[1].lines.empty());
+  // The two-dimensional data fit the fixed configuration exactly up to the
+  // constant and the rounding of the deck.
+  EXPECT_LT(sols[1].lines.back().sstress, 0.1);
+}
+
+}  // namespace
+}  // namespace korvex

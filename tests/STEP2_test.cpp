@@ -1,0 +1,781 @@
+#include "init/STEP2.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "run/AREA.h"
+#include "run/PARAM.h"
+#include "run/UNITS.h"
+#include "run/VIEW.h"
+
+#ifdef KORVEX_HAVE_LAPACKE
+#include <lapacke.h>
+#endif
+
+namespace korvex {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Problem {
+  int NROW = 6, NCOL = 0, NS = 1, NDTYP = 1, NSIM = 0, NPS = 1, NWC = 1, NDEG = 1;
+  int NWE = 0, NDIM = 2, NDMN = 0, NPH = 0, INITX = 0, INITXC = 0, INITW = 0, INITWS = 0, IDEBUG = 0;
+};
+
+// Full N x N matrices, X(i,j) at [(i-1)*N + j-1]; a negative value is missing.
+using Matrices = std::vector<std::vector<double>>;
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) out.push_back(l);
+  return out;
+}
+
+bool contains(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
+
+std::vector<double> loadMatrix(const std::string& path) {
+  std::ifstream in(path);
+  std::vector<double> v;
+  for (double x; in >> x;) v.push_back(x);
+  return v;
+}
+
+// Runs the start of solutions on a work area filled as the data reader
+// leaves it, with the units on files of a fresh folder.
+class Step2 : public ::testing::Test {
+ protected:
+  fs::path dir;
+  std::istringstream keyboard;
+  std::ostringstream screenOut;
+  std::unique_ptr<Console> console;
+  WorkArea A;
+  bool ended = false;
+  int status = 0;
+  std::string report, screen, punch;
+
+  void SetUp() override {
+    dir = fs::temp_directory_path() /
+          ("korvex-step2-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+           std::to_string(::getpid()));
+    fs::create_directories(dir);
+    console = makeConsole(keyboard, screenOut, false);
+    openUnits(*console);
+    ASSERT_TRUE(openWrite(REPORT, (dir / "KORVEX.OUT").string()));
+    ASSERT_TRUE(openWrite(PUNCH, (dir / "NPLT").string()));
+  }
+  void TearDown() override {
+    closeUnits();
+    std::error_code ec;
+    if (std::getenv("KORVEX_KEEP_RUNS") == nullptr) fs::remove_all(dir, ec);
+  }
+
+  void setProblem(const Problem& p) {
+    ParameterBlock b;
+    b.NROW = p.NROW;
+    b.NCOL = p.NCOL == 0 ? p.NROW : p.NCOL;
+    b.NS = p.NS;
+    b.NDTYP = p.NDTYP;
+    b.NSIM = p.NSIM;
+    b.NPS = p.NPS;
+    b.NWC = p.NWC;
+    b.NDEG = p.NDEG;
+    b.NWE = p.NWE;
+    b.NDIM = p.NDIM;
+    b.NDMN = p.NDMN == 0 ? p.NDIM : p.NDMN;
+    b.NPH = p.NPH;
+    b.INITX = p.INITX;
+    b.INITXC = p.INITXC;
+    b.INITW = p.INITW;
+    b.INITWS = p.INITWS;
+    b.IDEBUG = p.IDEBUG;
+    b.MAXIT = 30;
+    b.EPSI = 0.001f;
+    b.STMIN = 0.005;
+    b.N = p.NSIM >= 4 ? b.NROW + b.NCOL : b.NROW;
+    b.NCELL = p.NSIM <= 1 ? b.N * (b.N - 1) / 2 : b.N * b.N;
+    b.NTOT = b.NCELL * b.NS;
+    b.NSQ = b.N * b.N;
+    b.NSQS = b.NSQ * b.NS;
+    b.MDIM = p.NDIM;
+    b.MDIM2 = p.NDIM * p.NDIM;
+    b.MDIM1 = p.NDIM + 1;
+    b.NSOL = b.MDIM - b.NDMN + 1;
+    b.ICOND = p.NWC == 0 ? 0 : 1;
+    b.INTCPT = p.NDTYP == 1 ? 0 : 1;
+    b.NDMX = p.NDTYP == 3 ? std::min(b.NTOT, 1000) : 0;
+    b.MISSING = 9.0E20f;
+    b.TITLE = std::string("STEP2 TEST PROBLEM") + std::string(62, ' ');
+    PB = b;
+    POINTERS();
+    A.allocate();
+  }
+
+  // The data reader's results: the data vector, the missing flags, the
+  // observed counts, the summed data and the squared data of every matrix,
+  // and the scratch records of the data.
+  void load(const Matrices& m) {
+    const int N = PB.N, NS = PB.NS;
+    const bool symmetric = PB.NSIM <= 1;
+    const Arr3<float> D(A.DIST.data(), N, N);
+    const Mat<float> S(A.DSUM.data(), N);
+    const Mat<int> nobsp(A.NOBSP.data(), NS);
+    int c = 0;
+    PB.NOBS = 0;
+    for (int k = 1; k <= NS; ++k) {
+      const auto X = [&](int i, int j) { return m[k - 1][(i - 1) * N + (j - 1)]; };
+      int observed = 0;
+      for (int i = symmetric ? 2 : 1; i <= N; ++i) {
+        int rowObserved = 0;
+        for (int j = 1; j <= (symmetric ? i - 1 : N); ++j) {
+          ++c;
+          const bool missing = i != j && X(i, j) < 0.0;
+          A.ORDER[c - 1] = missing ? 1 : 0;
+          A.DISP[c - 1] = missing ? PB.MISSING : static_cast<float>(i == j ? 0.0 : X(i, j));
+          if (!missing) ++rowObserved;
+          S(i, j) = S(i, j) + (missing ? 0.0f : A.DISP[c - 1]);
+        }
+        if (PB.NWC == 2) nobsp(k, i) = rowObserved;
+        observed += rowObserved;
+      }
+      if (PB.NWC == 1) nobsp(k, 1) = observed;
+      PB.NOBS += observed;
+      for (int i = 1; i <= N; ++i)
+        for (int j = 1; j <= N; ++j) {
+          const bool a = X(i, j) >= 0.0, b = X(j, i) >= 0.0;
+          double v = a && b ? 0.5 * (X(i, j) + X(j, i)) : (a ? X(i, j) : (b ? X(j, i) : 1.0));
+          if (i == j) v = 0.0;
+          D(i, j, k) = static_cast<float>(v * v);
+        }
+    }
+    REWIND(SCRATCH11);
+    WRITEU(SCRATCH11, std::span<const float>(A.DISP.data(), PB.NTOT));
+    WRITEU(SCRATCH11, std::span<const float>(A.DIST.data(), PB.NSQS));
+    REWIND(SCRATCH11);
+  }
+
+  void deck(const std::string& text) {
+    const fs::path p = dir / "deck.dek";
+    std::ofstream(p, std::ios::binary) << text;
+    ASSERT_TRUE(openDeck(p.string()));
+  }
+
+  void call(int k) {
+    try {
+      STEP2(A.ORDER.data(), A.TIEBLK.data(), A.TIEEND.data(), A.DISP.data(), A.DIST.data(), A.DIST.data(),
+            A.WORK.data(), A.R5.data(), A.CONFIG.data(), A.WSUBJ.data(), A.R16.data(), A.R17.data(), A.WMAT.data(),
+            A.WSTIM.data(), A.DSUM.data(), A.R9.data(), A.R18.data(), A.R19.data(), A.NCATP.data(), A.NOBSP.data(),
+            k);
+    } catch (const RunEnded& e) {
+      ended = true;
+      status = e.status;
+    }
+  }
+
+  // Closes the units and collects what the run wrote.
+  void finish() {
+    closeUnits();
+    std::ifstream r(dir / "KORVEX.OUT", std::ios::binary), p(dir / "NPLT", std::ios::binary);
+    report.assign(std::istreambuf_iterator<char>(r), {});
+    punch.assign(std::istreambuf_iterator<char>(p), {});
+    screen = screenOut.str();
+  }
+
+  float config(int i, int a) const { return Mat<const float>(A.CONFIG.data(), PB.N)(i, a); }
+  float wsubj(int k, int a) const { return Mat<const float>(A.WSUBJ.data(), PB.NS)(k, a); }
+  float wstim(int i, int a) const { return Mat<const float>(A.WSTIM.data(), PB.N)(i, a); }
+  float dist(int i, int j, int k) const { return Arr3<const float>(A.DIST.data(), PB.N, PB.N)(i, j, k); }
+
+  // The rows of the printed initial stimulus space: label, then NDIM values.
+  std::vector<std::vector<double>> printedConfiguration() const {
+    std::vector<std::vector<double>> rows;
+    const std::vector<std::string> ls = lines(report);
+    auto it = std::find_if(ls.begin(), ls.end(), [](const std::string& l) { return contains(l, "INITIAL STIMULUS SPACE"); });
+    if (it == ls.end()) return rows;
+    it += 3;
+    for (; it != ls.end(); ++it) {
+      if (it->empty() || contains(*it, "COLUMN") || contains(*it, "ROW")) continue;
+      if (it->size() < 17 || it->find_first_not_of(" 0123456789.-") != std::string::npos) break;
+      std::istringstream in(*it);
+      std::vector<double> v;
+      for (double x; in >> x;) v.push_back(x);
+      rows.push_back(v);
+    }
+    return rows;
+  }
+};
+
+// Distances of points on a bent curve that leaves the plane only a little:
+// Euclidean data that a plane fits well, with a third, small dimension (so
+// the scalar products have more non-zero eigenvalues than the solution has
+// dimensions). factor2 multiplies the second matrix.
+Matrices curveData(int N, int NS, double factor2 = 1.0) {
+  Matrices m(NS, std::vector<double>(N * N));
+  auto point = [](int i, int k) {
+    return std::array<double, 3>{1.0 * i, 0.3 * i * i - 0.1 * (k + 1) * i, 0.4 * std::sin(1.7 * i)};
+  };
+  for (int k = 0; k < NS; ++k)
+    for (int i = 0; i < N; ++i)
+      for (int j = 0; j < N; ++j) {
+        const auto a = point(i, k), b = point(j, k);
+        double d2 = 0.0;
+        for (int c = 0; c < 3; ++c) d2 += (a[c] - b[c]) * (a[c] - b[c]);
+        m[k][i * N + j] = std::sqrt(d2) * (k == 1 ? factor2 : 1.0);
+      }
+  return m;
+}
+
+#ifdef KORVEX_HAVE_LAPACKE
+class Step2ClassicalScaling : public Step2, public ::testing::WithParamInterface<const char*> {};
+
+// Classical scaling computed independently: double-centring of the squared
+// data, the scalar products scaled to the sum of squares N^2, and LAPACK's
+// symmetric eigen-decomposition; the printed initial configuration must equal
+// the leading eigenvectors times the roots of their eigenvalues, up to sign.
+// Data: mean colour distances of Helm (1959) and Ekman's (1954) colour
+// similarities as 1 - s (tests/data, with their sources).
+TEST_P(Step2ClassicalScaling, PrintedConfigurationEqualsLapackClassicalScaling) {
+  const std::vector<double> d = loadMatrix(std::string(KORVEX_SOURCE_DIR) + "/tests/data/" + GetParam() + "-dissim.txt");
+  int N = 0;
+  while (N * N < static_cast<int>(d.size())) ++N;
+  ASSERT_GE(N, 4) << "data file missing";
+  ASSERT_EQ(N * N, static_cast<int>(d.size()));
+  Problem p;
+  p.NROW = N;
+  p.NDIM = 2;
+  p.INITX = 1;
+  setProblem(p);
+  load(Matrices{d});
+  call(1);
+  finish();
+
+  std::vector<double> B(N * N), c(N, 0.0);
+  double g = 0.0;
+  for (int j = 0; j < N; ++j) {
+    for (int i = 0; i < N; ++i) c[j] += d[i * N + j] * d[i * N + j];
+    g += c[j];
+    c[j] /= N;
+  }
+  g /= static_cast<double>(N) * N;
+  double s = 0.0;
+  for (int j = 0; j < N; ++j)
+    for (int i = 0; i < N; ++i) {
+      B[i + j * N] = -0.5 * (d[i * N + j] * d[i * N + j] - c[i] - c[j] + g);
+      s += B[i + j * N] * B[i + j * N];
+    }
+  const double f = std::sqrt(N * N / s);
+  for (double& b : B) b *= f;
+  std::vector<double> w(N);
+  ASSERT_EQ(LAPACKE_dsyev(LAPACK_COL_MAJOR, 'V', 'U', N, B.data(), N, w.data()), 0);
+  ASSERT_LT(w[N - 3] / w[N - 2], 0.9) << "leading eigenvalues not separated";
+  ASSERT_LT(w[N - 2] / w[N - 1], 0.9) << "leading eigenvalues not separated";
+
+  const auto rows = printedConfiguration();
+  ASSERT_EQ(static_cast<int>(rows.size()), N) << report;
+  for (int a = 1; a <= 2; ++a) {
+    const int col = N - a;  // dsyev gives ascending eigenvalues
+    const double root = std::sqrt(w[col]);
+    double dot = 0.0;
+    for (int i = 0; i < N; ++i) dot += B[i + col * N] * rows[i][a];
+    const double sign = dot < 0.0 ? -1.0 : 1.0;
+    for (int i = 0; i < N; ++i) {
+      EXPECT_EQ(rows[i][0], i + 1);
+      EXPECT_NEAR(rows[i][a], sign * B[i + col * N] * root, 1.0e-4) << "point " << i + 1 << " dimension " << a;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(PublishedData, Step2ClassicalScaling, ::testing::Values("helm", "ekman"));
+#endif
+
+// With one dimension the two Ritz values come signed; when both are negative
+// the configuration takes the eigenvector of the larger one scaled by the
+// root of its magnitude, never a NaN.
+TEST_F(Step2, NegativeLeadingEigenvalueUsesTheRootOfItsMagnitude) {
+  const int N = 6;
+  Problem p;
+  p.NROW = N;
+  p.NDIM = 1;
+  setProblem(p);
+  // B = -10 v1 v1' - 9 v2 v2' + 1 v3 v3' with centred orthonormal v.
+  std::vector<double> v(3 * N);
+  for (int l = 0; l < 3; ++l)
+    for (int i = 0; i < N; ++i) v[l * N + i] = std::cos(M_PI * (l + 1) * (i + 0.5) / N);
+  for (int l = 0; l < 3; ++l) {
+    double n = 0.0;
+    for (int i = 0; i < N; ++i) n += v[l * N + i] * v[l * N + i];
+    for (int i = 0; i < N; ++i) v[l * N + i] /= std::sqrt(n);
+  }
+  const double lambda[3] = {-10.0, -9.0, 1.0};
+  std::vector<double> B(N * N, 0.0);
+  for (int l = 0; l < 3; ++l)
+    for (int i = 0; i < N; ++i)
+      for (int j = 0; j < N; ++j) B[i * N + j] += lambda[l] * v[l * N + i] * v[l * N + j];
+  load(Matrices{std::vector<double>(N * N, 1.0)});
+  for (int i = 1; i <= N; ++i)
+    for (int j = 1; j <= N; ++j)
+      Arr3<float>(A.DIST.data(), N, N)(i, j, 1) =
+          static_cast<float>(B[(i - 1) * N + i - 1] + B[(j - 1) * N + j - 1] - 2.0 * B[(i - 1) * N + j - 1]);
+  call(1);
+  finish();
+  // The eigenvalues after the scaling to the sum of squares N^2.
+  const double f = std::sqrt(N * N / (100.0 + 81.0 + 1.0));
+  double dot = 0.0, squares = 0.0;
+  for (int i = 1; i <= N; ++i) {
+    ASSERT_TRUE(std::isfinite(config(i, 1)));
+    dot += static_cast<double>(config(i, 1)) * v[N + i - 1];
+    squares += static_cast<double>(config(i, 1)) * static_cast<double>(config(i, 1));
+  }
+  EXPECT_NEAR(squares, 9.0 * f, 1e-3 * 9.0 * f);           // the root of the magnitude 9 f
+  EXPECT_GT(std::fabs(dot) / std::sqrt(squares), 0.9999);  // along the eigenvector of -9 f
+}
+
+// The simple Euclidean model with ratio data does not call DISTP: the data
+// vector and SSTRESS stay as they were, and no iteration-0 line is written.
+TEST_F(Step2, SimpleRatioModelStopsBeforeTheFirstDisparities) {
+  Problem p;
+  p.NROW = 7;
+  setProblem(p);
+  load(curveData(7, 1));
+  const std::vector<float> disp(A.DISP.begin(), A.DISP.begin() + PB.NTOT);
+  PB.SSTRESS = 123.0f;
+  call(1);
+  finish();
+  EXPECT_FALSE(ended);
+  EXPECT_EQ(PB.NDIM, 2);
+  EXPECT_EQ(PB.SSTOLD, PB.MISSING);
+  EXPECT_EQ(PB.SSTRESS, 123.0f);
+  EXPECT_TRUE(std::equal(disp.begin(), disp.end(), A.DISP.begin()));
+  EXPECT_TRUE(contains(report, "ITERATION HISTORY FOR THE 2  DIMENSIONAL SOLUTION"));
+  EXPECT_TRUE(contains(report, " SSTRESS (IN SQUARED DISTANCES) FORMULA 1 IS USED."));
+  EXPECT_TRUE(contains(screen, " SSTRESS (IN SQUARED DISTANCES) FORMULA 1 IS USED."));
+  EXPECT_FALSE(contains(report, "INITIAL CONFIGURATION"));
+  for (const std::string& l : lines(report)) EXPECT_NE(l.rfind("          0  ", 0), 0u) << l;
+}
+
+// Conditional data: each matrix's scalar products get the sum of squares N^2,
+// so two matrices that differ by a positive factor give the same products.
+TEST_F(Step2, MatricesDifferingByAFactorGiveTheSameNormalizedProducts) {
+  const int N = 7;
+  Problem p;
+  p.NROW = N;
+  p.NS = 2;
+  setProblem(p);
+  load(curveData(N, 2, 1.0));
+  const Arr3<float> D(A.DIST.data(), N, N);
+  for (int i = 1; i <= N; ++i)
+    for (int j = 1; j <= N; ++j) D(i, j, 2) = 6.25f * D(i, j, 1);
+  call(1);
+  finish();
+  double s = 0.0;
+  for (int i = 1; i <= N; ++i)
+    for (int j = 1; j <= N; ++j) {
+      EXPECT_NEAR(dist(i, j, 2), dist(i, j, 1), 1e-5 * (1.0 + std::fabs(static_cast<double>(dist(i, j, 1)))));
+      EXPECT_EQ(dist(i, j, 1), dist(j, i, 1));
+      s += static_cast<double>(dist(i, j, 1)) * static_cast<double>(dist(i, j, 1));
+    }
+  EXPECT_NEAR(s, N * N, 1e-3);
+}
+
+// Unconditional data share one factor: all matrices together get N^2 NS.
+TEST_F(Step2, UnconditionalProductsShareOneFactor) {
+  const int N = 6;
+  Problem p;
+  p.NROW = N;
+  p.NS = 2;
+  p.NWC = 0;
+  setProblem(p);
+  load(curveData(N, 2, 2.0));
+  call(1);
+  finish();
+  double s1 = 0.0, s2 = 0.0;
+  for (int i = 1; i <= N; ++i)
+    for (int j = 1; j <= N; ++j) {
+      s1 += static_cast<double>(dist(i, j, 1)) * static_cast<double>(dist(i, j, 1));
+      s2 += static_cast<double>(dist(i, j, 2)) * static_cast<double>(dist(i, j, 2));
+    }
+  EXPECT_NEAR(s1 + s2, 2.0 * N * N, 1e-2);
+  EXPECT_GT(s2, 4.0 * s1);  // the doubled matrix keeps its larger products
+}
+
+// A configuration read on square data: no computation, the weights 1.0, the
+// listing of what was read, and the punch blocks that read it back.
+TEST_F(Step2, ReadConfigurationOnSquareDataIsUsedAsItStands) {
+  const int N = 5;
+  Problem p;
+  p.NROW = N;
+  p.INITX = 2;
+  p.NPH = 2;
+  setProblem(p);
+  load(curveData(N, 1));
+  const std::vector<float> dist0(A.DIST.begin(), A.DIST.begin() + PB.NSQS);
+  deck("(2F6.2)\n  1.00  2.00\n -1.50  0.25\n  3.00 -2.00\n  0.00  0.00\n  4.25  1.75\n");
+  call(1);
+  finish();
+  ASSERT_FALSE(ended) << report;
+  const float expected[5][2] = {{1.0f, 2.0f}, {-1.5f, 0.25f}, {3.0f, -2.0f}, {0.0f, 0.0f}, {4.25f, 1.75f}};
+  for (int i = 1; i <= N; ++i)
+    for (int a = 1; a <= 2; ++a) {
+      EXPECT_EQ(config(i, a), expected[i - 1][a - 1]);
+      EXPECT_EQ(wstim(i, a), 1.0f);
+    }
+  EXPECT_EQ(wsubj(1, 1), 1.0f);
+  EXPECT_EQ(wsubj(1, 2), 1.0f);
+  EXPECT_TRUE(std::equal(dist0.begin(), dist0.end(), A.DIST.begin())) << "scalar products were computed";
+  EXPECT_EQ(PB.FMT.substr(0, 7), "(2F6.2)");
+  EXPECT_TRUE(contains(report, " INITIAL CONFIGURATION"));
+  EXPECT_TRUE(contains(report, " INITIAL STIMULUS SPACE"));
+  const auto rows = printedConfiguration();
+  ASSERT_EQ(rows.size(), 5u);
+  EXPECT_EQ(rows[2][1], 3.0);
+  EXPECT_EQ(rows[2][2], -2.0);
+  const std::vector<std::string> pl = lines(punch);
+  ASSERT_EQ(pl.size(), 6u);
+  EXPECT_EQ(pl[0], "(6F13.9)");
+  EXPECT_EQ(pl[2], " -1.500000000  0.250000000");
+}
+
+// The punch blocks of a weighted model: configuration and subject weights,
+// each after its own format line.
+TEST_F(Step2, PunchBlocksOfTheSubjectWeightModel) {
+  const int N = 6;
+  Problem p;
+  p.NROW = N;
+  p.NS = 3;
+  p.NWE = 1;
+  p.NPH = 2;
+  p.INITX = 2;
+  p.INITW = 2;
+  setProblem(p);
+  load(curveData(N, 3));
+  deck("(2F5.1)\n  1.0  2.0\n  2.0  1.0\n  3.0  0.0\n  0.0  3.0\n -1.0  1.0\n  1.0 -1.0\n"
+       "(2F5.2)\n 0.50 1.00\n 1.00 0.50\n 0.75 0.75\n");
+  call(1);
+  finish();
+  const std::vector<std::string> pl = lines(punch);
+  ASSERT_EQ(pl.size(), 1u + N + 1u + 3u) << punch;
+  EXPECT_EQ(pl[0], "(6F13.9)");
+  EXPECT_EQ(pl[N + 1], "(6F13.9)");
+  EXPECT_EQ(pl[N + 2], "  0.500000000  1.000000000");
+  EXPECT_TRUE(contains(report, " INITIAL SUBJECT WEIGHTS"));
+}
+
+// Rectangular data: formula 2, the COLUMN and ROW parts of the listing with
+// their own labels, the first disparities, and neither an iteration-0 line
+// nor a second computation.
+TEST_F(Step2, RectangularDataUseFormulaTwoWithoutAnImprovementPass) {
+  Problem p;
+  p.NROW = 4;
+  p.NCOL = 3;
+  p.NSIM = 4;
+  p.NDTYP = 3;
+  p.INITX = 1;
+  setProblem(p);
+  const int N = 7;
+  Matrices m(1, std::vector<double>(N * N, -1.0));
+  for (int r = 1; r <= 4; ++r)
+    for (int c = 1; c <= 3; ++c) m[0][(3 + r - 1) * N + (c - 1)] = std::fabs(r - 1.3 * c) + 0.1 * r * c;
+  for (int i = 0; i < N; ++i) m[0][i * N + i] = 0.0;
+  load(m);
+  PB.SSTRESS = -7.0f;
+  call(1);
+  finish();
+  ASSERT_FALSE(ended) << report;
+  EXPECT_NE(PB.SSTRESS, -7.0f) << "DISTP was not called";
+  EXPECT_TRUE(contains(report, " SSTRESS (IN SQUARED DISTANCES) FORMULA 2 IS USED."));
+  for (const std::string& l : lines(report)) EXPECT_NE(l.rfind("          0  ", 0), 0u) << l;
+  const std::vector<std::string> ls = lines(report);
+  auto col = std::find(ls.begin(), ls.end(), "      COLUMN");
+  ASSERT_NE(col, ls.end()) << report;
+  const std::vector<std::string> expected = {"      COLUMN", "1", "2", "3", "", "         ROW", "1", "2", "3", "4"};
+  for (size_t k = 0; k < expected.size(); ++k) {
+    ASSERT_NE(col + k, ls.end());
+    const std::string& l = *(col + k);
+    if (expected[k].size() > 1 || expected[k].empty()) {
+      EXPECT_EQ(l, expected[k]);
+    } else {
+      EXPECT_EQ(l.substr(0, 11), std::string(10, ' ') + expected[k]) << l;
+    }
+  }
+  const auto rows = printedConfiguration();
+  ASSERT_EQ(rows.size(), 7u);
+  for (int i = 1; i <= N; ++i)
+    for (int a = 1; a <= 2; ++a) EXPECT_NEAR(config(i, a), rows[i - 1][a], 5.1e-5) << "the start was recomputed";
+}
+
+// Two solutions of ordinal data: the first has 3 dimensions and prepares the
+// sort order and tie blocks, the second has 2 and keeps them as they are.
+TEST_F(Step2, TieBlocksArePreparedOnlyOnTheFirstSolution) {
+  const int N = 8;
+  Problem p;
+  p.NROW = N;
+  p.NDIM = 3;
+  p.NDMN = 2;
+  p.NDTYP = 3;
+  setProblem(p);
+  Matrices m = curveData(N, 1);
+  for (double& v : m[0]) v = std::round(v);  // ties
+  load(m);
+  const std::vector<float> disp0(A.DISP.begin(), A.DISP.begin() + PB.NTOT);
+  const std::vector<float> dist0(A.DIST.begin(), A.DIST.begin() + PB.NSQS);
+  call(1);
+  ASSERT_FALSE(ended);
+  EXPECT_EQ(PB.NDIM, 3);
+  const std::vector<int> order(A.ORDER.begin(), A.ORDER.begin() + PB.NTOT);
+  const std::vector<int> tieblk = A.TIEBLK, tieend = A.TIEEND;
+  EXPECT_EQ(tieend[0] > 1, true) << "the data have ties";
+  for (int k = 1; k < PB.NTOT; ++k) EXPECT_LE(disp0[order[k - 1] - 1], disp0[order[k] - 1]);
+  for (int k = 1; k < tieend[0]; k += 2) {
+    const int start = tieblk[k - 1], len = tieblk[k];
+    EXPECT_GE(len, 2);
+    for (int q = start + 1; q < start + len; ++q) EXPECT_EQ(disp0[order[q - 1] - 1], disp0[order[start - 1] - 1]);
+  }
+  // The next solution starts from the data again, in another order.
+  for (int k = 0; k < PB.NTOT; ++k) A.DISP[k] = 100.0f - disp0[k];
+  std::copy(dist0.begin(), dist0.end(), A.DIST.begin());
+  call(2);
+  finish();
+  ASSERT_FALSE(ended);
+  EXPECT_EQ(PB.NDIM, 2);
+  EXPECT_TRUE(std::equal(order.begin(), order.end(), A.ORDER.begin()));
+  EXPECT_EQ(A.TIEBLK, tieblk);
+  EXPECT_EQ(A.TIEEND, tieend);
+  EXPECT_TRUE(contains(report, "ITERATION HISTORY FOR THE 3  DIMENSIONAL SOLUTION"));
+  EXPECT_TRUE(contains(report, "ITERATION HISTORY FOR THE 2  DIMENSIONAL SOLUTION"));
+}
+
+struct NominalCase {
+  const char* name;
+  int NWC;
+  bool missing;
+  std::vector<int> categories;  // NCAT, or NCATP(m,1) per matrix
+};
+
+class Step2Nominal : public Step2, public ::testing::WithParamInterface<NominalCase> {};
+
+// Category codes in order of first appearance; with missing cells one more
+// category, shared by all of them and numbered last.
+TEST_P(Step2Nominal, CategoriesCountTheDistinctValuesAndTheMissingCells) {
+  const NominalCase c = GetParam();
+  const int N = 5;
+  Problem p;
+  p.NROW = N;
+  p.NS = 2;
+  p.NDTYP = 4;
+  p.NWC = c.NWC;
+  setProblem(p);
+  // Lower triangles: matrix 1 uses the values 2 and 1, matrix 2 also 3.
+  const double low1[10] = {2, 1, 2, 1, 1, 2, 2, 1, 2, 1};
+  const double low2[10] = {3, 1, 2, 3, 1, 2, 3, 1, 2, 3};
+  Matrices m(2, std::vector<double>(N * N, 0.0));
+  int q = 0;
+  for (int i = 2; i <= N; ++i)
+    for (int j = 1; j < i; ++j, ++q) {
+      m[0][(i - 1) * N + j - 1] = m[0][(j - 1) * N + i - 1] = low1[q];
+      m[1][(i - 1) * N + j - 1] = m[1][(j - 1) * N + i - 1] = low2[q];
+    }
+  if (c.missing) m[1][(4 - 1) * N + 2 - 1] = m[1][(5 - 1) * N + 3 - 1] = -1.0;  // cells 5 and 9 of matrix 2
+  load(m);
+  call(1);
+  finish();
+  ASSERT_FALSE(ended) << report;
+  const Mat<const int> ncatp(A.NCATP.data(), PB.NS);
+  if (c.NWC == 0) {
+    EXPECT_EQ(PB.NCAT, c.categories[0]);
+  } else {
+    EXPECT_EQ(ncatp(1, 1), c.categories[0]);
+    EXPECT_EQ(ncatp(2, 1), c.categories[1]);
+  }
+  // Matrix 1 meets 2 first, then 1.
+  EXPECT_EQ(A.ORDER[0], 1);
+  EXPECT_EQ(A.ORDER[1], 2);
+  const int base = PB.NCELL;
+  const int three = c.NWC == 0 ? 3 : 1;  // the code of the value 3 in matrix 2
+  EXPECT_EQ(A.ORDER[base + 0], three);
+  if (c.missing) {
+    const int last = c.categories.back();
+    EXPECT_EQ(A.ORDER[base + 4], last);
+    EXPECT_EQ(A.ORDER[base + 8], last);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Partitions, Step2Nominal,
+    ::testing::Values(NominalCase{"unconditional_complete", 0, false, {3}},
+                      NominalCase{"unconditional_missing", 0, true, {4}},
+                      NominalCase{"matrix_conditional_complete", 1, false, {2, 3}},
+                      NominalCase{"matrix_conditional_missing", 1, true, {2, 4}}),
+    [](const ::testing::TestParamInfo<NominalCase>& i) { return std::string(i.param.name); });
+
+// Distances of N points spaced evenly on a circle: one dimension fits them
+// poorly (a first SSTRESS above 0.5).
+Matrices circleData(int N) {
+  Matrices m(1, std::vector<double>(N * N));
+  for (int i = 0; i < N; ++i)
+    for (int j = 0; j < N; ++j) {
+      const double a = 2.0 * M_PI * i / N, b = 2.0 * M_PI * j / N;
+      m[0][i * N + j] = std::hypot(std::cos(a) - std::cos(b), std::sin(a) - std::sin(b));
+    }
+  return m;
+}
+
+struct ZeroCase {
+  const char* name;
+  bool circle;
+  int NWE, NS, NDIM;
+  bool improves;  // iteration-0 line and a second computation
+};
+
+class Step2IterationZero : public Step2, public ::testing::WithParamInterface<ZeroCase> {};
+
+// The simple Euclidean model keeps a start whose first SSTRESS is below 0.5
+// (no iteration-0 line, no second computation) and improves one at or above
+// it; the weighted model always writes the line and starts again from the
+// disparities. The second computation leaves the scalar products of the
+// disparities in DIST, each matrix with the sum of squares N^2.
+TEST_P(Step2IterationZero, LineAndSecondComputationFollowModelAndFirstSstress) {
+  const ZeroCase c = GetParam();
+  const int N = c.circle ? 8 : 7;
+  Problem p;
+  p.NROW = N;
+  p.NS = c.NS;
+  p.NWE = c.NWE;
+  p.NDIM = c.NDIM;
+  p.NDTYP = 2;
+  setProblem(p);
+  load(c.circle ? circleData(N) : curveData(N, c.NS));
+  call(1);
+  finish();
+  ASSERT_FALSE(ended) << report;
+  if (c.NWE == 0) {
+    EXPECT_EQ(PB.SSTRESS >= 0.5f, c.improves) << PB.SSTRESS;
+  }
+  const std::vector<std::string> ls = lines(report);
+  const auto zero = std::find_if(ls.begin(), ls.end(), [](const std::string& l) { return l.rfind("          0  ", 0) == 0; });
+  ASSERT_EQ(zero != ls.end(), c.improves) << report;
+  double squares = 0.0;
+  bool symmetric = true;
+  for (int k = 1; k <= c.NS; ++k)
+    for (int i = 1; i <= N; ++i)
+      for (int j = 1; j <= N; ++j) {
+        squares += static_cast<double>(dist(i, j, k)) * static_cast<double>(dist(i, j, k));
+        symmetric = symmetric && dist(i, j, k) == dist(j, i, k);
+      }
+  if (c.improves) {
+    EXPECT_EQ(zero->size(), 28u);
+    EXPECT_NEAR(std::stod(zero->substr(13)), PB.SSTRESS, 1e-5);
+    EXPECT_TRUE(contains(screen, *zero));
+    EXPECT_TRUE(symmetric);
+    EXPECT_NEAR(squares, N * N * c.NS, 1e-3 * N * N * c.NS);
+  } else {
+    EXPECT_GT(std::fabs(squares - N * N * c.NS), 1.0) << "the start was computed again";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, Step2IterationZero,
+                         ::testing::Values(ZeroCase{"euclidean_good_fit", false, 0, 1, 2, false},
+                                           ZeroCase{"euclidean_poor_fit", true, 0, 1, 1, true},
+                                           ZeroCase{"weighted_good_fit", false, 1, 2, 2, true}),
+                         [](const ::testing::TestParamInfo<ZeroCase>& i) { return std::string(i.param.name); });
+
+// Subject and stimulus weights are each shifted by their own minimum: with a
+// negative subject weight (an "anti-Euclidean" third matrix) and one negative
+// stimulus weight (a stimulus whose row runs against the distances), both
+// kinds end with the smallest weight exactly 0, and are scaled to the sums of
+// squares NDIM NS and NDIM N. (INITXC = 2 on square data reads nothing but
+// keeps this first start: no second computation.)
+TEST_F(Step2, EachKindOfWeightIsShiftedByItsOwnMinimum) {
+  const int N = 6, NS = 3;
+  Problem p;
+  p.NROW = N;
+  p.NS = NS;
+  p.NSIM = 2;
+  p.NDTYP = 2;
+  p.NWE = 3;
+  p.INITXC = 2;
+  setProblem(p);
+  load(curveData(N, NS));
+  const Arr3<float> D(A.DIST.data(), N, N);
+  const Mat<float> S(A.DSUM.data(), N);
+  for (int i = 1; i <= N; ++i)
+    for (int j = 1; j <= N; ++j) {
+      const double xi = i, yi = 0.5 * std::cos(1.9 * i) * i, xj = j, yj = 0.5 * std::cos(1.9 * j) * j;
+      const double d2 = (xi - xj) * (xi - xj) + 2.0 * (yi - yj) * (yi - yj);
+      D(i, j, 1) = static_cast<float>(d2);
+      D(i, j, 2) = static_cast<float>(d2);
+      D(i, j, 3) = static_cast<float>(-d2);
+      S(j, i) = static_cast<float>((j == 2 ? -0.05 : 1.0 + 0.1 * j) * d2);
+    }
+  call(1);
+  finish();
+  ASSERT_FALSE(ended) << report;
+  for (const std::string& l : lines(report)) EXPECT_NE(l.rfind("          0  ", 0), 0u) << l;
+  float subjectMin = 1e30f, stimulusMin = 1e30f;
+  double subjectSquares = 0.0, stimulusSquares = 0.0;
+  for (int a = 1; a <= 2; ++a) {
+    for (int k = 1; k <= NS; ++k) {
+      subjectMin = std::min(subjectMin, wsubj(k, a));
+      subjectSquares += static_cast<double>(wsubj(k, a)) * static_cast<double>(wsubj(k, a));
+    }
+    for (int i = 1; i <= N; ++i) {
+      stimulusMin = std::min(stimulusMin, wstim(i, a));
+      stimulusSquares += static_cast<double>(wstim(i, a)) * static_cast<double>(wstim(i, a));
+    }
+  }
+  EXPECT_EQ(subjectMin, 0.0f);
+  EXPECT_EQ(stimulusMin, 0.0f);
+  EXPECT_NEAR(subjectSquares, 2.0 * NS, 1e-4);
+  EXPECT_NEAR(stimulusSquares, 2.0 * N, 1e-4);
+  EXPECT_EQ(PB.DSNORM, 1);
+}
+
+struct BadDeck {
+  const char* name;
+  const char* deck;
+  const char* expect;  // in the report
+};
+
+class Step2BadBlock : public Step2, public ::testing::WithParamInterface<BadDeck> {};
+
+// A block that is missing, short or unreadable, and a format card that is no
+// format, end the run with an input error naming file, line, block and row.
+TEST_P(Step2BadBlock, EndsTheRunWithAnInputError) {
+  Problem p;
+  p.NROW = 4;
+  p.INITX = 2;
+  setProblem(p);
+  load(curveData(4, 1));
+  deck(GetParam().deck);
+  call(1);
+  finish();
+  EXPECT_TRUE(ended);
+  EXPECT_NE(status, 0);
+  EXPECT_TRUE(contains(report, " KORVEX FATAL ERROR:")) << report;
+  EXPECT_TRUE(contains(report, "deck.dek")) << report;
+  EXPECT_TRUE(contains(report, GetParam().expect)) << report;
+  EXPECT_FALSE(contains(report, "ITERATION HISTORY"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Blocks, Step2BadBlock,
+    ::testing::Values(BadDeck{"missing", "", "INITIAL CONFIGURATION, FORMAT CARD"},
+                      BadDeck{"short", "(2F5.1)\n 1.0 2.0\n 2.0 1.0\n", "INITIAL CONFIGURATION, ROW 3"},
+                      BadDeck{"unreadable", "(2F5.1)\n 1.0 2.0\n 2.0 1.0\n 3.0 x.0\n 4.0 4.0\n",
+                              "INITIAL CONFIGURATION, ROW 3: FILE"},
+                      BadDeck{"not_a_format", "(2F5.1\n 1.0 2.0\n", "INITIAL CONFIGURATION, FORMAT CARD"}),
+    [](const ::testing::TestParamInfo<BadDeck>& i) { return std::string(i.param.name); });
+
+}  // namespace
+}  // namespace korvex
