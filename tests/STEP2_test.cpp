@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "run/AREA.h"
+#include "tests/support/RUNDECK.h"
 #include "run/PARAM.h"
 #include "run/UNITS.h"
 #include "run/VIEW.h"
@@ -740,6 +741,97 @@ TEST_F(Step2, EachKindOfWeightIsShiftedByItsOwnMinimum) {
   EXPECT_NEAR(stimulusSquares, 2.0 * N, 1e-4);
   EXPECT_EQ(PB.DSNORM, 1);
 }
+
+// A deck that reads the configuration supplies one block per solution, each
+// with that solution's number of values per row; the run reads, lists and
+// uses both. A block that ends early stops the run with an input error that
+// names the deck, the line, the block and the row.
+std::string readDeck(bool shortSecondBlock) {
+  std::string d;
+  d += "READ START, 7 POINTS, 3 TO 2 DIMENSIONS" + std::string(41, ' ') + "\n";
+  d += "   7   7   1   1   0   1   1   1   0  0.0000\n";
+  d += "   0   3   2   0   5  0.0010  0.0050   0\n";
+  d += "   0   0   0   1   2   0   0   0   0   0   0\n";
+  d += "(6F6.2)\n  3.00\n  4.00  5.00\n  6.00  3.00  4.00\n  2.00  5.00  4.00  3.00\n"
+       "  5.00  2.00  6.00  4.00  3.00\n  4.00  6.00  2.00  5.00  3.00  4.00\n";
+  d += "(3F8.3)\n   1.000   0.000   0.500\n   0.000   2.000  -0.500\n  -1.000   0.000   0.250\n"
+       "   0.000  -2.000   0.000\n   0.500   0.500  -1.000\n   1.500  -0.500   0.000\n  -0.500   1.000   1.000\n";
+  d += "(2F8.3)\n   1.250   0.000\n   0.000   2.500\n  -1.250   0.000\n   0.000  -2.500\n"
+       "   1.000   1.000\n  -1.000  -1.000\n";
+  if (!shortSecondBlock) d += "   0.750   0.750\n";
+  d += "END\n";
+  return d;
+}
+
+TEST(Step2Deck, ReadsOneConfigurationBlockPerSolution) {
+  const test::RunResult r = test::runDeck(readDeck(false));
+  EXPECT_EQ(r.status, 0) << r.report;
+  const std::vector<std::string> ls = lines(r.report);
+  std::vector<size_t> heads;
+  for (size_t k = 0; k < ls.size(); ++k)
+    if (ls[k] == " INITIAL STIMULUS SPACE") heads.push_back(k);
+  ASSERT_EQ(heads.size(), 2u) << r.report;
+  EXPECT_EQ(ls[heads[0] + 2], "     STIMULUS           1           2           3");
+  EXPECT_EQ(ls[heads[0] + 4], "          2           0.0000      2.0000     -0.5000");
+  EXPECT_EQ(ls[heads[1] + 2], "     STIMULUS           1           2");
+  EXPECT_EQ(ls[heads[1] + 9], "          7           0.7500      0.7500");
+  EXPECT_TRUE(contains(r.report, "ITERATION HISTORY FOR THE 3  DIMENSIONAL SOLUTION"));
+  EXPECT_TRUE(contains(r.report, "ITERATION HISTORY FOR THE 2  DIMENSIONAL SOLUTION"));
+}
+
+TEST(Step2Deck, ShortBlockEndsTheRunWithAnInputError) {
+  const test::RunResult r = test::runDeck(readDeck(true));
+  EXPECT_NE(r.status, 0);
+  EXPECT_TRUE(contains(r.report, " KORVEX FATAL ERROR:")) << r.report;
+  EXPECT_TRUE(contains(r.report, "INITIAL CONFIGURATION, ROW 7: FILE")) << r.report;
+  EXPECT_TRUE(contains(r.report, "deck.dek, LINE 27")) << r.report;
+  EXPECT_TRUE(contains(r.screen, " KORVEX FATAL ERROR:"));
+}
+
+struct ShapeCase {
+  const char* name;
+  int NWE, N, NS, NDIM, NSIM;
+};
+
+class Step2Shapes : public Step2, public ::testing::WithParamInterface<ShapeCase> {};
+
+// The per-matrix and per-stimulus blocks of the weights fit the work area at
+// the largest shapes (for instance 8 stimuli, 6 dimensions and 100 matrices,
+// more than region 2 holds), with the printed size unchanged; the start is
+// finite. Under the address sanitizer an overrun would fail the test.
+TEST_P(Step2Shapes, WeightBlocksFitTheWorkArea) {
+  const ShapeCase c = GetParam();
+  Problem p;
+  p.NROW = c.N;
+  p.NS = c.NS;
+  p.NWE = c.NWE;
+  p.NDIM = c.NDIM;
+  p.NSIM = c.NSIM;
+  p.NDTYP = 2;
+  setProblem(p);
+  EXPECT_EQ(PB.NREQ, PB.LOC[28]);
+  Matrices m(c.NS, std::vector<double>(c.N * c.N));
+  for (int k = 0; k < c.NS; ++k)
+    for (int i = 0; i < c.N; ++i)
+      for (int j = 0; j < c.N; ++j)
+        m[k][i * c.N + j] = i == j ? 0.0
+                                   : std::pow(std::fabs(i - j), 0.7) + 0.3 * std::fabs(std::sin((i + 1) * (j + 1) + k)) +
+                                         (c.NSIM >= 2 ? 0.2 * std::fabs(std::cos(i + 2.0 * j)) : 0.0);
+  load(m);
+  call(1);
+  finish();
+  ASSERT_FALSE(ended) << report;
+  for (int a = 1; a <= c.NDIM; ++a) {
+    for (int i = 1; i <= c.N; ++i) ASSERT_TRUE(std::isfinite(config(i, a)) && std::isfinite(wstim(i, a)));
+    for (int k = 1; k <= c.NS; ++k) ASSERT_TRUE(std::isfinite(wsubj(k, a)));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Largest, Step2Shapes,
+                         ::testing::Values(ShapeCase{"subject_weights_many_matrices", 1, 8, 100, 6, 0},
+                                           ShapeCase{"both_weights_few_points", 3, 7, 3, 5, 2},
+                                           ShapeCase{"stimulus_weights_full_regression", 2, 17, 1, 5, 2}),
+                         [](const ::testing::TestParamInfo<ShapeCase>& i) { return std::string(i.param.name); });
 
 struct BadDeck {
   const char* name;
