@@ -1,6 +1,7 @@
 // Cost of the iterations: one full iteration (distances, disparities and
 // SSTRESS, then the target and the model step) for symmetric ordinal
-// matrix-conditional data, and one whole run of a bundled deck.
+// matrix-conditional data, the model step alone, and one whole run of a
+// bundled deck.
 //
 //   bench_ITERATE --benchmark_counters_tabular=true
 //
@@ -9,6 +10,7 @@
 // that every size fits the tie-block room of its default.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -133,9 +135,10 @@ struct Prepared {
   }
 };
 
-// One iteration: DISTP, then the target and the model step. Arguments:
-// N (0 = the largest that fits), NS, NDIM, NWE.
-void Iteration(benchmark::State& state) {
+// One iteration: DISTP, then the target and the model step (part 0), or
+// the model step alone (part 1). Arguments: N (0 = the largest that fits),
+// NS, NDIM, NWE, part.
+void run(benchmark::State& state, bool withDistp) {
   const int NS = static_cast<int>(state.range(1));
   const int NDIM = static_cast<int>(state.range(2));
   const int NWE = static_cast<int>(state.range(3));
@@ -149,6 +152,7 @@ void Iteration(benchmark::State& state) {
     p.distp();
     p.modelStep();
   }
+  p.distp();
   const WorkArea snapshot = p.A;
   const ParameterBlock block = PB;
   int stretch = 0;
@@ -160,7 +164,14 @@ void Iteration(benchmark::State& state) {
       stretch = 1;
       state.ResumeTiming();
     }
-    p.distp();
+    if (withDistp) {
+      p.distp();
+    } else {
+      // The model step lends DISP to the coordinate sweeps; the next one
+      // starts from the disparities of the snapshot again (a copy of NTOT
+      // values, small against the step).
+      std::copy(snapshot.DISP.begin(), snapshot.DISP.end(), p.A.DISP.begin());
+    }
     p.modelStep();
     benchmark::DoNotOptimize(p.A.CONFIG.data());
   }
@@ -169,6 +180,9 @@ void Iteration(benchmark::State& state) {
   state.counters["SSTRESS"] = PB.SSTRESS;
 }
 
+void Iteration(benchmark::State& state) { run(state, true); }
+void ModelStep(benchmark::State& state) { run(state, false); }
+
 void Sizes(benchmark::internal::Benchmark* b) {
   for (int NWE : {0, 1})
     for (int NS : {1, 4})
@@ -176,6 +190,7 @@ void Sizes(benchmark::internal::Benchmark* b) {
         for (int N : {10, 20, 40, 0}) b->Args({N, NS, NDIM, NWE});
 }
 BENCHMARK(Iteration)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ModelStep)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
 
 // A whole run of the bundled deck (Wish's nations, ordinal, 3 and 2
 // dimensions), dialogue answers piped in, in a fresh folder.

@@ -68,7 +68,6 @@ void STEP3(int* ORDER, int* TIEBLK, int* TIEEND, float* DISP, float* WORK, float
            float* CONFIG, float* WSUBJ, float* LOC16, float* LOC17, float* WSTIM, int* NCATP, int* NOBSP, int& K,
            int& ISKIP) {
   (void)DIST;
-  (void)DIST3;
   ISKIP = 0;
   if (lastIteration(0, PB.MAXIT)) {
     stopMessage(4);

@@ -1,0 +1,16 @@
+// Orders the dimensions of a solution by decreasing importance, in place.
+//
+// The key of dimension j is the plain sum of its subject weights (models
+// with subject weights, NWE odd), else of its stimulus weights (NWE >= 2),
+// else the sum of its squared coordinates (NWE = 0). The keys are sorted
+// into decreasing order by a straight insertion sort on the negated keys
+// that moves an entry only past strictly larger ones, so equal keys keep
+// their order; the permutation is applied by column swaps to CONFIG and to
+// the weights the model has. KEYS (at least NDIM reals) receives the keys.
+#pragma once
+
+namespace korvex {
+
+void ARNGE(float* WSUBJ, float* CONFIG, float* WSTIM, int N, int NS, int NDIM, float* KEYS);
+
+}  // namespace korvex

@@ -1,0 +1,232 @@
+// The final results of a solution, and the fit measures listed before them,
+// checked on whole runs of the bundled decks.
+#include "report/STEP4.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "report/SROOT.h"
+#include "tests/support/DECKS.h"
+#include "tests/support/RUNDECK.h"
+
+namespace korvex {
+namespace {
+
+using test::cards;
+using test::exampleDeck;
+using test::keepDataLines;
+using test::runDeck;
+using test::setParameter;
+
+std::vector<std::string> lines(const std::string& text) { return cards(text); }
+
+int count(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
+  return n;
+}
+
+// Index of the first line at or after `from` that contains `what`, or -1.
+int findLine(const std::vector<std::string>& v, const std::string& what, int from = 0) {
+  for (int i = from; i < static_cast<int>(v.size()); ++i)
+    if (v[static_cast<size_t>(i)].find(what) != std::string::npos) return i;
+  return -1;
+}
+
+// One solution in 2 dimensions.
+std::string twoDimensions(std::string deck) {
+  deck = setParameter(deck, 2, 2, 2);
+  return setParameter(deck, 2, 3, 2);
+}
+
+// The first five Helm matrices (nine cards each), one solution in 2 dimensions.
+std::string helmFive(int NWE) {
+  std::string deck = keepDataLines(exampleDeck("helm-w32.dek"), 5 * 9);
+  deck = setParameter(deck, 1, 3, 5);
+  deck = setParameter(deck, 2, 1, NWE);
+  return twoDimensions(deck);
+}
+
+TEST(WEIRD, ClosedForms) {
+  // Columns sum to A = (2, 1); subject 1 proportional to A, subject 2 one positive weight.
+  const float W[] = {1.0f, 1.0f, 0.5f, 0.5f};  // NS = 2 x NDIM = 2, column-major: W(1,:) = (1, .5)
+  const float A[] = {2.0f, 1.0f};
+  EXPECT_NEAR(WEIRD(W, 2, 2, 1, A), 0.0f, 1e-6f);
+  const float W2[] = {1.0f, 1.0f, 0.0f, 1.0f};
+  const float A2[] = {2.0f, 1.0f};
+  EXPECT_NEAR(WEIRD(W2, 2, 2, 1, A2), 1.0f, 1e-6f);
+  // One dimension, a zero column sum and all-zero weights stay defined.
+  EXPECT_EQ(WEIRD(W, 2, 1, 1, A), 0.0f);
+  const float Z[] = {1.0f, -1.0f, 0.0f, 0.0f};
+  const float AZ[] = {0.0f, 0.0f};
+  EXPECT_EQ(WEIRD(Z, 2, 2, 1, AZ), 0.0f);
+}
+
+TEST(SROOT, NegativeSquaresGiveNegativeDistances) {
+  EXPECT_EQ(SROOT(-4.0f), -2.0f);
+  EXPECT_EQ(SROOT(9.0f), 3.0f);
+  EXPECT_EQ(SROOT(0.0f), 0.0f);
+}
+
+TEST(STEP3A, OneMatrixWritesABlankTableLineThenTheStressLine) {
+  const test::RunResult r = runDeck(twoDimensions(exampleDeck("wish-o32.dek")));
+  ASSERT_EQ(r.status, 0) << r.screen;
+  const std::vector<std::string> v = lines(r.report);
+  const int f = findLine(v, " KRUSKAL'S STRESS FORMULA 1 IS USED.");
+  ASSERT_GE(f, 0);
+  EXPECT_EQ(v[static_cast<size_t>(f + 2)], std::string(29, ' '));
+  EXPECT_EQ(v[static_cast<size_t>(f + 3)].substr(0, 10), " STRESS = ");
+  EXPECT_NE(r.screen.find(v[static_cast<size_t>(f + 3)]), std::string::npos);
+}
+
+TEST(STEP3A, FiveMatricesFillOneTableLineAndStartAnother) {
+  const test::RunResult r = runDeck(helmFive(0));
+  ASSERT_EQ(r.status, 0) << r.screen;
+  const std::vector<std::string> v = lines(r.report);
+  const int h = findLine(v, "   MATRIX     STRESS      RSQ    MATRIX");
+  ASSERT_GE(h, 0);
+  const std::string& full = v[static_cast<size_t>(h + 1)];
+  const std::string& part = v[static_cast<size_t>(h + 2)];
+  ASSERT_EQ(full.size(), 120u);
+  for (int c = 0; c < 4; ++c) EXPECT_EQ(full.substr(static_cast<size_t>(30 * c + 4), 3), "  " + std::to_string(c + 1));
+  ASSERT_EQ(part.size(), 29u);
+  EXPECT_EQ(part.substr(4, 3), "  5");
+  EXPECT_EQ(v[static_cast<size_t>(h + 4)].substr(0, 10), "   OVERALL");
+  const int sentence = findLine(v, " OVERALL STRESS =", h);
+  ASSERT_GE(sentence, 0);
+  // The overall values go to the report only.
+  EXPECT_EQ(r.screen.find(" OVERALL STRESS ="), std::string::npos);
+}
+
+TEST(STEP3A, RectangularRowConditionalMeasuresRowStimuliOnly) {
+  std::string deck = exampleDeck("breakfast-o32.dek");
+  deck = twoDimensions(deck);
+  const test::RunResult r = runDeck(deck);
+  ASSERT_EQ(r.status, 0) << r.screen;
+  EXPECT_NE(r.report.find(" KRUSKAL'S STRESS FORMULA 2 IS USED."), std::string::npos);
+  EXPECT_NE(r.report.find(" ROW STIMULI"), std::string::npos);
+  // 42 row stimuli labelled 1 ... 42: the eleventh table line ends with 41, 42.
+  const std::vector<std::string> v = lines(r.report);
+  const int h = findLine(v, "  STIMULUS    STRESS      RSQ ");
+  ASSERT_GE(h, 0);
+  EXPECT_EQ(v[static_cast<size_t>(h + 11)].substr(4, 3), " 41");
+  EXPECT_EQ(v[static_cast<size_t>(h + 11)].substr(34, 3), " 42");
+  EXPECT_EQ(v[static_cast<size_t>(h + 11)].size(), 59u);
+}
+
+TEST(STEP4, OneDimensionHasTheOneDimensionalPlotOnly) {
+  std::string deck = exampleDeck("wish-o32.dek");
+  deck = setParameter(deck, 2, 2, 1);
+  deck = setParameter(deck, 2, 3, 1);
+  const test::RunResult r = runDeck(deck);
+  ASSERT_EQ(r.status, 0) << r.screen;
+  EXPECT_EQ(count(r.report, "ONE DIMENSIONAL PLOT"), 1);
+  EXPECT_EQ(count(r.report, "(HORIZONTAL)  VS  DIMENSION"), 0);
+  EXPECT_NE(r.report.find("CONFIGURATION DERIVED IN  1  DIMENSIONS"), std::string::npos);
+}
+
+TEST(STEP4, SubjectWeightsSquaredSumToTheRsqOfTheirMatrix) {
+  const test::RunResult r = runDeck(helmFive(1));
+  ASSERT_EQ(r.status, 0) << r.screen;
+  const std::vector<std::string> v = lines(r.report);
+  const int h = findLine(v, "   MATRIX     STRESS      RSQ    MATRIX");
+  ASSERT_GE(h, 0);
+  std::vector<double> rsq;
+  for (int k = 0; k < 5; ++k) {
+    const std::string& line = v[static_cast<size_t>(h + 1 + k / 4)];
+    rsq.push_back(std::stod(line.substr(static_cast<size_t>(30 * (k % 4) + 20), 9)));
+  }
+  int w = h;
+  while (w < static_cast<int>(v.size()) && v[static_cast<size_t>(w)] != " SUBJECT WEIGHTS") ++w;
+  ASSERT_LT(w, static_cast<int>(v.size()));
+  for (int k = 1; k <= 5; ++k) {
+    std::istringstream row(v[static_cast<size_t>(w + 4 + k)]);
+    int number = 0;
+    std::string symbol;
+    double weird = 0, w1 = 0, w2 = 0;
+    row >> number >> symbol >> weird >> w1 >> w2;
+    ASSERT_EQ(number, k);
+    EXPECT_EQ(symbol, std::string(1, static_cast<char>('A' + k - 1)));
+    EXPECT_NEAR(w1 * w1 + w2 * w2, rsq[static_cast<size_t>(k - 1)], 0.002) << "subject " << k;
+    EXPECT_GE(weird, 0.0);
+    EXPECT_LE(weird, 1.0001);
+  }
+  // Conditional data explain the weirdness; two dimensions flatten to one variable.
+  EXPECT_NE(r.report.find("SUBJECT WEIGHTS MEASURE THE IMPORTANCE"), std::string::npos);
+  EXPECT_NE(r.report.find("FLATTENED SUBJECT WEIGHTS"), std::string::npos);
+  EXPECT_EQ(count(r.report, "FLATENNED SUBJECT WEIGHTS"), 1);
+  EXPECT_EQ(count(r.report, "ONE VARIABLE PLOT"), 1);
+}
+
+TEST(STEP4, UnconditionalWeightsHaveNoWeirdnessText) {
+  std::string deck = setParameter(helmFive(1), 1, 7, 3);
+  const test::RunResult r = runDeck(deck);
+  ASSERT_EQ(r.status, 0) << r.screen;
+  EXPECT_EQ(r.report.find("SUBJECT WEIGHTS MEASURE THE IMPORTANCE"), std::string::npos);
+  EXPECT_NE(r.report.find(" SUBJECT WEIGHTS"), std::string::npos);
+}
+
+TEST(STEP4, PunchFileAndPlotDataFile) {
+  const std::string deck = twoDimensions(exampleDeck("wish-o32.dek"));
+  const test::RunResult derived = runDeck(setParameter(deck, 3, 3, 1));
+  ASSERT_EQ(derived.status, 0);
+  EXPECT_EQ(count(derived.file("NPLT"), "(6F13.9)"), 1);
+  EXPECT_TRUE(derived.exists("CPLOT.DAT"));
+  const test::RunResult both = runDeck(setParameter(deck, 3, 3, 2));
+  ASSERT_EQ(both.status, 0);
+  EXPECT_EQ(count(both.file("NPLT"), "(6F13.9)"), 2);  // initial and derived
+  EXPECT_FALSE(both.exists("CPLOT.DAT"));
+  // Twelve stimuli of two coordinates after the derived block's format line.
+  const std::vector<std::string> p = lines(both.file("NPLT"));
+  ASSERT_GE(p.size(), 13u);
+  EXPECT_EQ(p[p.size() - 13], "(6F13.9)");
+  EXPECT_EQ(p.back().size(), 26u);
+}
+
+struct FitCase {
+  const char* name;
+  std::string deck;
+  int scatter, nonlinear, pooled, perPartition;
+};
+
+class FitPlots : public ::testing::TestWithParam<FitCase> {};
+
+TEST_P(FitPlots, FollowThePlotOptionTheLevelAndTheConditionality) {
+  const FitCase& c = GetParam();
+  const test::RunResult r = runDeck(c.deck);
+  ASSERT_EQ(r.status, 0) << r.screen;
+  EXPECT_EQ(count(r.report, "SCATTERGRAM (PLOT OF LINEAR FIT)"), c.scatter);
+  EXPECT_EQ(count(r.report, "PLOT OF NONLINEAR FIT"), c.nonlinear);
+  EXPECT_EQ(count(r.report, "      PLOT OF TRANSFORMATION\n"), c.pooled);
+  EXPECT_EQ(count(r.report, "PLOT OF TRANSFORMATION     SUBJECT"), c.perPartition);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Decks, FitPlots,
+    ::testing::Values(FitCase{"OrdinalOneMatrix", twoDimensions(exampleDeck("wish-o32.dek")), 1, 1, 1, 0},
+                      FitCase{"RowConditional", exampleDeck("morse-er2.dek"), 1, 0, 0, 0},
+                      FitCase{"PerMatrixWithNptTwo", setParameter(helmFive(0), 3, 2, 2), 1, 0, 0, 5},
+                      FitCase{"LinearInterval", twoDimensions(exampleDeck("kinship-missing-i2.dek")), 1, 0, 0, 0}),
+    [](const ::testing::TestParamInfo<FitCase>& i) { return std::string(i.param.name); });
+
+TEST(STEP4, RectangularListingNumbersAndLettersColumnAndRowStimuliApart) {
+  const test::RunResult r = runDeck(twoDimensions(exampleDeck("breakfast-o32.dek")));
+  ASSERT_EQ(r.status, 0) << r.screen;
+  const std::vector<std::string> v = lines(r.report);
+  const int col = findLine(v, "      COLUMN");
+  const int row = findLine(v, "        ROW", col);
+  ASSERT_GE(col, 0);
+  ASSERT_GE(row, 0);
+  EXPECT_EQ(v[static_cast<size_t>(col + 1)].substr(0, 18), "         1       a");
+  EXPECT_EQ(v[static_cast<size_t>(row + 1)].substr(0, 18), "         1       A");
+  // Past 26 row stimuli the letters start again.
+  EXPECT_EQ(v[static_cast<size_t>(row + 27)].substr(0, 18), "        27       A");
+  // The scattergram holds NS x NROW x NCOL points: no point of the structural fill.
+  EXPECT_EQ(count(r.report, "SCATTERGRAM (PLOT OF LINEAR FIT)"), 1);
+}
+
+}  // namespace
+}  // namespace korvex

@@ -1,0 +1,25 @@
+// Decks for whole-run tests, made from the bundled example decks: read one,
+// change fields of its parameter cards, keep only the first matrices.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace korvex::test {
+
+// The text of examples/<name>.
+std::string exampleDeck(const std::string& name);
+
+// A deck as card images (one string a line, no line ends) and back.
+std::vector<std::string> cards(const std::string& deck);
+std::string joinCards(const std::vector<std::string>& cards);
+
+// Sets the I4 field `field` (1-based) of parameter card `card` (1, 2 or 3)
+// of the first problem to `value`.
+std::string setParameter(const std::string& deck, int card, int field, int value);
+
+// Keeps the first `lines` data lines after the format card of the first
+// problem and ends the deck with an END card.
+std::string keepDataLines(const std::string& deck, int lines);
+
+}  // namespace korvex::test
