@@ -173,6 +173,7 @@ TEST(STEP3, OneIterationOnlyMeasuresAndStopsAtTheMaximum) {
   EXPECT_EQ(h[0].size(), 28u) << "no improvement column in iteration 1: [" << h[0] << "]";
   EXPECT_NE(it.report.find(" KORVEX MESSAGE:  ITERATIONS STOPPED BECAUSE \n"), std::string::npos);
   EXPECT_NE(it.report.find("\n                  THIS IS ITERATION   1\n"), std::string::npos);
+  EXPECT_NE(it.screen.find(h[0] + "\n"), std::string::npos) << "the history line goes to the screen too";
   EXPECT_NE(it.screen.find("THIS IS ITERATION   1"), std::string::npos);
   EXPECT_NE(it.screen.find(" Hit <RETURN>"), std::string::npos);
   EXPECT_EQ(it.A.CONFIG, config);
