@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -226,6 +227,50 @@ TEST(STEP4, RectangularListingNumbersAndLettersColumnAndRowStimuliApart) {
   EXPECT_EQ(v[static_cast<size_t>(row + 27)].substr(0, 18), "        27       A");
   // The scattergram holds NS x NROW x NCOL points: no point of the structural fill.
   EXPECT_EQ(count(r.report, "SCATTERGRAM (PLOT OF LINEAR FIT)"), 1);
+}
+
+// A ratio deck of N points on a spiral, one symmetric matrix, 2 dimensions,
+// no plots: enough stimuli to run through the 52 symbols.
+std::string spiralDeck(int N) {
+  auto i4 = [](int v) {
+    std::string t = std::to_string(v);
+    return std::string(4 - t.size(), ' ') + t;
+  };
+  std::string deck = "SPIRAL OF " + std::to_string(N) + " POINTS\n";
+  deck += i4(N) + i4(N) + i4(1) + i4(1) + "\n";
+  deck += i4(0) + i4(2) + i4(2) + i4(0) + i4(3) + "\n\n(10F8.3)\n";
+  std::vector<double> x, y;
+  for (int i = 0; i < N; ++i) {
+    const double t = 0.35 * i, r = 1.0 + 0.05 * i;
+    x.push_back(r * std::cos(t));
+    y.push_back(r * std::sin(t));
+  }
+  std::ostringstream text;
+  for (int i = 1; i < N; ++i) {
+    for (int j = 0; j < i; ++j) {
+      const double d = std::hypot(x[static_cast<size_t>(i)] - x[static_cast<size_t>(j)], y[static_cast<size_t>(i)] - y[static_cast<size_t>(j)]);
+      const long v = std::lround(d * 1000.0);  // three decimals in F8.3
+      std::string f = std::to_string(v / 1000) + "." + std::string(3 - std::to_string(v % 1000).size(), '0') + std::to_string(v % 1000);
+      text << std::string(8 - f.size(), ' ') << f;
+      if ((j + 1) % 10 == 0 || j + 1 == i) text << '\n';
+    }
+  }
+  return deck + text.str() + "END\n";
+}
+
+TEST(STEP4, MoreThanFiftyTwoStimuliCycleThroughTheSymbols) {
+  const test::RunResult r = runDeck(spiralDeck(55));
+  ASSERT_EQ(r.status, 0) << r.screen;
+  const std::vector<std::string> v = lines(r.report);
+  const int h = findLine(v, "      NUMBER  SYMBOL");
+  ASSERT_GE(h, 0);
+  const std::string expected[][2] = {{"         1       A", "1"}, {"        26       Z", "26"}, {"        27       a", "27"},
+                                     {"        52       z", "52"}, {"        53       A", "53"}, {"        55       C", "55"}};
+  for (const auto& e : expected) {
+    const size_t at = static_cast<size_t>(h + 1 + std::stoi(e[1]));
+    ASSERT_LT(at, v.size());
+    EXPECT_EQ(v[at].substr(0, 18), e[0]);
+  }
 }
 
 }  // namespace
