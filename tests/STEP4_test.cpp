@@ -315,7 +315,7 @@ class STEP4Direct : public ::testing::Test {
     PB.NSQS = N * N * NS;
     PB.NSOL = 1;
     std::vector<float> disp(static_cast<size_t>(PB.NTOT), 1.0f), dist(static_cast<size_t>(PB.NSQS), 1.0f);
-    std::vector<float> wmat(9), config(static_cast<size_t>(N * NDIM)), keys(static_cast<size_t>(std::max(NS, N)));
+    std::vector<float> wmat(9), config(static_cast<size_t>(N * NDIM)), keys(static_cast<size_t>(std::max({NS, N, NDIM})));
     std::vector<float> wstim(static_cast<size_t>(N * NDIM), 1.0f), work(static_cast<size_t>(N * (N + 6)));
     for (size_t i = 0; i < config.size(); ++i) config[i] = static_cast<float>(i % 3) - 1.0f;
     int K = 1;
