@@ -73,6 +73,33 @@ TEST(WEIRD, ClosedForms) {
   EXPECT_EQ(WEIRD(Z, 2, 2, 1, AZ), 0.0f);
 }
 
+TEST(WEIRD, ProportionalWeightsStayAtZeroWhereRoundingPassesOne) {
+  // Subjects whose weights are proportional to the column sums have cosine 1;
+  // in single precision c * S1 / sqrt(S2) lands slightly above 1 for some of
+  // them, where the arc cosine has no value.
+  int above = 0;
+  for (int NDIM = 2; NDIM <= 6; ++NDIM)
+    for (int t = 1; t <= 200; ++t) {
+      std::vector<float> A(static_cast<size_t>(NDIM)), W(static_cast<size_t>(NDIM));
+      for (int j = 0; j < NDIM; ++j) {
+        A[static_cast<size_t>(j)] = 0.1f * static_cast<float>(t) + 0.37f * static_cast<float>(j);
+        W[static_cast<size_t>(j)] = A[static_cast<size_t>(j)] * 0.013f * static_cast<float>(t);
+      }
+      const float c = 1.0f / std::sqrt(static_cast<float>(NDIM));
+      double s1 = 0.0, s2 = 0.0;
+      for (int j = 0; j < NDIM; ++j) {
+        const float v = W[static_cast<size_t>(j)] / A[static_cast<size_t>(j)];
+        s1 += static_cast<double>(v);
+        s2 += static_cast<double>(v) * static_cast<double>(v);
+      }
+      if (c * static_cast<float>(s1) / std::sqrt(static_cast<float>(s2)) > 1.0f) ++above;
+      const float w = WEIRD(W.data(), 1, NDIM, 1, A.data());
+      ASSERT_TRUE(std::isfinite(w)) << NDIM << " " << t;
+      EXPECT_LE(std::fabs(w), 1e-3f) << NDIM << " " << t;
+    }
+  EXPECT_GT(above, 0) << "the table never reaches a cosine above 1";
+}
+
 TEST(SROOT, NegativeSquaresGiveNegativeDistances) {
   EXPECT_EQ(SROOT(-4.0f), -2.0f);
   EXPECT_EQ(SROOT(9.0f), 3.0f);
