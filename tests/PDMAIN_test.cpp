@@ -268,6 +268,31 @@ TEST(PDSTRS, AsymmetricCellsOfAPairShareOneDistance) {
   EXPECT_FLOAT_EQ(s, 16.0f + 16.0f);
 }
 
+TEST(PDSTRS, FinalModeKeepsZeroSumsAndZeroVariancesDefined) {
+  // Three stimuli, squared data in the lower triangle of D (mirrored), squared
+  // distances in the lower triangle of M1.
+  struct Case {
+    const char* what;
+    float d21, d31, d32;  // squared data
+    float m21, m31, m32;  // squared distances
+    float S, R;
+  };
+  const Case cases[] = {
+      {"exact fit", 1, 4, 9, 1, 4, 9, 0.0f, 1.0f},
+      {"all data zero", 0, 0, 0, 1, 4, 9, 0.0f, 0.0f},
+      {"constant data", 4, 4, 4, 1, 4, 9, std::sqrt(2.0f / 12.0f), 0.0f},
+      {"constant distances", 1, 4, 9, 4, 4, 4, std::sqrt(2.0f / 14.0f), 0.0f},
+  };
+  for (const Case& c : cases) {
+    std::vector<float> d = {0, c.d21, c.d31, c.d21, 0, c.d32, c.d31, c.d32, 0};
+    std::vector<float> m1 = {0, c.m21, c.m31, 0, 0, c.m32, 0, 0, 0};
+    float S = 0.0f, R = -1.0f;
+    PDSTRS(d.data(), m1.data(), 3, 0, S, R);
+    EXPECT_NEAR(S, c.S, 1e-6f) << c.what;
+    EXPECT_NEAR(R, c.R, 1e-6f) << c.what;
+  }
+}
+
 TEST(PDTUCK, ADiagonalWeightMatrixHasUncorrelatedAxes) {
   const int N = 2, NDIM = 3;
   std::array<float, 36> w{};
