@@ -50,6 +50,7 @@
 #include <cmath>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "init/BLOC2.h"
 #include "init/CJEIG.h"
@@ -83,26 +84,68 @@ bool skipsSecondComputation(int formula) {
 
 std::span<const int> dimensionNumbers() { return std::span<const int>(kDimensionNumbers.data(), PB.NDIM); }
 
+// The largest magnitude accepted for a value read from a block, as for the
+// data values.
+constexpr float kValueLimit = 1.0E15f;
+
+bool unusableValue(float x) { return !(std::fabs(x) <= kValueLimit); }
+
+// A count as text, converted by the format layer.
+std::string num(int n) {
+  const std::array<fmt::Item, 1> items{fmt::item(n)};
+  const std::vector<std::string> rec = fmt::write(fmt::cached("(I11)"), items);
+  const std::string s = rec.empty() ? std::string() : rec.front();
+  const size_t first = s.find_first_not_of(' ');
+  return first == std::string::npos ? std::string() : s.substr(first);
+}
+
+std::string trimmed(const std::string& s) { return s.substr(0, s.find_last_not_of(' ') + 1); }
+
+// The format card of a block as a format for rows of NDIM reals. A card that
+// is no format, or a format that cannot read reals (found by reading a row
+// from blank records, which any usable format reads as zeros), is charged to
+// the card: the run ends naming the deck line and the column of the fault.
+fmt::Format blockFormat(const IoResult& card, const std::string& block) {
+  IoResult bad = card;
+  bad.status = fmt::ReadResult::Bad;
+  bad.field = trimmed(PB.FMT);
+  try {
+    fmt::Format f = fmt::Format::parse(PB.FMT);
+    const std::vector<std::string> blanks(static_cast<size_t>(4 * PB.NDIM + 16), std::string());
+    fmt::VectorSource source(blanks);
+    std::array<float, 8> row{};
+    const std::array<fmt::Item, 1> items{fmt::item(std::span<float>(row.data(), PB.NDIM))};
+    const fmt::ReadResult probe = fmt::read(f, source, items);
+    if (probe.status != fmt::ReadResult::Bad) return f;
+    bad.message = "FOUND '" + bad.field + "': INVALID FORMAT FOR REAL DATA: " + probe.message;
+  } catch (const fmt::FormatError& e) {
+    bad.firstCol = std::max(e.position, 1);
+    bad.lastCol = bad.firstCol;
+    bad.message = std::string("INVALID FORMAT: ") + e.what();
+  }
+  INPUTERR(bad, block + ", FORMAT CARD");
+}
+
 // One block from the deck: a format card, then rows first ... last of A,
-// NDIM values each, every row starting on a new record.
+// NDIM values each, every row starting on a new record. A value that is not
+// finite or beyond 1.0E15 in magnitude is refused as a data value would be.
 void readBlock(const Mat<float>& A, int first, int last, const std::string& block) {
   const IoResult card = READ(DECK, "(A80)", PB.FMT);
   if (!card.ok()) INPUTERR(card, block + ", FORMAT CARD");
-  fmt::Format f;
-  try {
-    f = fmt::Format::parse(PB.FMT);
-  } catch (const fmt::FormatError& e) {
-    IoResult bad = card;
-    bad.status = fmt::ReadResult::Bad;
-    bad.firstCol = e.position;
-    bad.lastCol = e.position;
-    bad.field = PB.FMT.substr(0, PB.FMT.find_last_not_of(' ') + 1);
-    bad.message = std::string("NOT A VALID FORMAT: ") + e.what();
-    INPUTERR(bad, block + ", FORMAT CARD");
-  }
+  const fmt::Format f = blockFormat(card, block);
   for (int j = first; j <= last; ++j) {
+    const std::string what = block + ", ROW " + num(j - first + 1);
     const IoResult r = READ(DECK, f, row(A, j, PB.NDIM));
-    if (!r.ok()) INPUTERR(r, block + ", ROW " + std::to_string(j - first + 1));
+    if (!r.ok()) INPUTERR(r, what);
+    for (int a = 1; a <= PB.NDIM; ++a) {
+      if (!unusableValue(A(j, a))) continue;
+      IoResult refused = r;
+      refused.status = fmt::ReadResult::Bad;
+      refused.firstCol = 0;
+      refused.lastCol = 0;
+      refused.message = "VALUE " + num(a) + " OF THE ROW IS NOT A NUMBER OF MAGNITUDE AT MOST 1.0E15.";
+      INPUTERR(refused, what);
+    }
   }
 }
 

@@ -17,6 +17,7 @@
 #include "general/PDDIST.h"
 #include "general/PDINWT.h"
 #include "general/PDORTH.h"
+#include "general/PDOUTT.h"
 #include "general/PDSCAL.h"
 #include "general/PDSTRS.h"
 #include "general/PDTUCK.h"
@@ -24,6 +25,8 @@
 #include "run/PARAM.h"
 #include "run/UNITS.h"
 #include "run/VIEW.h"
+#include "tests/support/DECKS.h"
+#include "tests/support/RUNDECK.h"
 
 namespace korvex {
 namespace {
@@ -359,6 +362,54 @@ TEST_F(ReportFixture, OneSubjectListingHasEverySectionInOrder) {
   EXPECT_NE(rep.find("THE NUMBER OF DIRECTIONS IS LIMITED TO 2"), std::string::npos);
   // The correlation table: the first line holds only 1 and 1.0.
   EXPECT_NE(rep.find("\n     1    1.0000\n"), std::string::npos);
+}
+
+TEST_F(ReportFixture, OneDimensionHasTheCorrelationTableOfOneLine) {
+  const int N = 2, NDIM = 1, K = 3;
+  std::array<float, 36> w{};
+  w[0] = 0.64f;
+  const std::vector<float> z = {0.5f, -0.25f};
+  PDOUTT(w.data(), z.data(), N, NDIM, K, REPORT);
+  const std::string title(80, ' ');
+  EXPECT_EQ(report(), "\f\n" + title +
+                          "\n\n GENERAL EUCLIDEAN MODEL:  SUBJECT   3\n TUCKER'S OBLIQUE DECOMPOSITION OF THE GENERALIZED WEIGHT MATRIX.\n"
+                          "\n CORRELATIONS BETWEEN OBLIQUE AXES\n   AXIS              AXIS\n            1\n"
+                          "     1    1.0000\n"
+                          "\n WEIGHTS ON OBLIQUE AXES FOR SUBJECT  3\n SUBJECT             AXIS\n            1\n"
+                          "     3    0.6400\n"
+                          "\n OBLIQUE SPACE FOR SUBJECT  3\n STIMULUS            AXIS\n            1\n"
+                          "     1    0.5000\n     2   -0.2500\n");
+}
+
+// Three Helm matrices under the generalized model in two dimensions with one
+// direction: one coefficient column, a rank-one weight matrix whose oblique
+// axes correlate +1 or -1, and the single plot of the first direction.
+TEST(PDMAINRun, OneDirectionGivesOneColumnAndTheSinglePlot) {
+  std::string deck = test::keepDataLines(test::exampleDeck("helm-g2.dek"), 3 * 9);
+  deck = test::setParameter(deck, 1, 3, 3);
+  deck = test::setParameter(deck, 2, 10, 1);  // NDIR in columns 37-40
+  const test::RunResult r = test::runDeck(deck);
+  ASSERT_EQ(r.status, 0) << r.screen;
+  auto count = [&](const std::string& what) {
+    int n = 0;
+    for (size_t p = r.report.find(what); p != std::string::npos; p = r.report.find(what, p + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("\n PLOT OF FIRST PRINCIPAL DIRECTION\n"), 3);
+  EXPECT_EQ(count("PLOT OF PRINCIPAL DIRECTION"), 0);
+  EXPECT_EQ(count("\n DIMENSION        DIRECTION\n            1\n"), 6);  // initial and principal coefficients
+  EXPECT_EQ(count("\n STIMULUS         DIRECTION\n            1\n"), 3);
+  const std::vector<std::string> v = lines(r.report);
+  int tables = 0;
+  for (size_t i = 0; i + 5 < v.size(); ++i) {
+    if (v[i] != " CORRELATIONS BETWEEN OBLIQUE AXES") continue;
+    ++tables;
+    EXPECT_EQ(v[i + 3], "     1    1.0000");
+    ASSERT_EQ(v[i + 4].size(), 26u) << v[i + 4];
+    EXPECT_EQ(v[i + 4].substr(0, 6), "     2");
+    EXPECT_TRUE(v[i + 4].substr(6, 10) == "    1.0000" || v[i + 4].substr(6, 10) == "   -1.0000") << v[i + 4];
+  }
+  EXPECT_EQ(tables, 3);
 }
 
 }  // namespace

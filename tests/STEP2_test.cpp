@@ -68,9 +68,9 @@ class Step2 : public ::testing::Test {
   std::string report, screen, punch;
 
   void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("korvex-step2-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
-           std::to_string(::getpid()));
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::replace(name.begin(), name.end(), '/', '_');
+    dir = fs::temp_directory_path() / ("korvex-step2-" + name + "-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     console = makeConsole(keyboard, screenOut, false);
     openUnits(*console);
@@ -887,7 +887,9 @@ INSTANTIATE_TEST_SUITE_P(
                       BadDeck{"short", "(2F5.1)\n 1.0 2.0\n 2.0 1.0\n", "INITIAL CONFIGURATION, ROW 3"},
                       BadDeck{"unreadable", "(2F5.1)\n 1.0 2.0\n 2.0 1.0\n 3.0 x.0\n 4.0 4.0\n",
                               "INITIAL CONFIGURATION, ROW 3: FILE"},
-                      BadDeck{"not_a_format", "(2F5.1\n 1.0 2.0\n", "INITIAL CONFIGURATION, FORMAT CARD"}),
+                      BadDeck{"not_a_format", "(2F5.1\n 1.0 2.0\n", "INITIAL CONFIGURATION, FORMAT CARD"},
+                      BadDeck{"format_without_reals", "(2I5)\n    1    2\n", "INVALID FORMAT FOR REAL DATA"},
+                      BadDeck{"value_out_of_range", "(2E8.1)\n 1.0E+00 2.0E+20\n", "VALUE 2 OF THE ROW"}),
     [](const ::testing::TestParamInfo<BadDeck>& i) { return std::string(i.param.name); });
 
 }  // namespace

@@ -3,12 +3,20 @@
 #include "report/STEP4.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "report/SROOT.h"
+#include "run/PARAM.h"
+#include "run/UNITS.h"
 #include "tests/support/DECKS.h"
 #include "tests/support/RUNDECK.h"
 
@@ -226,6 +234,153 @@ TEST(STEP4, RectangularListingNumbersAndLettersColumnAndRowStimuliApart) {
   EXPECT_EQ(v[static_cast<size_t>(row + 27)].substr(0, 18), "        27       A");
   // The scattergram holds NS x NROW x NCOL points: no point of the structural fill.
   EXPECT_EQ(count(r.report, "SCATTERGRAM (PLOT OF LINEAR FIT)"), 1);
+}
+
+// A ratio deck of N points on a spiral, one symmetric matrix, 2 dimensions,
+// no plots: enough stimuli to run through the 52 symbols.
+std::string spiralDeck(int N) {
+  auto i4 = [](int v) {
+    std::string t = std::to_string(v);
+    return std::string(4 - t.size(), ' ') + t;
+  };
+  std::string deck = "SPIRAL OF " + std::to_string(N) + " POINTS\n";
+  deck += i4(N) + i4(N) + i4(1) + i4(1) + "\n";
+  deck += i4(0) + i4(2) + i4(2) + i4(0) + i4(3) + "\n\n(10F8.3)\n";
+  std::vector<double> x, y;
+  for (int i = 0; i < N; ++i) {
+    const double t = 0.35 * i, r = 1.0 + 0.05 * i;
+    x.push_back(r * std::cos(t));
+    y.push_back(r * std::sin(t));
+  }
+  std::ostringstream text;
+  for (int i = 1; i < N; ++i) {
+    for (int j = 0; j < i; ++j) {
+      const double d = std::hypot(x[static_cast<size_t>(i)] - x[static_cast<size_t>(j)], y[static_cast<size_t>(i)] - y[static_cast<size_t>(j)]);
+      const long v = std::lround(d * 1000.0);  // three decimals in F8.3
+      std::string f = std::to_string(v / 1000) + "." + std::string(3 - std::to_string(v % 1000).size(), '0') + std::to_string(v % 1000);
+      text << std::string(8 - f.size(), ' ') << f;
+      if ((j + 1) % 10 == 0 || j + 1 == i) text << '\n';
+    }
+  }
+  return deck + text.str() + "END\n";
+}
+
+TEST(STEP4, MoreThanFiftyTwoStimuliCycleThroughTheSymbols) {
+  const test::RunResult r = runDeck(spiralDeck(55));
+  ASSERT_EQ(r.status, 0) << r.screen;
+  const std::vector<std::string> v = lines(r.report);
+  const int h = findLine(v, "      NUMBER  SYMBOL");
+  ASSERT_GE(h, 0);
+  const std::string expected[][2] = {{"         1       A", "1"}, {"        26       Z", "26"}, {"        27       a", "27"},
+                                     {"        52       z", "52"}, {"        53       A", "53"}, {"        55       C", "55"}};
+  for (const auto& e : expected) {
+    const size_t at = static_cast<size_t>(h + 1 + std::stoi(e[1]));
+    ASSERT_LT(at, v.size());
+    EXPECT_EQ(v[at].substr(0, 18), e[0]);
+  }
+}
+
+// STEP4 called directly on a made-up solution of NS subjects (symmetric
+// data, INDSCAL, matrix conditional, no plots, listings or punching), the
+// report on a temporary file.
+class STEP4Direct : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() / ("korvex_step4_" + std::to_string(::getpid()) + "_" +
+                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(dir_);
+    console_ = makeConsole(in_, out_, false);
+  }
+  void TearDown() override {
+    closeUnits();
+    std::filesystem::remove_all(dir_);
+  }
+  // Runs STEP4 with the subject weights W (NS x NDIM, column-major) and
+  // returns the report's lines.
+  std::vector<std::string> run(int NS, int NDIM, std::vector<float> W) {
+    const int N = 3;
+    openUnits(*console_);
+    EXPECT_TRUE(openWrite(REPORT, (dir_ / "report.txt").string()));
+    PB = ParameterBlock{};
+    PB.TITLE = std::string(80, ' ');
+    PB.NROW = PB.NCOL = PB.N = N;
+    PB.NS = NS;
+    PB.NDIM = PB.MDIM = NDIM;
+    PB.NWE = 1;
+    PB.NWC = 1;
+    PB.NDTYP = 3;
+    PB.NCELL = 3;
+    PB.NTOT = 3 * NS;
+    PB.NSQ = N * N;
+    PB.NSQS = N * N * NS;
+    PB.NSOL = 1;
+    std::vector<float> disp(static_cast<size_t>(PB.NTOT), 1.0f), dist(static_cast<size_t>(PB.NSQS), 1.0f);
+    std::vector<float> wmat(9), config(static_cast<size_t>(N * NDIM)), keys(static_cast<size_t>(std::max({NS, N, NDIM})));
+    std::vector<float> wstim(static_cast<size_t>(N * NDIM), 1.0f), work(static_cast<size_t>(N * (N + 6)));
+    for (size_t i = 0; i < config.size(); ++i) config[i] = static_cast<float>(i % 3) - 1.0f;
+    int K = 1;
+    STEP4(disp.data(), dist.data(), wmat.data(), config.data(), W.data(), keys.data(), wstim.data(), work.data(), work.data(),
+          work.data(), work.data(), keys.data(), K);
+    closeUnits();
+    std::ifstream f(dir_ / "report.txt", std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return lines(ss.str());
+  }
+  std::filesystem::path dir_;
+  std::istringstream in_;
+  std::ostringstream out_;
+  std::unique_ptr<Console> console_;
+};
+
+TEST_F(STEP4Direct, SixDimensionsKeepTheWeirdnessAndSixWeightsOnOneLine) {
+  // Subject 1 weighs every dimension alike (weirdness: cosine 0.96 against the
+  // column sums 1.3, 0.4, ...), subject 2 only dimension 1 (weirdness 1).
+  std::vector<float> W(2 * 6, 0.0f);
+  for (int j = 0; j < 6; ++j) W[static_cast<size_t>(2 * j)] = 0.4f;
+  W[1] = 0.9f;
+  const std::vector<std::string> v = run(2, 6, W);
+  const auto at = std::find(v.begin(), v.end(), " SUBJECT WEIGHTS");
+  ASSERT_NE(at, v.end());
+  const auto h = at - v.begin();
+  const std::vector<std::string> expected = {
+      " SUBJECT WEIGHTS",
+      "                                       DIMENSION",
+      "     SUBJECT   PLOT    WEIRD-     1           2           3           4           5           6",
+      "      NUMBER  SYMBOL    NESS",
+      " ",
+      "         1       A    0.2467      0.4000      0.4000      0.4000      0.4000      0.4000      0.4000",
+      "         2       B    1.0000      0.9000      0.0000      0.0000      0.0000      0.0000      0.0000",
+      "",
+      "     AVERAGE (RMS)                0.6964      0.2828      0.2828      0.2828      0.2828      0.2828"};
+  ASSERT_LE(static_cast<size_t>(h) + expected.size(), v.size());
+  for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(v[static_cast<size_t>(h) + i], expected[i]) << i;
+}
+
+TEST_F(STEP4Direct, FlattenedWeightsWithoutSumOrSpreadAreZero) {
+  // Equal proportions leave variable 1 without spread; a subject without any
+  // weight keeps zero proportions and is centred and scaled with the others.
+  struct Case {
+    std::vector<float> W;  // NS = 3 x NDIM = 2, column-major
+    std::vector<std::string> rows;
+  };
+  const Case cases[] = {
+      {{0.6f, 0.6f, 0.6f, 0.8f, 0.8f, 0.8f},
+       {"         1       A    0.0000", "         2       B    0.0000", "         3       C    0.0000"}},
+      {{0.6f, 0.0f, 0.3f, 0.8f, 0.0f, 0.4f},
+       {"         1       A    0.7071", "         2       B   -1.4142", "         3       C    0.7071"}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<std::string> v = run(3, 2, c.W);
+    const int h = findLine(v, "      FLATTENED SUBJECT WEIGHTS");
+    ASSERT_GE(h, 0);
+    EXPECT_EQ(v[static_cast<size_t>(h + 1)], "");
+    EXPECT_EQ(v[static_cast<size_t>(h + 2)], "                           VARIABLE");
+    EXPECT_EQ(v[static_cast<size_t>(h + 3)], "      SUBJECT   PLOT     1");
+    EXPECT_EQ(v[static_cast<size_t>(h + 4)], "      NUMBER  SYMBOL");
+    for (size_t i = 0; i < c.rows.size(); ++i) EXPECT_EQ(v[static_cast<size_t>(h + 5) + i], c.rows[i]);
+    for (const std::string& l : v) EXPECT_EQ(l.find("NaN"), std::string::npos) << l;
+  }
 }
 
 }  // namespace
