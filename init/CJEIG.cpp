@@ -25,6 +25,12 @@
 // normalized. The basis thus stays orthonormal and finite; the iteration
 // goes on with it. (A = 0 and K = 1 returns V = e1.)
 //
+// A matrix A with entries beyond about 1e19 or below about 1e-19 (a
+// product A V U whose largest entry is outside [2^-40, 2^40]): X is scaled
+// by a power of two, exactly, before X'X is formed, so the squared lengths
+// neither overflow nor underflow and the orthonormal basis is that of the
+// unscaled X; inputs within the range are processed bit for bit as before.
+//
 // Preconditions: 1 <= K <= N, ND >= K. Nothing is done when K < 1 or N < 1.
 #include "init/CJEIG.h"
 
@@ -103,6 +109,22 @@ void completeColumn(Mat<float> x, int N, int j) {
   for (int i = 1; i <= N; ++i) x(i, j) = static_cast<float>(static_cast<double>(x(i, j)) / norm);
 }
 
+// Columns whose largest entry lies outside [2^-40, 2^40] have squared
+// lengths that overflow or underflow single precision.
+constexpr int SAFEXP = 40;
+
+// The power of two that brings the largest |x(i,j)| to [0.5, 1) when it is
+// out of range, else 1.
+float rangeScale(Mat<const float> x, int N, int K) {
+  float xmax = 0.0f;
+  for (int j = 1; j <= K; ++j)
+    for (int i = 1; i <= N; ++i) xmax = std::fmax(xmax, std::fabs(x(i, j)));
+  if (!(xmax > 0.0f) || (xmax <= std::ldexp(1.0f, SAFEXP) && xmax >= std::ldexp(1.0f, -SAFEXP))) return 1.0f;
+  int ex = 0;
+  std::frexp(xmax, &ex);
+  return std::ldexp(1.0f, -ex);
+}
+
 void copy(Mat<float> to, Mat<const float> from, int N, int K) {
   for (int j = 1; j <= K; ++j)
     for (int i = 1; i <= N; ++i) to(i, j) = from(i, j);
@@ -142,11 +164,14 @@ void CJEIG(const float* A, float* V, float* W, int N, int K, float* H, float* X,
         x(i, j) = static_cast<float>(s);
       }
 
-    // Orthonormalization: X'X = R'R, X = (A V U) R^-1.
+    // Orthonormalization: X'X = R'R, X = (A V U) R^-1, of X scaled by the
+    // power of two sc (exact; 1 unless X is out of range), which leaves
+    // X R^-1 unchanged.
+    const float sc = rangeScale(Mat<const float>(X, N), N, K);
     for (int j = 1; j <= K; ++j)
       for (int i = 1; i <= K; ++i) {
         double s = 0.0;
-        for (int l = 1; l <= N; ++l) s += prod(x(l, i), x(l, j));
+        for (int l = 1; l <= N; ++l) s += prod(x(l, i) * sc, x(l, j) * sc);
         h(i, j) = static_cast<float>(s);
       }
     const int m = cholesky(h, K);
@@ -155,7 +180,7 @@ void CJEIG(const float* A, float* V, float* W, int N, int K, float* H, float* X,
     for (int j = 1; j <= m; ++j)
       for (int i = 1; i <= N; ++i) {
         double s = 0.0;
-        for (int l = 1; l <= j; ++l) s += prod(w(i, l), h(j, l));
+        for (int l = 1; l <= j; ++l) s += prod(w(i, l) * sc, h(j, l));
         x(i, j) = static_cast<float>(s);
       }
     for (int j = m + 1; j <= K; ++j) completeColumn(x, N, j);

@@ -20,6 +20,13 @@
 //
 // Degenerate cases (defined results, never a division by zero):
 // - N < 1: nothing is done.
+// - A matrix whose largest entry lies outside [2^-40, 2^40] (N >= 2) is first
+//   scaled by the power of two that brings that entry to [0.5, 1), exactly,
+//   and the eigenvalues are scaled back (clamped to the largest finite single
+//   value): squares of entries beyond about 1e19 would overflow single
+//   precision and those below 1e-19 underflow, which made the closed form and
+//   the column lengths infinite or zero. Matrices within the range are
+//   processed as they stand, bit for bit.
 // - 2 x 2: the closed form is evaluated without cancellation (see
 //   closedForm2), so nearly equal eigenvalues keep single-precision accuracy
 //   and the vectors stay orthogonal; the results agree with the textbook
@@ -49,6 +56,7 @@
 #include "init/EIGK.h"
 
 #include <cmath>
+#include <limits>
 
 #include "run/VIEW.h"
 
@@ -154,18 +162,17 @@ void completeColumn(Mat<float> a, Vec<const float> E, int N, int i) {
   for (int k = 1; k <= N; ++k) a(k, i) = static_cast<float>(static_cast<double>(a(k, i)) / norm);
 }
 
-}  // namespace
 
-void EIGK(float* A, float* E, int N, int ND) {
-  if (N < 1) return;
-  Mat<float> a(A, ND);
-  Vec<float> e(E);
+// Entries of magnitude within [2^-SAFEXP, 2^SAFEXP] keep every single-
+// precision square, product and sum of squares of the process finite and
+// normal for the orders the system uses.
+constexpr int SAFEXP = 40;
 
-  if (N == 1) {
-    e(1) = a(1, 1);
-    a(1, 1) = 1.0f;
-    return;
-  }
+bool outsideSafeRange(float amax) {
+  return amax > 0.0f && (amax > std::ldexp(1.0f, SAFEXP) || amax < std::ldexp(1.0f, -SAFEXP));
+}
+
+void eigenOfScaled(Mat<float> a, Vec<float> e, float* E, int N) {
   if (N == 2) {
     closedForm2(a, e);
     return;
@@ -244,6 +251,36 @@ void EIGK(float* A, float* E, int N, int ND) {
   }
   for (int i = 1; i <= N; ++i)
     if (e(i) == 0.0f) completeColumn(a, Vec<const float>(E), N, i);
+}
+
+}  // namespace
+
+void EIGK(float* A, float* E, int N, int ND) {
+  if (N < 1) return;
+  Mat<float> a(A, ND);
+  Vec<float> e(E);
+
+  if (N == 1) {
+    e(1) = a(1, 1);
+    a(1, 1) = 1.0f;
+    return;
+  }
+  float amax = 0.0f;
+  for (int i = 1; i <= N; ++i)
+    for (int k = 1; k <= N; ++k) amax = std::fmax(amax, std::fabs(a(k, i)));
+  if (!outsideSafeRange(amax)) {
+    eigenOfScaled(a, e, E, N);
+    return;
+  }
+  // A power of two scales exactly: the vectors are those of the scaled
+  // matrix and the eigenvalues scale back by the same power.
+  int ex = 0;
+  std::frexp(amax, &ex);
+  for (int i = 1; i <= N; ++i)
+    for (int k = 1; k <= N; ++k) a(k, i) = std::ldexp(a(k, i), -ex);
+  eigenOfScaled(a, e, E, N);
+  constexpr float kLargest = std::numeric_limits<float>::max();
+  for (int i = 1; i <= N; ++i) e(i) = std::fmax(-kLargest, std::fmin(kLargest, std::ldexp(e(i), ex)));
 }
 
 }  // namespace korvex

@@ -27,6 +27,13 @@
 //   cross terms of T_j are 0, so it stays determined (N - 1 >= NDIM always)
 //   instead of inverting a singular QᵀQ.
 // - A DSUM without a non-zero entry (q = 0) is left as it is.
+// - Dividing by q leaves DSUM at the reciprocal of the data's size. When its
+//   largest entry then lies outside [2^-20, 2^20] (data of size below about
+//   1e-6 or above 1e6, unconditional), DSUM is further scaled by the power of
+//   two that brings that entry to [0.5, 1): the T_j, and with them G, would
+//   otherwise overflow or underflow single precision. The weights are
+//   linear in DSUM and are rescaled to a fixed sum of squares afterwards, and
+//   g and R do not depend on the scale, so the results are unchanged.
 // - A singular QᵀQ otherwise is handled as MINV handles it.
 #include "init/INSWM.h"
 
@@ -45,6 +52,26 @@ constexpr int kStartFromIdentity = 1;
 double dbl(float x) { return static_cast<double>(x); }
 
 bool tooFewEquations(int N, int P) { return N - 1 < P; }
+
+// Dividing by q (not its root) leaves DSUM at the reciprocal of the data's
+// size; beyond 2^SAFEXP either way the products of the T_j in G overflow or
+// underflow single precision.
+constexpr int SAFEXP = 20;
+
+bool outsideSafeRange(double m) { return m > 0.0 && (m > std::ldexp(1.0, SAFEXP) || m < std::ldexp(1.0, -SAFEXP)); }
+
+// Brings the largest |DSUM| to [0.5, 1) by a power of two (exact) when it is
+// outside the safe range.
+void keepInRange(const Mat<float>& D, int N) {
+  double m = 0.0;
+  for (int i = 1; i <= N; ++i)
+    for (int j = 1; j <= N; ++j) m = std::fmax(m, std::fabs(dbl(D(j, i))));
+  if (!outsideSafeRange(m)) return;
+  int ex = 0;
+  std::frexp(m, &ex);
+  for (int i = 1; i <= N; ++i)
+    for (int j = 1; j <= N; ++j) D(j, i) = std::ldexp(D(j, i), -ex);
+}
 }  // namespace
 
 void INSWM(float* DSUM, float* CONFIG, float* LOC5, float* WSTIM, float* WMAT, float* LOC16, float* LOC18, float* LOC19,
@@ -70,6 +97,7 @@ void INSWM(float* DSUM, float* CONFIG, float* LOC5, float* WSTIM, float* WMAT, f
     if (q > 0.0) {
       for (int i = 1; i <= N; ++i)
         for (int j = 1; j <= N; ++j) D(j, i) = static_cast<float>(dbl(D(j, i)) / q);
+      keepInRange(D, N);
     }
     DSNORM = 1;
   }

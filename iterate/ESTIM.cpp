@@ -1,5 +1,7 @@
 #include "iterate/ESTIM.h"
 
+#include <cmath>
+
 #include "iterate/INNER.h"
 #include "iterate/SQDIF.h"
 #include "iterate/WTSTIM.h"
@@ -7,6 +9,60 @@
 #include "run/PARAM.h"
 
 namespace korvex {
+
+namespace {
+
+// Far beyond 2^SCALEXP the single-precision normal matrices of the weight
+// updates (squared weights times sums of squared coordinate differences),
+// their 2 x 2 determinants and the squared distances overflow. Weights start
+// near 1 and coordinates at the size of the data, so ordinary models stay
+// far below it.
+constexpr int SCALEXP = 20;
+
+// The largest magnitude among n values.
+float largest(const float* v, int n) {
+  float m = 0.0f;
+  for (int k = 0; k < n; ++k) m = std::fmax(m, std::fabs(v[k]));
+  return m;
+}
+
+bool scaleTooLarge(float m, int limitExp) { return m > std::ldexp(1.0f, limitExp); }
+
+// Multiplies n values by 2^e (exact).
+void scaleBy(float* v, int n, int e) {
+  for (int k = 0; k < n; ++k) v[k] = std::ldexp(v[k], e);
+}
+
+bool anyPointFixed() { return PB.INITX == 3 || (PB.NSIM >= 4 && PB.INITXC == 3); }
+
+// The loss does not fix the overall size of the model: disparities follow
+// the distances (LENGTH) and the target is enlarged by 1/(1 - SSTRESS^2)
+// every iteration, so a poorly fitting solution can grow geometrically until
+// single precision overflows. The growth is taken out, exactly, by a power of
+// two on one free part of the model (subject weights, else stimulus
+// weights, else the configuration when no point is fixed), which scales
+// every distance by the same power of two and leaves SSTRESS and the path of
+// the iterations unchanged. Models of ordinary size are never touched.
+void keepScaleInRange(float* CONFIG, float* WSUBJ, float* WSTIM, bool subjectWeights, bool stimulusWeights) {
+  const int N = PB.N, NS = PB.NS, NDIM = PB.NDIM;
+  int ex = 0;
+  if (subjectWeights || stimulusWeights) {
+    float* w = subjectWeights ? WSUBJ : WSTIM;
+    const int n = (subjectWeights ? NS : N) * NDIM;
+    const float m = largest(w, n);
+    if (!scaleTooLarge(m, SCALEXP)) return;
+    std::frexp(m, &ex);
+    scaleBy(w, n, -ex);
+    return;
+  }
+  if (anyPointFixed()) return;
+  const float m = largest(CONFIG, N * NDIM);
+  if (!scaleTooLarge(m, SCALEXP)) return;
+  std::frexp(m, &ex);
+  scaleBy(CONFIG, N * NDIM, -ex);  // distances by 2^(-2 ex)
+}
+
+}  // namespace
 
 bool configFixed() {
   if (PB.NSIM <= 3) return PB.INITX == 3;
@@ -31,6 +87,7 @@ void ESTIM(float* DISP, float* WORK, float* TARGET, float* R10, float* R11, floa
     if (IZERO == 1) return;
   }
   if (!configFixed()) INNER(CONFIG, WSUBJ, DISP, TARGET, R10, R11, R12, R13, R14, R15, N, NDIM, NS, PB.MDIM, N * N, WSTIM);
+  keepScaleInRange(CONFIG, WSUBJ, WSTIM, subjectWeights, stimulusWeights);
 }
 
 }  // namespace korvex

@@ -14,6 +14,17 @@
 // work values each), CONFIG, WSUBJ, R16 (the constrained weights' work
 // values), R17 (the normal matrix, ld MDIM1), WSTIM.
 //
+// Size of the model: the loss leaves it free, and a poorly fitting solution
+// can grow by 1/(1 - SSTRESS^2) per iteration. After the configuration
+// update, when the largest free weight exceeds 2^20 (the subject weights when
+// they are estimated, else the stimulus weights), those weights are divided
+// by the power of two that brings it below 1; without estimated weights the
+// same is done to the configuration (largest coordinate above 2^20) unless
+// some point is fixed.
+// Powers of two scale exactly, so every distance scales alike and SSTRESS,
+// the history and the normalized final results are unchanged; ordinary
+// models are never touched.
+//
 // IZERO = 1 when a weight update left a dimension whose weights are all 0:
 // the solution is to be abandoned, and nothing after that update has been
 // touched. Otherwise IZERO = 0.

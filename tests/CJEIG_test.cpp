@@ -128,6 +128,24 @@ std::vector<double> spectrum(int N, int wanted, bool negativeSecond) {
   return l;
 }
 
+// A matrix of entries near 1e30 (or 1e-30): the squared lengths of A V U
+// overflow (underflow) single precision unless they are formed from a scaled
+// copy; the basis is then that of the unit-sized matrix.
+TEST(CJEIG, HugeAndTinyMatricesGiveTheBasisOfAUnitSizedOne) {
+  const int N = 6, K = 3;
+  const Matrix unit = testmat::symmetricWithSpectrum({5.0, 3.0, 1.5, 0.5, 0.2, 0.1}, 17u);
+  const Result ref = run(unit, N, K);
+  for (const float factor : {0x1p100f, 0x1p-100f}) {
+    Matrix a = unit;
+    for (float& v : a) v *= factor;
+    const Result r = run(a, N, K);
+    ASSERT_TRUE(allFinite(r)) << factor;
+    EXPECT_LT(orthonormalityError(r.V, N, K), 1e-5) << factor;
+    EXPECT_EQ(r.V, ref.V) << factor;
+    for (int j = 0; j < K; ++j) EXPECT_FLOAT_EQ(r.E[j], ref.E[j] * factor) << factor;
+  }
+}
+
 TEST(CJEIG, DominantEigenpairsAgreeWithLapack) {
   unsigned seed = 500;
   for (int N : {3, 4, 6, 9, 15, 24, 40})

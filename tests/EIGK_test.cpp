@@ -206,6 +206,29 @@ TEST(EIGK, TinyMatricesEndWithFiniteOrderedResults) {
   }
 }
 
+// Entries beyond the range whose squares single precision holds: the
+// results are those of the matrix scaled to unit size, the eigenvalues scaled
+// back (the closed form of order 2 once gave NaN for entries near 1e28).
+TEST(EIGK, HugeAndTinyMatricesGiveTheScaledResultsOfAUnitSizedOne) {
+  for (const int N : {2, 3, 5}) {
+    std::vector<double> lambda;
+    for (int j = 0; j < N; ++j) lambda.push_back(3.0 - 1.3 * j);
+    const Matrix unit = testmat::symmetricWithSpectrum(lambda, 5u + static_cast<unsigned>(N));
+    Matrix a0 = unit;
+    std::vector<float> e0(N);
+    EIGK(a0.data(), e0.data(), N, N);
+    for (const float factor : {0x1p90f, 0x1p-90f}) {
+      Matrix a = unit;
+      for (float& v : a) v *= factor;
+      std::vector<float> e(N);
+      EIGK(a.data(), e.data(), N, N);
+      ASSERT_TRUE(allFinite(a, e)) << "N " << N << " factor " << factor;
+      for (int j = 0; j < N; ++j) EXPECT_EQ(e[j], e0[j] * factor) << "N " << N << " value " << j;
+      EXPECT_EQ(a, a0) << "N " << N;
+    }
+  }
+}
+
 // The process diagonalizes A'A: eigenvalues 3 and -3 both give |lambda| = 3,
 // and their two columns span the pair's subspace (not necessarily the
 // eigenvectors themselves); the third column is the eigenvector of 1.
