@@ -152,6 +152,54 @@ TEST(STEP3A, RectangularRowConditionalMeasuresRowStimuliOnly) {
   EXPECT_EQ(v[static_cast<size_t>(h + 11)].size(), 59u);
 }
 
+TEST(STEP3A, RowConditionalMatricesAreAveragedRowByRow) {
+  // Three asymmetric matrices of 8 stimuli, row conditional, simple model.
+  std::string deck = setParameter(exampleDeck("synthetic-q2.dek"), 1, 7, 2);
+  deck = setParameter(deck, 2, 1, 0);
+  const test::RunResult r = runDeck(deck);
+  ASSERT_EQ(r.status, 0) << r.screen;
+  const std::vector<std::string> v = lines(r.report);
+  // Per matrix: the heading, one full table line of stimuli 1-4 and one of 5-8.
+  std::vector<std::vector<double>> rsq;
+  int m = findLine(v, " KRUSKAL'S STRESS FORMULA 1 IS USED.");
+  ASSERT_GE(m, 0);
+  for (int k = 1; k <= 3; ++k) {
+    m = findLine(v, " MATRIX   " + std::to_string(k), m);
+    ASSERT_GE(m, 0) << k;
+    EXPECT_EQ(v[static_cast<size_t>(m + 1)], "");
+    EXPECT_EQ(v[static_cast<size_t>(m + 2)],
+              "  STIMULUS    STRESS      RSQ   STIMULUS    STRESS      RSQ   STIMULUS    STRESS      RSQ   STIMULUS    STRESS      RSQ ");
+    rsq.emplace_back();
+    for (int e = 0; e < 8; ++e) {
+      const std::string& line = v[static_cast<size_t>(m + 3 + e / 4)];
+      ASSERT_EQ(line.size(), 120u);
+      EXPECT_EQ(line.substr(static_cast<size_t>(30 * (e % 4) + 4), 3), "  " + std::to_string(e + 1));
+      rsq.back().push_back(std::stod(line.substr(static_cast<size_t>(30 * (e % 4) + 20), 9)));
+    }
+    EXPECT_EQ(v[static_cast<size_t>(m + 5)], "");
+    EXPECT_EQ(v[static_cast<size_t>(m + 6)].substr(0, 10), "   OVERALL");
+    EXPECT_EQ(v[static_cast<size_t>(m + 6)].size(), 29u);
+  }
+  const int a = findLine(v, " AVERAGED OVER MATRICES");
+  ASSERT_GE(a, 0);
+  EXPECT_EQ(v[static_cast<size_t>(a - 1)], "");
+  EXPECT_EQ(v[static_cast<size_t>(a + 1)], "");
+  EXPECT_EQ(v[static_cast<size_t>(a + 2)], "  STIMULUS      RSQ");
+  for (int i = 1; i <= 8; ++i) {
+    // (T5,I3,F13.3,F9.3) with two items: the record ends after the RSQ.
+    const std::string& line = v[static_cast<size_t>(a + 2 + i)];
+    ASSERT_EQ(line.size(), 20u) << line;
+    EXPECT_EQ(line.substr(0, 7), "     " + std::string(i < 10 ? " " : "") + std::to_string(i));
+    const double mean = (rsq[0][static_cast<size_t>(i - 1)] + rsq[1][static_cast<size_t>(i - 1)] + rsq[2][static_cast<size_t>(i - 1)]) / 3;
+    EXPECT_NEAR(std::stod(line.substr(7)), mean, 0.0011) << i;
+  }
+  EXPECT_EQ(v[static_cast<size_t>(a + 11)], "");
+  const std::string& overall = v[static_cast<size_t>(a + 12)];
+  EXPECT_EQ(overall.substr(0, 17), " OVERALL STRESS =");
+  EXPECT_EQ(overall.size(), 39u);
+  EXPECT_NE(r.screen.find(overall), std::string::npos);
+}
+
 TEST(STEP4, OneDimensionHasTheOneDimensionalPlotOnly) {
   std::string deck = exampleDeck("wish-o32.dek");
   deck = setParameter(deck, 2, 2, 1);
