@@ -292,7 +292,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FitCase{"OrdinalOneMatrix", twoDimensions(exampleDeck("wish-o32.dek")), 1, 1, 1, 0},
                       FitCase{"RowConditional", exampleDeck("morse-er2.dek"), 1, 0, 0, 0},
                       FitCase{"PerMatrixWithNptTwo", setParameter(helmFive(0), 3, 2, 2), 1, 0, 0, 5},
-                      FitCase{"LinearInterval", twoDimensions(exampleDeck("kinship-missing-i2.dek")), 1, 0, 0, 0}),
+                      FitCase{"LinearInterval", twoDimensions(exampleDeck("kinship-missing-i2.dek")), 1, 0, 0, 0},
+                      FitCase{"UnconditionalSeveralMatrices", setParameter(helmFive(0), 1, 7, 3), 1, 1, 1, 0},
+                      FitCase{"PerRowWithNptTwo",
+                              setParameter(setParameter(setParameter(exampleDeck("synthetic-q2.dek"), 1, 7, 2), 2, 1, 0), 3, 2, 2),
+                              1, 0, 0, 3 * 8},
+                      FitCase{"RectangularPerRowStimulusWithNptTwo", setParameter(twoDimensions(exampleDeck("breakfast-o32.dek")), 3, 2, 2),
+                              1, 0, 0, 42}),
     [](const ::testing::TestParamInfo<FitCase>& i) { return std::string(i.param.name); });
 
 TEST(STEP4, RectangularListingNumbersAndLettersColumnAndRowStimuliApart) {
