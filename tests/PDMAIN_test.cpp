@@ -362,6 +362,46 @@ TEST(PDORTH, OneDimensionIsTheRootOfTheWeight) {
   EXPECT_NEAR(z[1], 18.0f, 1e-4f);
 }
 
+TEST(PDORTH, SingularWeightMatricesGiveFiniteDirections) {
+  // W = A A^T of rank one has a zero eigenvalue that rounding may leave a
+  // little below zero: its direction is scaled by 0, never by a NaN root.
+  const int N = 3;
+  for (int NDIM = 2; NDIM <= 6; ++NDIM) {
+    std::array<float, 36> a{}, w{};
+    Mat<float> A(a.data(), LD);
+    for (int i = 1; i <= NDIM; ++i)
+      for (int j = 1; j <= NDIM; ++j) A(i, j) = 0.3f + 0.1f * static_cast<float>(i);  // every column the same
+    std::vector<float> x(static_cast<size_t>(N * LD), 0.5f), y(static_cast<size_t>(N * LD)), e(static_cast<size_t>(NDIM));
+    PDORTH(a.data(), w.data(), y.data(), x.data(), N, NDIM, NDIM, e.data());
+    for (int i = 1; i <= NDIM; ++i)
+      for (int j = 1; j <= NDIM; ++j) ASSERT_TRUE(std::isfinite(A(i, j))) << NDIM << " " << i << " " << j;
+    for (const float v : y) ASSERT_TRUE(std::isfinite(v)) << NDIM;
+    // One direction carries the whole weight, the others (almost) nothing.
+    double rest = 0.0;
+    for (int j = 2; j <= NDIM; ++j)
+      for (int i = 1; i <= NDIM; ++i) rest += static_cast<double>(A(i, j)) * static_cast<double>(A(i, j));
+    EXPECT_LT(rest, 1e-4) << NDIM;
+  }
+}
+
+TEST_F(ReportFixture, AllZeroDataShowStressZeroWithoutNaN) {
+  const int N = 5, NDIM = 2, NDIR = 2;
+  const std::vector<float> x = configuration(N, NDIM, 5);
+  std::vector<float> d(static_cast<size_t>(N * N), 0.0f);
+  float ssq = -1.0f;
+  PDDISP(d.data(), N, 0, 0, ssq);
+  EXPECT_EQ(ssq, 0.0f);
+  std::array<float, 36> a{};
+  Mat<float> A(a.data(), LD);
+  A(1, 1) = 1.0f; A(2, 2) = 1.0f;
+  std::array<int, 36> flags{};
+  std::vector<float> m1(static_cast<size_t>(N * N)), m2(m1);
+  PDSCAL(a.data(), x.data(), d.data(), m1.data(), N, NDIM, NDIR, 0, REPORT, 50, 0.0005f, m2.data(), ssq, flags.data(), 0);
+  const std::string rep = report();
+  EXPECT_NE(rep.find("     0   INITIAL   0.00000\n"), std::string::npos) << rep;
+  for (const char* bad : {"NaN", "nan", "Inf", "inf"}) EXPECT_EQ(rep.find(bad), std::string::npos) << rep;
+}
+
 TEST_F(ReportFixture, OneSubjectListingHasEverySectionInOrder) {
   const int N = 6, NDIM = 2;
   const std::vector<float> x = configuration(N, NDIM, 13);
