@@ -12,7 +12,7 @@ void PDINWT(const float* X, const float* D, float* Y, float* A, float* M1, int N
   constexpr int LD = 6;
   Mat<const float> x(X, N), d(D, N);
   Mat<float> y(Y, N), a(A, LD), b(M1, N), c(W1, LD), g(W2, LD);
-  Vec<float> e(EVAL);
+  Vec<const float> e(EVAL);
 
   // Row means stand for the column means as well.
   Vec<float> r(EVAL);

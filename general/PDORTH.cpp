@@ -24,7 +24,7 @@ void PDORTH(float* A, float* W, float* Y, const float* X, int N, int NDIM, int N
   constexpr int LD = 6;
   Mat<float> a(A, LD), w(W, LD), y(Y, N);
   Mat<const float> x(X, N);
-  Vec<float> e(E);
+  Vec<const float> e(E);
 
   PDAAT(A, W, NDIM, NDIR);
   EIGK(W, E, NDIM, LD);

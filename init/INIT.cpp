@@ -53,8 +53,8 @@ bool isNullDirection(double product) { return !(product > 0.0); }
 double dbl(float x) { return static_cast<double>(x); }
 }  // namespace
 
-void INIT(float* WSUBJ, float* CONFIG, float* LOC5, int N, int NS, int NDIM, float* WMAT, float* DIST, float* LOC16,
-          float* LOC17, float* WORK, float* CONFIG2, float* WMAT2, float* WSTIM, int MDIM, int MDIM1) {
+void INIT(float* WSUBJ, float* CONFIG, float* LOC5, int N, int NS, int NDIM, float* WMAT, const float* DIST,
+          float* LOC16, float* LOC17, float* WORK, float* CONFIG2, float* WMAT2, float* WSTIM, int MDIM, int MDIM1) {
   // Checks and quick return.
   if (N < 1 || NS < 1 || NDIM < 1 || NDIM > MDIM || NDIM > kMaxDim) return;
 

@@ -7,6 +7,6 @@
 
 namespace korvex {
 
-void INIT(float* WSUBJ, float* CONFIG, float* LOC5, int N, int NS, int NDIM, float* WMAT, float* DIST, float* LOC16, float* LOC17, float* WORK, float* CONFIG2, float* WMAT2, float* WSTIM, int MDIM, int MDIM1);
+void INIT(float* WSUBJ, float* CONFIG, float* LOC5, int N, int NS, int NDIM, float* WMAT, const float* DIST, float* LOC16, float* LOC17, float* WORK, float* CONFIG2, float* WMAT2, float* WSTIM, int MDIM, int MDIM1);
 
 }  // namespace korvex

@@ -83,7 +83,7 @@ void INSWM(float* DSUM, float* CONFIG, float* LOC5, float* WSTIM, float* WMAT, f
   const Mat<float> X(CONFIG, N);
   const Mat<float> Y(LOC5, N);
   const Mat<float> S(WSTIM, N);
-  const Vec<float> U(LOC19);
+  const Vec<const float> U(LOC19);
   const Arr3<float> T(WORK, MDIM, MDIM);
   const double rN = 1.0 / N;
 

@@ -228,7 +228,7 @@ void scalarProducts(const Regions& R) {
     }
     const double g = total * rNSQ;
     if (PB.IDEBUG > 0) WRITE(REPORT, "(' SCALAR PRODUCTS FOR SUBJECT',I4)", k);
-    const Mat<float> Dk(D.at(1, 1, k), N);
+    const Mat<const float> Dk(D.at(1, 1, k), N);
     double s = 0.0;
     for (int j = 2; j <= N; ++j) {
       for (int i = 1; i <= j - 1; ++i) {
@@ -287,7 +287,7 @@ void modelStart(const Regions& R) {
     }
   } else {
     CJEIG(R.WMAT, R.CONFIG, R.LOC5, N, NDIM + 1, R.LOC17, R.WSTIM, R.LOC16, kStartFromIdentity, PB.MDIM1);
-    const Vec<float> E(R.LOC16);
+    const Vec<const float> E(R.LOC16);
     for (int a = 1; a <= NDIM; ++a) {
       const double e = std::sqrt(std::fabs(dbl(E(a))));
       for (int i = 1; i <= N; ++i) X(i, a) = static_cast<float>(dbl(X(i, a)) * e);
@@ -336,9 +336,9 @@ void readOptions(const Regions& R) {
 
 void printAndPunch(const Regions& R) {
   const int N = PB.N, NS = PB.NS, NCOL = PB.NCOL, NDIM = PB.NDIM;
-  const Mat<float> X(R.CONFIG, N);
-  const Mat<float> W(R.WSUBJ, NS);
-  const Mat<float> S(R.WSTIM, N);
+  const Mat<const float> X(R.CONFIG, N);
+  const Mat<const float> W(R.WSUBJ, NS);
+  const Mat<const float> S(R.WSTIM, N);
   if (PB.INITX > 0 || PB.INITW > 0 || PB.INITWS > 0 || PB.INITXC > 0) {
     PAGE(REPORT);
     WRITE(REPORT, "(' INITIAL CONFIGURATION'//)");

@@ -22,8 +22,8 @@ bool pointSettled(const Mat<float>& X, int I, const Vec<float>& old, int NDIM) {
 
 }  // namespace
 
-void COEF(float* R4, float* T2, float* P, float* U, float* V, int NDIM, float* CONFIG, int I, float* OLD, int N,
-          int MDIM) {
+void COEF(const float* R4, const float* T2, const float* P, const float* U, const float* V, int NDIM,
+          float* CONFIG, int I, float* OLD, int N, int MDIM) {
   if (NDIM < 1 || I < 1 || I > N) return;
 
   Mat<const float> r4(R4, MDIM), t2(T2, MDIM), p(P, MDIM);

@@ -82,12 +82,12 @@ void dataFromScratch(float* WORKp, bool linearInterval) {
 
 }  // namespace
 
-void DISTP(float* WSUBJ, float* CONFIG, float* DISPp, float* DISTp, float* WORKp, int* ORDERp, int* TIEBLK, int* TIEEND, float* SORTKEY, int* NCATPp, float* WSTIM, int* NOBSPp) {
+void DISTP(const float* WSUBJ, const float* CONFIG, float* DISPp, float* DISTp, float* WORKp, int* ORDERp, const int* TIEBLK, const int* TIEEND, float* SORTKEY, const int* NCATPp, const float* WSTIM, int* NOBSPp) {
   ParameterBlock& P = PB;
   const int N = P.N, NS = P.NS;
   const float MISSING = P.MISSING;
   Vec<float> DISP(DISPp);
-  Vec<float> DIST(DISTp);
+  Vec<const float> DIST(DISTp);
   Vec<float> WORK(WORKp);
   Vec<int> ORDER(ORDERp);
   Mat<int> NOBSP(NOBSPp, NS);

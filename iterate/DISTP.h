@@ -36,7 +36,7 @@
 
 namespace korvex {
 
-void DISTP(float* WSUBJ, float* CONFIG, float* DISP, float* DIST, float* WORK, int* ORDER, int* TIEBLK, int* TIEEND, float* SORTKEY, int* NCATP, float* WSTIM, int* NOBSP);
+void DISTP(const float* WSUBJ, const float* CONFIG, float* DISP, float* DIST, float* WORK, int* ORDER, const int* TIEBLK, const int* TIEEND, float* SORTKEY, const int* NCATP, const float* WSTIM, int* NOBSP);
 
 // The final-pass request travels in the sign of NOBSP(1,1); DISTP restores
 // the cell on entry. Unconditional data have no NOBSP region of their own:

@@ -15,13 +15,13 @@ bool pointFixed(int i) {
 
 }  // namespace
 
-void INNER(float* CONFIG, float* WSUBJ, float* B, float* TARGET, float* R4, float* T2, float* P, float* U, float* V,
-           float* OLD, int N, int NDIM, int NS, int MDIM, int NSQ, float* WSTIM) {
+void INNER(float* CONFIG, const float* WSUBJ, float* B, const float* TARGET, float* R4, float* T2, float* P,
+           float* U, float* V, float* OLD, int N, int NDIM, int NS, int MDIM, int NSQ, const float* WSTIM) {
   if (N < 2 || NDIM < 1 || NS < 1) return;
 
   const bool fullMatrix = PB.NSIM >= 2;
   const bool stimulusWeights = PB.NWE >= 2;
-  Mat<float> X(CONFIG, N);
+  Mat<const float> X(CONFIG, N);
   Mat<const float> W(WSUBJ, NS);
   Mat<const float> S(WSTIM, N);
   Mat<const float> T(TARGET, NSQ);

@@ -35,6 +35,6 @@
 
 namespace korvex {
 
-void INNER(float* CONFIG, float* WSUBJ, float* B, float* TARGET, float* R4, float* T2, float* P, float* U, float* V, float* OLD, int N, int NDIM, int NS, int MDIM, int NSQ, float* WSTIM);
+void INNER(float* CONFIG, const float* WSUBJ, float* B, const float* TARGET, float* R4, float* T2, float* P, float* U, float* V, float* OLD, int N, int NDIM, int NS, int MDIM, int NSQ, const float* WSTIM);
 
 }  // namespace korvex
