@@ -203,5 +203,28 @@ INSTANTIATE_TEST_SUITE_P(Decks, RobustRun, ::testing::ValuesIn(cases()),
                            return n;
                          });
 
+// A report named after the data file of the problem (INDATA = 8 reads
+// fort.8): creating the report used to empty the data file before the
+// matrices were read, losing the user's data.
+TEST(RobustFiles, ReportIsNeverTheDataFile) {
+  Deck d;
+  d.card3 = "   0   0   0   8   0   0   0   0   0   0   0";
+  const std::string full = d.text();
+  // The deck without its data lines, and the data lines as fort.8.
+  const std::size_t dataStart = full.find("(6E14.6)\n") + 9;
+  const std::string deck = full.substr(0, dataStart) + "END\n";
+  const std::string data = full.substr(dataStart, full.rfind("END\n") - dataStart);
+  for (const char* report : {"fort.8", "./fort.8"}) {
+    const RunResult r = runDeck(deck, std::string("deck.dek\n") + report + "\n", {{"fort.8", data}});
+    EXPECT_EQ(r.status, 1) << report;
+    EXPECT_EQ(r.file("fort.8"), data) << report;
+    EXPECT_NE(r.screen.find("IS THE DATA FILE fort.8."), std::string::npos) << report;
+  }
+  const RunResult ok = runDeck(deck, std::nullopt, {{"fort.8", data}});
+  EXPECT_EQ(ok.status, 0);
+  EXPECT_EQ(ok.file("fort.8"), data);
+  EXPECT_NE(ok.report.find("STRESS ="), std::string::npos);
+}
+
 }  // namespace
 }  // namespace korvex::test
