@@ -17,7 +17,7 @@ bool noVariance(double centred, double rawSquares, int n) {
 }
 
 float boundedRatio(double num, double den) {
-  if (den == 0.0) return num == 0.0 ? 0.0f : 1.0f;
+  if (den == 0.0) return 1.0f;
   const double r = num / den;
   if (!(std::fabs(r) <= static_cast<double>(FLT_MAX))) return r < 0.0 ? -FLT_MAX : FLT_MAX;
   return static_cast<float>(r);

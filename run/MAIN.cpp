@@ -14,6 +14,10 @@
 // - The report is refused, before anything is written, when it is the input
 //   deck under any name; an existing deck that cannot be read, and a report
 //   that cannot be created, are refused the same way.
+// - The report is refused in the same way when it is an existing data file
+//   "fort.N" of the current directory (N a unit that INDATA may name) under
+//   any name: opening the report empties it before a problem can read its
+//   matrices from it, so the user's data would be lost.
 // - End of input at a prompt is an empty reply (the unit table does this),
 //   so a piped run never waits.
 // - Exit status: 0 after a normal end (also when no deck name is given),
@@ -25,8 +29,11 @@
 //   and leaves no unit open, so runs in one process do not disturb each other.
 #include "run/MAIN.h"
 
+#include <cctype>
 #include <exception>
+#include <filesystem>
 #include <memory>
+#include <system_error>
 #include <string>
 #include <vector>
 
@@ -93,6 +100,25 @@ void writeNotFound(const std::string& name, const char* what) {
   }
 }
 
+// The data file "fort.N" of the current directory, for a unit N that INDATA
+// (an I4 field) may name, that is the same file as `name`; empty when there
+// is none.
+std::string dataFileOf(const std::string& name) {
+  std::error_code ec;
+  std::filesystem::directory_iterator it(".", ec), end;
+  for (; !ec && it != end; it.increment(ec)) {
+    const std::string file = it->path().filename().string();
+    if (file.size() < 6 || file.size() > 9 || file.compare(0, 5, "fort.") != 0) continue;
+    bool digits = true;
+    for (std::size_t k = 5; k < file.size(); ++k) digits = digits && std::isdigit(static_cast<unsigned char>(file[k]));
+    if (!digits) continue;
+    const long unit = std::stol(file.substr(5));
+    const bool dataUnit = unit > REPORT && unit != SCRATCH11 && unit != SCRATCH12 && unit != SCRATCH13;
+    if (dataUnit && sameFile(name, file)) return file;
+  }
+  return "";
+}
+
 // A fatal error of the dialogue: no report is open yet, so it goes to the
 // screen only, and the run goes on to its end.
 void dialogueError(const std::string& reason1, const std::string& reason2) {
@@ -143,6 +169,11 @@ bool dialogue() {
   if (sameFile(report, deck)) {
     dialogueError("THE OUTPUT FILE " + report + " IS THE INPUT FILE " + deck + ".",
                   "IT IS NOT WRITTEN, SO THAT THE INPUT IS KEPT. NAME ANOTHER OUTPUT FILE.");
+    return false;
+  }
+  if (const std::string data = dataFileOf(report); !data.empty()) {
+    dialogueError("THE OUTPUT FILE " + report + " IS THE DATA FILE " + data + ".",
+                  "IT IS NOT WRITTEN, SO THAT THE DATA ARE KEPT. NAME ANOTHER OUTPUT FILE.");
     return false;
   }
   if (!openWrite(REPORT, report)) {

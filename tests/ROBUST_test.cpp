@@ -157,6 +157,16 @@ Deck driftingQuentaris() {
   return d;
 }
 
+// A start configuration read from the deck whose points all coincide.
+Deck collapsedStart() {
+  Deck d;
+  d.NROW = d.NCOL = 6;
+  d.card3 = "   0   0   0   1   2   0   0   0   0   0   0";
+  d.blocks = "(2F10.4)\n";
+  for (int j = 1; j <= 6; ++j) d.blocks += "    0.0000    0.0000\n";
+  return d;
+}
+
 const std::vector<Case>& cases() {
   static const std::vector<Case> table = {
       // Unconditional data are not normalized: the stimulus-weight start
@@ -173,6 +183,17 @@ const std::vector<Case>& cases() {
          EXPECT_NE(r.report.find("OVERALL STRESS ="), std::string::npos);
          EXPECT_EQ(r.screen.find("SINGULAR"), std::string::npos);
          EXPECT_GT(history(r.report).size(), 100u);
+       }},
+      // Coincident points give distances and disparities that are all 0;
+      // that used to count as a perfect fit (SSTRESS 0, "S-STRESS LESS
+      // THAN", STRESS 0.000) for a configuration that fits nothing.
+      {"CollapsedStartIsNoFit", collapsedStart, 0,
+       [](const RunResult& r) {
+         const std::vector<double> h = history(r.report);
+         ASSERT_FALSE(h.empty());
+         EXPECT_EQ(h.front(), 1.0);
+         EXPECT_EQ(r.report.find("S-STRESS LESS THAN"), std::string::npos);
+         EXPECT_NE(r.report.find("STRESS = 1.000"), std::string::npos);
        }},
   };
   return table;
@@ -202,6 +223,29 @@ INSTANTIATE_TEST_SUITE_P(Decks, RobustRun, ::testing::ValuesIn(cases()),
                            }
                            return n;
                          });
+
+// A report named after the data file of the problem (INDATA = 8 reads
+// fort.8): creating the report used to empty the data file before the
+// matrices were read, losing the user's data.
+TEST(RobustFiles, ReportIsNeverTheDataFile) {
+  Deck d;
+  d.card3 = "   0   0   0   8   0   0   0   0   0   0   0";
+  const std::string full = d.text();
+  // The deck without its data lines, and the data lines as fort.8.
+  const std::size_t dataStart = full.find("(6E14.6)\n") + 9;
+  const std::string deck = full.substr(0, dataStart) + "END\n";
+  const std::string data = full.substr(dataStart, full.rfind("END\n") - dataStart);
+  for (const char* report : {"fort.8", "./fort.8"}) {
+    const RunResult r = runDeck(deck, std::string("deck.dek\n") + report + "\n", {{"fort.8", data}});
+    EXPECT_EQ(r.status, 1) << report;
+    EXPECT_EQ(r.file("fort.8"), data) << report;
+    EXPECT_NE(r.screen.find("IS THE DATA FILE fort.8."), std::string::npos) << report;
+  }
+  const RunResult ok = runDeck(deck, std::nullopt, {{"fort.8", data}});
+  EXPECT_EQ(ok.status, 0);
+  EXPECT_EQ(ok.file("fort.8"), data);
+  EXPECT_NE(ok.report.find("STRESS ="), std::string::npos);
+}
 
 }  // namespace
 }  // namespace korvex::test
