@@ -61,8 +61,9 @@ void invert2(Mat<float> a) {
 void MINV(float* A, int N, int ND) {
   if (N < 1) return;
   if (N == 1) {
-    if (negligiblePivot(A[0])) singularStop();
-    A[0] = 1.0f / A[0];
+    const Vec<float> a(A);
+    if (negligiblePivot(a(1))) singularStop();
+    a(1) = 1.0f / a(1);
     return;
   }
   if (N == 2) {
@@ -81,20 +82,23 @@ void MINV(float* A, int N, int ND) {
   for (int j = 2; j <= N; ++j)
     for (int i = 1; i <= N; ++i) a(i, j) = spread(i, j);
 
-  int r[MAXORD];
-  int c[MAXORD];
+  // The row and the column that the pivot of step k came from.
+  int pivotRows[MAXORD];
+  int pivotCols[MAXORD];
+  const Vec<int> r(pivotRows);
+  const Vec<int> c(pivotCols);
   for (int k = 1; k <= N; ++k) {
     float p = a(k, k);
-    r[k - 1] = k;
-    c[k - 1] = k;
+    r(k) = k;
+    c(k) = k;
     for (int j = k; j <= N; ++j)
       for (int i = k; i <= N; ++i)
         if (std::fabs(a(i, j)) >= std::fabs(p)) {
           p = a(i, j);
-          r[k - 1] = i;
-          c[k - 1] = j;
+          r(k) = i;
+          c(k) = j;
         }
-    const int rk = r[k - 1], ck = c[k - 1];
+    const int rk = r(k), ck = c(k);
     if (rk > k)
       for (int j = 1; j <= N; ++j) {
         const float h = -a(k, j);
@@ -122,14 +126,14 @@ void MINV(float* A, int N, int ND) {
   }
 
   for (int k = N - 1; k >= 1; --k) {
-    const int i = r[k - 1];
+    const int i = r(k);
     if (i > k)
       for (int j = 1; j <= N; ++j) {
         const float h = a(j, k);
         a(j, k) = -a(j, i);
         a(j, i) = h;
       }
-    const int j = c[k - 1];
+    const int j = c(k);
     if (j > k)
       for (int i2 = 1; i2 <= N; ++i2) {
         const float h = a(k, i2);

@@ -25,7 +25,9 @@ void INNER(float* CONFIG, const float* WSUBJ, float* B, const float* TARGET, flo
   Mat<const float> W(WSUBJ, NS);
   Mat<const float> S(WSTIM, N);
   Mat<const float> T(TARGET, NSQ);
-  Vec<float> b(B);
+  // The targets less the point's own terms, beta(j, m, 1) for the point's row
+  // and beta(j, m, 2) for its column (N x NS each).
+  const Arr3<float> b(B, N, NS);
   Mat<float> r4(R4, MDIM), t2(T2, MDIM), p(P, MDIM);
   Vec<float> u(U), v(V);
   // The sums are double precision: every single-precision value enters them
@@ -34,7 +36,7 @@ void INNER(float* CONFIG, const float* WSUBJ, float* B, const float* TARGET, flo
   auto w = [&](int m, int a) { return static_cast<double>(W(m, a)); };
   auto s = [&](int l, int a) { return static_cast<double>(S(l, a)); };
   auto t = [&](int k, int m) { return static_cast<double>(T(k, m)); };
-  auto bv = [&](int k) { return static_cast<double>(b(k)); };
+  auto bv = [&](int j, int m, int role) { return static_cast<double>(b(j, m, role)); };
 
   for (int i = 1; i <= N; ++i) {
     if (pointFixed(i)) continue;
@@ -64,12 +66,12 @@ void INNER(float* CONFIG, const float* WSUBJ, float* B, const float* TARGET, flo
       for (int j = 1; j <= N; ++j) {
         double beta = 0.0;
         if (j != i) {
-          beta = t((i - 1) * N + j, m);
+          beta = t(pairRow(i, j, N), m);
           for (int a = 1; a <= NDIM; ++a) {
             beta -= x(j, a) * x(j, a) * w(m, a) * s(i, a);
           }
         }
-        b((m - 1) * N + j) = static_cast<float>(beta);
+        b(j, m, 1) = static_cast<float>(beta);
       }
     }
     for (int a = 1; a <= NDIM; ++a) {
@@ -77,8 +79,8 @@ void INNER(float* CONFIG, const float* WSUBJ, float* B, const float* TARGET, flo
       for (int m = 1; m <= NS; ++m) {
         double xb = 0.0, bb = 0.0;
         for (int j = 1; j <= N; ++j) {
-          xb += x(j, a) * bv((m - 1) * N + j);
-          bb += bv((m - 1) * N + j);
+          xb += x(j, a) * bv(j, m, 1);
+          bb += bv(j, m, 1);
         }
         sumU += w(m, a) * xb;
         sumV += w(m, a) * bb;
@@ -110,17 +112,16 @@ void INNER(float* CONFIG, const float* WSUBJ, float* B, const float* TARGET, flo
           }
         }
       }
-      const int base = N * NS;
       for (int m = 1; m <= NS; ++m) {
         for (int j = 1; j <= N; ++j) {
           double beta = 0.0;
           if (j != i) {
-            beta = t((j - 1) * N + i, m);
+            beta = t(pairRow(j, i, N), m);
             for (int a = 1; a <= NDIM; ++a) {
               beta -= x(j, a) * x(j, a) * w(m, a) * s(j, a);
             }
           }
-          b(base + (m - 1) * N + j) = static_cast<float>(beta);
+          b(j, m, 2) = static_cast<float>(beta);
         }
       }
       for (int a = 1; a <= NDIM; ++a) {
@@ -128,7 +129,7 @@ void INNER(float* CONFIG, const float* WSUBJ, float* B, const float* TARGET, flo
         for (int m = 1; m <= NS; ++m) {
           double xb = 0.0, bb = 0.0;
           for (int j = 1; j <= N; ++j) {
-            const double sb = s(j, a) * bv(base + (m - 1) * N + j);
+            const double sb = s(j, a) * bv(j, m, 2);
             xb += sb * x(j, a);
             bb += sb;
           }

@@ -14,7 +14,7 @@ void SQDIF(const float* CONFIG, float* DELTA, int N, int NDIM) {
     for (int i = 1; i <= N; ++i) {
       for (int j = 1; j <= N; ++j) {
         const double diff = static_cast<double>(X(i, a)) - static_cast<double>(X(j, a));
-        D((i - 1) * N + j, a) = static_cast<float>(diff * diff);
+        D(pairRow(i, j, N), a) = static_cast<float>(diff * diff);
       }
     }
   }

@@ -20,13 +20,13 @@ void TARGT(const float* DISP, float* TARGET, int N, int NS, int NSIM, float SSTR
     Mat<float> T(TARGET, NSQ);
     int k = 0;
     for (int m = 1; m <= NS; ++m) {
-      for (int i = 1; i <= N; ++i) T((i - 1) * N + i, m) = 0.0f;
+      for (int i = 1; i <= N; ++i) T(pairRow(i, i, N), m) = 0.0f;
       for (int i = 2; i <= N; ++i) {
         for (int j = 1; j <= i - 1; ++j) {
           ++k;
           const float t = static_cast<float>(f * static_cast<double>(H(k)));
-          T((i - 1) * N + j, m) = t;
-          T((j - 1) * N + i, m) = t;
+          T(pairRow(i, j, N), m) = t;
+          T(pairRow(j, i, N), m) = t;
         }
       }
     }

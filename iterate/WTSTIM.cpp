@@ -65,7 +65,7 @@ void NNSTIM(int i, float* WSTIM, const float* WSUBJ, const float* DELTA, const f
       double den = 0.0;
       for (int m = 1; m <= NS; ++m) {
         for (int j = 1; j <= N; ++j) {
-          const int k = (i - 1) * N + j;
+          const int k = pairRow(i, j, N);
           double e = tt(k, m);
           for (int c = 1; c <= NDIM; ++c) {
             if (c != b) e -= dd(k, c) * vv(c) * static_cast<double>(W(m, c));
@@ -106,7 +106,7 @@ void WTSTIM(float* WSTIM, const float* WSUBJ, const float* DELTA, const float* T
         for (int m = 1; m <= NS; ++m) g += static_cast<double>(W(m, a)) * static_cast<double>(W(m, b));
         double pairs = 0.0;
         for (int j = 1; j <= N; ++j) {
-          const int k = (i - 1) * N + j;
+          const int k = pairRow(i, j, N);
           pairs += dd(k, a) * dd(k, b);
         }
         BM(a, b) = static_cast<float>(pairs * g);
@@ -118,7 +118,7 @@ void WTSTIM(float* WSTIM, const float* WSUBJ, const float* DELTA, const float* T
     for (int b = 1; b <= NDIM; ++b) {
       double sum = 0.0;
       for (int j = 1; j <= N; ++j) {
-        const int k = (i - 1) * N + j;
+        const int k = pairRow(i, j, N);
         double tw = 0.0;
         for (int m = 1; m <= NS; ++m) tw += tt(k, m) * static_cast<double>(W(m, b));
         sum += dd(k, b) * tw;

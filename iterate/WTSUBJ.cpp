@@ -65,7 +65,7 @@ void NNSUBJ(int m, float* WSUBJ, const float* WSTIM, const float* DELTA, const f
       double den = 0.0;
       for (int i = 1; i <= N; ++i) {
         for (int j = 1; j <= N; ++j) {
-          const int k = (i - 1) * N + j;
+          const int k = pairRow(i, j, N);
           double e = tt(k, m);
           for (int c = 1; c <= NDIM; ++c) {
             if (c != b) e -= dd(k, c) * static_cast<double>(S(i, c)) * vv(c);
@@ -106,7 +106,7 @@ void WTSUBJ(float* WSUBJ, const float* WSTIM, const float* DELTA, const float* T
         const double ss = static_cast<double>(S(i, a)) * static_cast<double>(S(i, b));
         double pairs = 0.0;
         for (int j = 1; j <= N; ++j) {
-          const int k = (i - 1) * N + j;
+          const int k = pairRow(i, j, N);
           pairs += dd(k, a) * dd(k, b);
         }
         sum += ss * pairs;
@@ -123,7 +123,7 @@ void WTSUBJ(float* WSUBJ, const float* WSTIM, const float* DELTA, const float* T
       for (int i = 1; i <= N; ++i) {
         double row = 0.0;
         for (int j = 1; j <= N; ++j) {
-          const int k = (i - 1) * N + j;
+          const int k = pairRow(i, j, N);
           row += tt(k, m) * dd(k, b);
         }
         sum += static_cast<double>(S(i, b)) * row;

@@ -50,11 +50,12 @@ void listRows(const Mat<float>& A, int first, int last, int numberBase, bool low
 int compact(float* V) {
   const int N = PB.N, NCOL = PB.NCOL;
   Vec<float> v(V);
+  const Mat<float> cells(V, N * N);
   int to = 0;
   for (int k = 1; k <= PB.NS; ++k)
     for (int i = 1; i <= N; ++i)
       for (int j = 1; j <= N; ++j)
-        if (i > NCOL && j <= NCOL) v(++to) = v((k - 1) * N * N + (i - 1) * N + j);
+        if (i > NCOL && j <= NCOL) v(++to) = cells(pairRow(i, j, N), k);
   return to;
 }
 
@@ -195,8 +196,9 @@ void STEP4(float* DISP, float* DIST, float* WMAT, float* CONFIG, float* WSUBJ, f
           OUTS(disp.at(p), N, 1, 1, WMAT);
         } else {
           // The cells run row by row; the listing wants data rows as rows.
+          const Vec<const float> cells(disp.at(p));
           for (int i = 1; i <= N; ++i)
-            for (int j = 1; j <= N; ++j) W(i, j) = disp(p + (i - 1) * N + (j - 1));
+            for (int j = 1; j <= N; ++j) W(i, j) = cells(pairRow(i, j, N));
           OUTA(WMAT, N, -1);
         }
       }

@@ -55,6 +55,11 @@ struct Arr3 {
   T* at(int i, int j, int k) const { return &(*this)(i, j, k); }
 };
 
+// The row of the ordered pair (i, j) of n points in an array that has one
+// row per ordered pair, the pairs numbered row after row (j running fastest):
+// the layout of the squared coordinate differences and of the targets.
+inline int pairRow(int i, int j, int n) { return (i - 1) * n + j; }
+
 // A strided run of values, such as row i of a column-major matrix: the
 // formatted-record layer takes it as an implied-DO list X(i,1), ..., X(i,n).
 template <class T>
