@@ -51,6 +51,18 @@ bool isNullDirection(double product) { return !(product > 0.0); }
 
 // A single-precision value widened for a double-precision sum.
 double dbl(float x) { return static_cast<double>(x); }
+
+// The bilinear form v_l' B_k v_m of columns l and m of the N-point basis V
+// with matrix k of Bk, summed in double precision (inner sum over j first).
+double bilinear(const Arr3<const float>& Bk, int k, const Mat<float>& V, int l, int m, int N) {
+  double outer = 0.0;
+  for (int i = 1; i <= N; ++i) {
+    double inner = 0.0;
+    for (int j = 1; j <= N; ++j) inner += dbl(Bk(j, i, k)) * dbl(V(j, l));
+    outer += inner * dbl(V(i, m));
+  }
+  return outer;
+}
 }  // namespace
 
 void INIT(float* WSUBJ, float* CONFIG, float* LOC5, int N, int NS, int NDIM, float* WMAT, const float* DIST,
@@ -76,12 +88,7 @@ void INIT(float* WSUBJ, float* CONFIG, float* LOC5, int N, int NS, int NDIM, flo
   for (int k = 1; k <= NS; ++k) {
     for (int m = 1; m <= NDIM; ++m) {
       for (int l = m; l <= NDIM; ++l) {
-        double outer = 0.0;
-        for (int i = 1; i <= N; ++i) {
-          double inner = 0.0;
-          for (int j = 1; j <= N; ++j) inner += dbl(Bk(j, i, k)) * dbl(V(j, l));
-          outer += inner * dbl(V(i, m));
-        }
+        const double outer = bilinear(Bk, k, V, l, m, N);
         const double product = dbl(e[l]) * dbl(e[m]);
         const double factor = isNullDirection(product) ? 0.0 : 1.0 / std::sqrt(product);
         const float c = static_cast<float>(outer * factor);
@@ -167,12 +174,7 @@ void INIT(float* WSUBJ, float* CONFIG, float* LOC5, int N, int NS, int NDIM, flo
   for (int k = 1; k <= NS; ++k) {
     for (int m = 1; m <= NDIM; ++m) {
       for (int l = m; l <= NDIM; ++l) {
-        double outer = 0.0;
-        for (int i = 1; i <= N; ++i) {
-          double inner = 0.0;
-          for (int j = 1; j <= N; ++j) inner += dbl(Bk(j, i, k)) * dbl(X(j, l));
-          outer += inner * dbl(X(i, m));
-        }
+        const double outer = bilinear(Bk, k, X, l, m, N);
         Pk(l, m) = static_cast<float>(outer);
         Pk(m, l) = static_cast<float>(outer);
       }

@@ -90,15 +90,6 @@ constexpr float kValueLimit = 1.0E15f;
 
 bool unusableValue(float x) { return !(std::fabs(x) <= kValueLimit); }
 
-// A count as text, converted by the format layer.
-std::string num(int n) {
-  const std::array<fmt::Item, 1> items{fmt::item(n)};
-  const std::vector<std::string> rec = fmt::write(fmt::cached("(I11)"), items);
-  const std::string s = rec.empty() ? std::string() : rec.front();
-  const size_t first = s.find_first_not_of(' ');
-  return first == std::string::npos ? std::string() : s.substr(first);
-}
-
 std::string trimmed(const std::string& s) { return s.substr(0, s.find_last_not_of(' ') + 1); }
 
 // The format card of a block as a format for rows of NDIM reals. A card that
@@ -134,7 +125,7 @@ void readBlock(const Mat<float>& A, int first, int last, const std::string& bloc
   if (!card.ok()) INPUTERR(card, block + ", FORMAT CARD");
   const fmt::Format f = blockFormat(card, block);
   for (int j = first; j <= last; ++j) {
-    const std::string what = block + ", ROW " + num(j - first + 1);
+    const std::string what = block + ", ROW " + numberText(j - first + 1);
     const IoResult r = READ(DECK, f, row(A, j, PB.NDIM));
     if (!r.ok()) INPUTERR(r, what);
     for (int a = 1; a <= PB.NDIM; ++a) {
@@ -143,7 +134,7 @@ void readBlock(const Mat<float>& A, int first, int last, const std::string& bloc
       refused.status = fmt::ReadResult::Bad;
       refused.firstCol = 0;
       refused.lastCol = 0;
-      refused.message = "VALUE " + num(a) + " OF THE ROW IS NOT A NUMBER OF MAGNITUDE AT MOST 1.0E15.";
+      refused.message = "VALUE " + numberText(a) + " OF THE ROW IS NOT A NUMBER OF MAGNITUDE AT MOST 1.0E15.";
       INPUTERR(refused, what);
     }
   }

@@ -35,15 +35,6 @@ float structuralFill(double cut) {
   return fill;
 }
 
-// An integer as text without blanks, converted by the format layer.
-std::string num(int n) {
-  const std::array<fmt::Item, 1> items{fmt::item(n)};
-  const std::vector<std::string> rec = fmt::write(fmt::cached("(I11)"), items);
-  const std::string s = rec.empty() ? std::string() : rec.front();
-  const size_t first = s.find_first_not_of(' ');
-  return first == std::string::npos ? std::string() : s.substr(first);
-}
-
 std::string trimmed(const std::string& s) {
   const size_t first = s.find_first_not_of(' ');
   if (first == std::string::npos) return std::string();
@@ -52,7 +43,7 @@ std::string trimmed(const std::string& s) {
 
 // What a fatal message names as being read: the matrix and the row as the
 // user counts them (for rectangular data the row stimulus).
-std::string rowName(int k, int r) { return "MATRIX " + num(k) + ", ROW " + num(r); }
+std::string rowName(int k, int r) { return "MATRIX " + numberText(k) + ", ROW " + numberText(r); }
 
 // Units that must never be read as data: the punch file, the report, the
 // scratch units, and numbers that name no unit.
@@ -73,7 +64,7 @@ bool refusedDataUnit(int unit) {
     what = "IT IS NOT A UNIT NUMBER.";
   }
   const std::string reasons[] = {
-      "DATA CANNOT BE READ FROM UNIT INDATA = " + num(unit) + ": " + what,
+      "DATA CANNOT BE READ FROM UNIT INDATA = " + numberText(unit) + ": " + what,
       "USE INDATA = 1 (THE INPUT DECK) OR A UNIT N OF 4 OR MORE OTHER THAN 11, 12, 13",
       "(READ FROM THE FILE fort.N).",
   };
@@ -101,7 +92,7 @@ bool unusableValue(float x) { return !(std::fabs(x) <= kDataLimit); }
   } else {
     found = "IS NOT A FINITE NUMBER";
   }
-  r.message = "VALUE " + num(position) + " OF THE ROW " + found +
+  r.message = "VALUE " + numberText(position) + " OF THE ROW " + found +
               "; DATA VALUES MUST LIE BETWEEN -1.0E15 AND 1.0E15.";
   INPUTERR(r, what);
 }

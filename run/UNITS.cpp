@@ -244,15 +244,15 @@ struct ConsoleSource final : fmt::RecordSource {
   }
 };
 
-// The number as text, converted by the format layer.
-std::string number(int n) {
-  const std::vector<std::string> rec = fmt::write(fmt::cached("(I11)"), std::span<const fmt::Item>(std::array{fmt::item(n)}));
-  const std::string& s = rec.empty() ? std::string() : rec.front();
+}  // namespace
+
+std::string numberText(int n) {
+  const std::array<fmt::Item, 1> items{fmt::item(n)};
+  const std::vector<std::string> rec = fmt::write(fmt::cached("(I11)"), items);
+  const std::string s = rec.empty() ? std::string() : rec.front();
   const size_t first = s.find_first_not_of(' ');
   return first == std::string::npos ? std::string() : s.substr(first);
 }
-
-}  // namespace
 
 std::unique_ptr<Console> makeConsole(std::istream& in, std::ostream& out, bool terminal) {
   return std::make_unique<StreamConsole>(in, out, terminal);
@@ -330,7 +330,7 @@ void writeRecords(int unit, const fmt::Format& f, std::span<const fmt::Item> ite
     recs = fmt::write(f, items);
   } catch (const fmt::FormatError& e) {
     const std::string reasons[] = {"THE OUTPUT FORMAT " + e.text + " CANNOT BE USED:",
-                                   std::string(e.what()) + " (COLUMN " + number(e.position) + ")."};
+                                   std::string(e.what()) + " (COLUMN " + numberText(e.position) + ")."};
     FATALERR("COMPUTATIONS TERMINATED.", reasons);
   }
   for (const std::string& r : recs) putRecord(unit, r);
@@ -433,19 +433,19 @@ void INPUTERR(const IoResult& r, std::string_view what) {
   const std::string file = r.file.empty() ? std::string("(NO FILE)") : r.file;
   std::vector<std::string> reasons;
   if (r.status == fmt::ReadResult::End) {
-    reasons.push_back("CANNOT READ " + std::string(what) + ": FILE " + file + ", LINE " + number(r.line + 1) + ".");
+    reasons.push_back("CANNOT READ " + std::string(what) + ": FILE " + file + ", LINE " + numberText(r.line + 1) + ".");
     reasons.push_back(r.line == 0 ? std::string("THE FILE IS EMPTY.")
-                                  : "THE FILE ENDS AFTER LINE " + number(r.line) + ".");
+                                  : "THE FILE ENDS AFTER LINE " + numberText(r.line) + ".");
   } else if (r.firstCol > 0) {
-    reasons.push_back("CANNOT READ " + std::string(what) + ": FILE " + file + ", LINE " + number(r.line) +
-                      ", COLUMNS " + number(r.firstCol) + "-" + number(r.lastCol) + ".");
+    reasons.push_back("CANNOT READ " + std::string(what) + ": FILE " + file + ", LINE " + numberText(r.line) +
+                      ", COLUMNS " + numberText(r.firstCol) + "-" + numberText(r.lastCol) + ".");
     std::string found = "FOUND '" + r.field + "'";
     if (!r.message.empty()) found += ": " + r.message;
     if (found.back() != '.') found += '.';
     reasons.push_back(found);
   } else {
     std::string where = "CANNOT READ " + std::string(what) + ": FILE " + file;
-    if (r.line > 0) where += ", LINE " + number(r.line);
+    if (r.line > 0) where += ", LINE " + numberText(r.line);
     reasons.push_back(where + ".");
     if (!r.message.empty()) reasons.push_back(r.message);
   }

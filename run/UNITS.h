@@ -117,6 +117,10 @@ void CLEAR();          // clears the screen, cursor to the top left corner
 void HITR();           // empty line, " Hit <RETURN>", then reads one line
 void PAGE(int unit);   // one (A1) record holding a form feed
 
+// An integer as message text without blanks: the format layer's I11
+// conversion with its leading blanks removed.
+std::string numberText(int n);
+
 // --- Ending the run ------------------------------------------------------
 // Raised by STOPRUN and caught only by MAIN, which closes every unit and
 // returns the status.
