@@ -1,3 +1,20 @@
+// Reads the control cards of the next problem of the deck (unit DECK): the
+// title card and the three parameter cards. Resets the parameter block PB,
+// applies the defaults, corrects inconsistent options with a warning, writes
+// the title page and the option listing to the report, opens the punch file
+// when NPH >= 1, and lays out the work area (POINTERS).
+//
+// Outputs: IEND = 0 when a problem was read; NREQ is then the number of words
+// it needs (the largest int for a problem whose counts do not fit 32-bit
+// arithmetic, so that the size check refuses it). IEND = 1 when the run ends:
+// an end card, the end of the deck before a title card (the normal end of
+// the job, with its message in the report), or a fatal error after which
+// RS.STATUS is 1; NREQ is then not set.
+//
+// Unreadable parameter cards and a deck that ends inside a problem's control
+// cards end the run with an input error naming the file, the line, the card
+// and the field (it does not return). The decisions taken for doubtful
+// inputs are listed in STEP0.cpp.
 #pragma once
 
 namespace korvex {

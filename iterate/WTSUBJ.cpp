@@ -5,34 +5,14 @@
 #include <cmath>
 
 #include "init/MINV.h"
+#include "iterate/WTRULES.h"
 #include "run/VIEW.h"
 
 namespace korvex {
 
-namespace {
-
-constexpr int kMaxSweeps = 20;
-constexpr float kWeightLimit = 0.0005f;
-
-// The sweep left every weight within the limit of its value before it.
-bool weightsSettled(const Vec<float>& v, const Mat<float>& W, int m, int NDIM) {
-  for (int a = 1; a <= NDIM; ++a) {
-    if (!(std::fabs(v(a) - W(m, a)) <= kWeightLimit)) return false;
-  }
-  return true;
-}
-
-// Some dimension has a zero weight in every matrix.
-bool zeroDimension(const Mat<float>& W, int NS, int NDIM) {
-  for (int a = 1; a <= NDIM; ++a) {
-    bool allZero = true;
-    for (int m = 1; m <= NS && allZero; ++m) allZero = W(m, a) == 0.0f;
-    if (allZero) return true;
-  }
-  return false;
-}
-
-}  // namespace
+using wtrules::kMaxSweeps;
+using wtrules::weightsSettled;
+using wtrules::zeroDimension;
 
 void NNSUBJ(int m, float* WSUBJ, const float* WSTIM, const float* DELTA, const float* TARGET, float* V, int N,
             int NS, int NDIM) {

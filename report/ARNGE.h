@@ -6,7 +6,12 @@
 // into decreasing order by a straight insertion sort on the negated keys
 // that moves an entry only past strictly larger ones, so equal keys keep
 // their order; the permutation is applied by column swaps to CONFIG and to
-// the weights the model has. KEYS (at least NDIM reals) receives the keys.
+// the weights the model has. KEYS (at least NDIM reals) receives the keys,
+// each summed in double precision and stored once in single precision.
+//
+// Degenerate cases: with NDIM <= 1 there is nothing to order, and NDIM > 6
+// exceeds the sort's records; both return at once, leaving every array,
+// KEYS included, as it was.
 #pragma once
 
 namespace korvex {
