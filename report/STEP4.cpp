@@ -21,6 +21,16 @@ namespace korvex {
 
 namespace {
 
+// Standardized coordinates and flattened weights are plotted on the fixed
+// range -2.5 ... 2.5 on both axes.
+constexpr float kPlotBound = 2.5f;
+// Weight plots run up to 1.0 across and 0.9 up, from 0, or from -1.0 and
+// -0.9 when negative weights are allowed.
+constexpr float kWeightMaxH = 1.0f;
+constexpr float kWeightMaxV = 0.9f;
+// Plot mode: points marked by letters, with the centre axes.
+constexpr int kLetterPlot = 2;
+
 const std::string kLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
 
 std::string letter(int i) { return std::string(1, kLetters[static_cast<size_t>((i - 1) % 52)]); }
@@ -161,24 +171,24 @@ void STEP4(float* DISP, float* DIST, float* WMAT, float* CONFIG, float* WSUBJ, f
   // Configuration and weight plots.
   if (PB.NPT != 0) {
     const bool negative = PB.NNC == 1;
-    const float hmin = negative ? -1.0f : 0.0f, vmin = negative ? -0.9f : 0.0f;
-    const int wmode = negative ? -2 : 2;
+    const float hmin = negative ? -kWeightMaxH : 0.0f, vmin = negative ? -kWeightMaxV : 0.0f;
+    const int wmode = negative ? -kLetterPlot : kLetterPlot;
     if (NDIM == 1) {
       PAGE(REPORT);
       WRITE(REPORT, "(A80/6X,'DERIVED STIMULUS CONFIGURATION'/6X,'ONE DIMENSIONAL PLOT')", TITLE);
-      PLOTR(X.col(1), X.col(1), 2.5f, 2.5f, -2.5f, -2.5f, N, REPORT, 2, N);
+      PLOTR(X.col(1), X.col(1), kPlotBound, kPlotBound, -kPlotBound, -kPlotBound, N, REPORT, kLetterPlot, N);
     }
     for (int j2 = 2; j2 <= NDIM; ++j2) {
       for (int j1 = 1; j1 < j2; ++j1) {
         plotTitlePair("(A80/6X,'DERIVED STIMULUS CONFIGURATION'/6X,'DIMENSION',I3,' (HORIZONTAL)  VS  DIMENSION',I3,' (VERTICAL)')", j1, j2);
-        PLOTR(X.col(j1), X.col(j2), 2.5f, 2.5f, -2.5f, -2.5f, N, REPORT, 2, N);
+        PLOTR(X.col(j1), X.col(j2), kPlotBound, kPlotBound, -kPlotBound, -kPlotBound, N, REPORT, kLetterPlot, N);
         if (subjectWeights) {
           plotTitlePair("(A80/6X,'DERIVED SUBJECT WEIGHTS'/6X,'DIMENSION',I3,' (HORIZONTAL)  VS  DIMENSION',I3,' (VERTICAL)')", j1, j2);
-          PLOTR(WS.col(j1), WS.col(j2), 1.0f, 0.9f, hmin, vmin, NS, REPORT, wmode, NS);
+          PLOTR(WS.col(j1), WS.col(j2), kWeightMaxH, kWeightMaxV, hmin, vmin, NS, REPORT, wmode, NS);
         }
         if (stimulusWeights) {
           plotTitlePair("(A80/6X,'DERIVED STIMULUS WEIGHTS'/6X,'DIMENSION',I3,' (HORIZONTAL)  VS  DIMENSION',I3,' (VERTICAL)')", j1, j2);
-          PLOTR(WT.col(j1), WT.col(j2), 1.0f, 0.9f, hmin, vmin, N, REPORT, wmode, N);
+          PLOTR(WT.col(j1), WT.col(j2), kWeightMaxH, kWeightMaxV, hmin, vmin, N, REPORT, wmode, N);
         }
       }
     }
@@ -339,12 +349,12 @@ void STEP4(float* DISP, float* DIST, float* WMAT, float* CONFIG, float* WSUBJ, f
       if (NV == 1) {
         PAGE(REPORT);
         WRITE(REPORT, "(A80/6X,'FLATENNED SUBJECT WEIGHTS'/6X,'ONE VARIABLE PLOT')", TITLE);
-        PLOTR(WS.col(1), WS.col(1), 2.5f, 2.5f, -2.5f, -2.5f, NS, REPORT, 2, NS);
+        PLOTR(WS.col(1), WS.col(1), kPlotBound, kPlotBound, -kPlotBound, -kPlotBound, NS, REPORT, kLetterPlot, NS);
       }
       for (int j2 = 2; j2 <= NV; ++j2)
         for (int j1 = 1; j1 < j2; ++j1) {
           plotTitlePair("(A80/6X,'FLATTENED SUBJECT WEIGHTS'/6X,'VARIABLE',I3,'  (HORIZONTAL)  VS  VARIABLE',I3,'  (VERTICAL)')", j1, j2);
-          PLOTR(WS.col(j1), WS.col(j2), 2.5f, 2.5f, -2.5f, -2.5f, NS, REPORT, 2, NS);
+          PLOTR(WS.col(j1), WS.col(j2), kPlotBound, kPlotBound, -kPlotBound, -kPlotBound, NS, REPORT, kLetterPlot, NS);
         }
     }
   }
