@@ -40,6 +40,10 @@ bool stepStillLarge(double underRoot) {
   return underRoot < 0.0 || std::sqrt(underRoot) > static_cast<double>(kDecrement);
 }
 
+// The Hessian of the loss has no usable inverse: the Newton step is undefined
+// and the search stops at the point it has.
+bool singularHessian(double det) { return det == 0.0 || !std::isfinite(det); }
+
 float toFloat(double h) { return h > static_cast<double>(FLT_MAX) ? FLT_MAX : static_cast<float>(h); }
 
 double signedRoot(float D) { return D >= 0.0f ? std::sqrt(static_cast<double>(D)) : -std::sqrt(-static_cast<double>(D)); }
@@ -98,7 +102,7 @@ void LINT(float* Hp, const float* Dp, int L, const float* xp) {
       const double hbb = -(3.0 * a2 * s.v2 + 6.0 * ab * s.v + 3.0 * s.n * b2 - s.D);
       const double hab = -(3.0 * a2 * s.v3 + 6.0 * ab * s.v2 + 3.0 * b2 * s.v - s.vD);
       const double delta = haa * hbb - hab * hab;
-      if (delta == 0.0 || !std::isfinite(delta)) break;
+      if (singularHessian(delta)) break;
       const double m11 = hbb / delta, m12 = -hab / delta, m22 = haa / delta;
       const double da = m11 * ga + m12 * gb;
       const double db = m12 * ga + m22 * gb;
