@@ -40,7 +40,7 @@ void PDSTRS(float* D, float* M1, int N, int ASYM, float& S, float& R) {
   for (int i = 1; i <= N; ++i)
     for (int j = 1; j <= (asym ? N : i - 1); ++j) {
       if (i == j) continue;
-      const double delta = d(i, j), x = dist(i, j);
+      const double delta = static_cast<double>(d(i, j)), x = static_cast<double>(dist(i, j));
       sumE2 += (delta - x) * (delta - x);
       sumD += delta;
       sumD2 += delta * delta;

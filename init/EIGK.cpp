@@ -168,10 +168,16 @@ void completeColumn(Mat<float> a, Vec<const float> E, int N, int i) {
 // normal for the orders the system uses.
 constexpr int SAFEXP = 40;
 
+// A nonzero largest magnitude outside the safe range asks for an exact
+// power-of-two scaling first; a zero matrix needs none.
 bool outsideSafeRange(float amax) {
   return amax > 0.0f && (amax > std::ldexp(1.0f, SAFEXP) || amax < std::ldexp(1.0f, -SAFEXP));
 }
 
+// The eigenpairs of the N x N matrix a (N >= 2, entries in the safe range):
+// the closed form for N = 2, else the Jacobi sweeps. On return a holds the
+// eigenvectors and e the eigenvalues. For N >= 3 a zero matrix gives the
+// unit vectors and zero eigenvalues without any rotation.
 void eigenOfScaled(Mat<float> a, Vec<float> e, float* E, int N) {
   if (N == 2) {
     closedForm2(a, e);
@@ -198,7 +204,7 @@ void eigenOfScaled(Mat<float> a, Vec<float> e, float* E, int N) {
       for (int j = i + 1; j <= N; ++j) {
         double p = 0.0, q = 0.0;
         for (int k = 1; k <= N; ++k) {
-          const double ai = a(k, i), aj = a(k, j);
+          const double ai = static_cast<double>(a(k, i)), aj = static_cast<double>(a(k, j));
           p += ai * aj;
           q += (ai - aj) * (ai + aj);
         }

@@ -86,6 +86,8 @@ void fatal(const char* reason, int& IEND) {
   IEND = 1;
 }
 
+// A title card that holds only the word END, starting in column 1 or 2,
+// ends the job.
 bool isEndCard(const std::string& title) {
   const size_t first = title.find_first_not_of(' ');
   if (first == std::string::npos || first > 1) return false;
@@ -95,6 +97,9 @@ bool isEndCard(const std::string& title) {
 
 std::string nsLabel(int NS) { return label(NS == 1 ? "MATRIX" : "MATRICES", 8); }
 
+// The label functions that take their option by reference also normalize it:
+// a code outside the listed ones takes the default, so that what the listing
+// shows is what the computation uses.
 std::string ndtypLabel(int& NDTYP) {
   if (NDTYP == 1) return label("RATIO", 8);
   if (NDTYP == 2) return label("INTERVAL", 8);
@@ -103,6 +108,7 @@ std::string ndtypLabel(int& NDTYP) {
   return label("ORDINAL", 8);
 }
 
+// NSIM already lies in 0 ... 5.
 std::string nsimLabel(int NSIM) {
   const char* const names[6] = {"SYMMETRIC-DISSIMILARITY",   "SYMMETRIC-SIMILARITY",
                                 "ASYMMETRIC-DISSIMILARITY",  "ASYMMETRIC-SIMILARITY",

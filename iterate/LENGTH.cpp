@@ -38,7 +38,7 @@ void LENGTH(const float* Dp, float* Hp, int N) {
     double a = 0.0, b = 0.0;
     for (int k = 1; k <= N; ++k) {
       if (H(k) == MISSING) continue;
-      const double d = D(k), h = H(k);
+      const double d = static_cast<double>(D(k)), h = static_cast<double>(H(k));
       a += d * d;
       b += d * h;
     }

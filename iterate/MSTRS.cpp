@@ -16,6 +16,9 @@ bool noVariance(double centred, double rawSquares, int n) {
   return centred <= 4.0 * n * DBL_EPSILON * rawSquares;
 }
 
+// The stress quotient stored in single precision: 1 (no fit) when the
+// denominator vanishes, and a quotient beyond single range held at the
+// largest finite value of its sign, so the report never shows an infinity.
 float boundedRatio(double num, double den) {
   if (den == 0.0) return 1.0f;
   const double r = num / den;
@@ -35,7 +38,7 @@ void MSTRS(int N, float* Hp, const float* Dp, float& S, float& Q) {
   double sH = 0.0, sHH = 0.0, sD = 0.0, sDD = 0.0, sDH = 0.0, sErr = 0.0;
   for (int k = 1; k <= N; ++k) {
     if (H(k) == MISSING) continue;
-    const double h = H(k), d = D(k);
+    const double h = static_cast<double>(H(k)), d = static_cast<double>(D(k));
     ++nObs;
     sH += h;
     sHH += h * h;

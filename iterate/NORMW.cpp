@@ -15,6 +15,8 @@ bool hasLength(double S) { return S > 0.0; }
 // taken as 0.
 double target(float rsq) { return rsq > 0.0f ? static_cast<double>(rsq) : 0.0; }
 
+// Row i of W times the factor f, each product formed in double precision and
+// stored once in single precision.
 void scaleRow(Mat<float>& W, int i, int NDIM, double f) {
   for (int a = 1; a <= NDIM; ++a) W(i, a) = static_cast<float>(static_cast<double>(W(i, a)) * f);
 }
@@ -28,7 +30,7 @@ void NORMW(float* M, int ROWS, int NDIM, float RHO, const float* RHOROW, int IFL
   double S = 0.0;
   for (int i = 1; i <= ROWS; ++i) {
     for (int a = 1; a <= NDIM; ++a) {
-      const double w = W(i, a);
+      const double w = static_cast<double>(W(i, a));
       S += w * w;
     }
     if (IFLAG != 1) {

@@ -25,7 +25,7 @@ void NORMX(float* CONFIG, float* WSUBJ, int N, int NS, int NDIM, int NWE) {
     const double mean = sum / N;
     for (int i = 1; i <= N; ++i) X(i, a) = static_cast<float>(static_cast<double>(X(i, a)) - mean);
     for (int i = 1; i <= N; ++i) {
-      const double x = X(i, a);
+      const double x = static_cast<double>(X(i, a));
       S += x * x;
     }
     if (NWE != 0) {

@@ -27,21 +27,27 @@ void BOTH(std::string_view format, const T&... xs) {
   WRITE(CONSOLE, format, xs...);
 }
 
-void stopMessage(int rule) {
+// Why the iterations stop, in the order the rules are tested.
+enum class StopRule { None, NegativeImprovement, MinimumStress, SmallImprovement, LastIteration };
+
+// The stopping message of a rule, to the report and the screen, then the
+// pause for the reader.
+void stopMessage(StopRule rule) {
   switch (rule) {
-    case 1:
+    case StopRule::NegativeImprovement:
       BOTH("(/' KORVEX WARNING:  ITERATIONS TERMINATED BECAUSE OF NEGATIVE SSTRESS IMPROVEMENT.'/18X,"
            "'DATA MAY BE ILL-CONDITIONED OR THERE MAY BE A PROGRAM ERROR.'//)");
       break;
-    case 2:
+    case StopRule::MinimumStress:
       BOTH(kStopped);
       BOTH("(T19,'S-STRESS LESS THAN',F9.6//)", PB.STMIN);
       break;
-    case 3:
+    case StopRule::SmallImprovement:
       BOTH(kStopped);
       BOTH("(T19,'SSTRESS IMPROVEMENT LESS THAN',F9.6//)", PB.EPSI);
       break;
-    default:
+    case StopRule::LastIteration:
+    case StopRule::None:
       BOTH(kStopped);
       BOTH("(T19,'THIS IS ITERATION',I4//)", PB.MAXIT);
       break;
@@ -70,7 +76,7 @@ void STEP3(int* ORDER, int* TIEBLK, int* TIEEND, float* DISP, float* WORK, float
   (void)DIST;
   ISKIP = 0;
   if (lastIteration(0, PB.MAXIT)) {
-    stopMessage(4);
+    stopMessage(StopRule::LastIteration);
     return;
   }
 
@@ -84,17 +90,17 @@ void STEP3(int* ORDER, int* TIEBLK, int* TIEEND, float* DISP, float* WORK, float
       WRITE(REPORT, kHistory, it, PB.SSTRESS, delta);
       WRITE(CONSOLE, kHistory, it, PB.SSTRESS, delta);
     }
-    int rule = 0;
+    StopRule rule = StopRule::None;
     if (negativeImprovement(delta)) {
-      rule = 1;
+      rule = StopRule::NegativeImprovement;
     } else if (belowMinimumStress(PB.SSTRESS, PB.STMIN)) {
-      rule = 2;
+      rule = StopRule::MinimumStress;
     } else if (smallImprovement(delta, PB.EPSI)) {
-      rule = 3;
+      rule = StopRule::SmallImprovement;
     } else if (lastIteration(it, PB.MAXIT)) {
-      rule = 4;
+      rule = StopRule::LastIteration;
     }
-    if (rule != 0) {
+    if (rule != StopRule::None) {
       stopMessage(rule);
       return;
     }

@@ -103,6 +103,9 @@ int gridPosition(float t, int size) {
   return static_cast<int>(t);
 }
 
+// The symbol of point i: A ... Z, a ... z in turn (repeating after 52), or
+// for rectangular data lower case for the column stimuli and upper case for
+// the row stimuli, each repeating after 26.
 char letter(int i, bool rectangular) {
   if (rectangular) {
     const int NCOL = PB.NCOL;
@@ -112,6 +115,10 @@ char letter(int i, bool rectangular) {
   return LETTERS[static_cast<size_t>((i - 1) % 52)];
 }
 
+// The mark of a grid cell that one more point falls on, in a plot without
+// letters: X for the first point, then 2 ... 9, then M for ten or more (where
+// it stays). A cell showing anything else (blank, axis rule or crossing)
+// counts as holding no point.
 char nextCount(char held) {
   const size_t k = COUNTS.find(held);
   if (k == std::string_view::npos) return COUNTS[0];  // blank, rule or crossing
