@@ -336,18 +336,31 @@ void writeRecords(int unit, const fmt::Format& f, std::span<const fmt::Item> ite
   for (const std::string& r : recs) putRecord(unit, r);
 }
 
+namespace {
+
+// One formatted read from the source. A format that the layer refuses while
+// reading reads as a bad record whose message is the layer's reason, so that
+// the caller reports it like any unreadable record.
+fmt::ReadResult readGuarded(const fmt::Format& f, fmt::RecordSource& src, std::span<const fmt::Item> items) {
+  fmt::ReadResult rr;
+  try {
+    rr = fmt::read(f, src, items);
+  } catch (const fmt::FormatError& e) {
+    rr.status = fmt::ReadResult::Bad;
+    rr.message = e.what();
+  }
+  return rr;
+}
+
+}  // namespace
+
 IoResult readRecords(int unit, const fmt::Format& f, std::span<const fmt::Item> items) {
   IoResult r;
   r.file = unitFileName(unit);
   fmt::ReadResult rr;
   if (unit == CONSOLE) {
     ConsoleSource src;
-    try {
-      rr = fmt::read(f, src, items);
-    } catch (const fmt::FormatError& e) {
-      rr.status = fmt::ReadResult::Bad;
-      rr.message = e.what();
-    }
+    rr = readGuarded(f, src, items);
   } else {
     LineFile* lf = readFile(unit, r);
     if (lf == nullptr) {
@@ -357,12 +370,7 @@ IoResult readRecords(int unit, const fmt::Format& f, std::span<const fmt::Item> 
     }
     r.file = lf->name;
     LineSource src(*lf);
-    try {
-      rr = fmt::read(f, src, items);
-    } catch (const fmt::FormatError& e) {
-      rr.status = fmt::ReadResult::Bad;
-      rr.message = e.what();
-    }
+    rr = readGuarded(f, src, items);
     r.line = static_cast<int>(lf->pos);
   }
   r.status = rr.status;
