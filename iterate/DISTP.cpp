@@ -107,8 +107,8 @@ void DISTP(const float* WSUBJ, const float* CONFIG, float* DISPp, float* DISTp, 
   // The primary approach sorts a tie block in SORTKEY (region WMAT); a
   // partition longer than the region sorts in its own slice of DISP.
   const int sortRoom = REGSIZ(3);
-  float A[25] = {};
-  float C[5] = {};
+  float A[POLYF_ORDER * POLYF_ORDER] = {};
+  float C[POLYF_ORDER] = {};
   double sumS = 0.0;
 
   auto ordinalMissingFill = [&](const Partition& t) {

@@ -21,6 +21,7 @@ namespace {
 constexpr int GRIDMAX = 101;  // the grid is at most 101 x 101 cells
 constexpr int BORDER = 115;   // border line buffer
 constexpr int LABELS = 11;    // labelled ticks per axis
+constexpr int INTERVALS = LABELS - 1;  // tick intervals per axis
 
 // Code page 437 box-drawing characters.
 constexpr char HRULE = '\xC4';
@@ -41,8 +42,10 @@ constexpr float RAISEDMIN = 0.00001f;  // lower bound of the positive-range mode
 // The character grid, addressed (column, line); each line is contiguous.
 struct Grid {
   std::array<char, GRIDMAX * GRIDMAX> cells;
-  char& operator()(int col, int line) { return cells[static_cast<size_t>((line - 1) * GRIDMAX + (col - 1))]; }
-  std::string line(int l, int width) const { return std::string(&cells[static_cast<size_t>((l - 1) * GRIDMAX)], static_cast<size_t>(width)); }
+  char& operator()(int col, int line) { return Mat<char>(cells.data(), GRIDMAX)(col, line); }
+  std::string line(int l, int width) const {
+    return std::string(Mat<const char>(cells.data(), GRIDMAX).col(l), static_cast<size_t>(width));
+  }
 };
 
 // A dimension plotted against itself.
@@ -139,10 +142,10 @@ fmt::Format labelFormat(int XT) {
 void PPLOT(const float* X, const float* Y, int NPTS, float XMIN, float XMAX, float YMIN, float YMAX, int MODE, int IUNIT, int LINES, int COLS) {
   const int W0 = std::min(COLS - 15, GRIDMAX);
   const int H0 = std::min(LINES - 6, GRIDMAX);
-  const int XT = std::max(1, (W0 - 1) / 10);
-  const int YT = std::max(1, (H0 - 1) / 10);
-  const int W = 10 * XT + 1;
-  const int H = 10 * YT + 1;
+  const int XT = std::max(1, (W0 - 1) / INTERVALS);
+  const int YT = std::max(1, (H0 - 1) / INTERVALS);
+  const int W = INTERVALS * XT + 1;
+  const int H = INTERVALS * YT + 1;
   const int CX = W / 2 + 1;
   const int CY = H / 2 + 1;
   const int AMODE = MODE < 0 ? -MODE : MODE;
