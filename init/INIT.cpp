@@ -54,7 +54,7 @@ double dbl(float x) { return static_cast<double>(x); }
 
 // The bilinear form v_l' B_k v_m of columns l and m of the N-point basis V
 // with matrix k of Bk, summed in double precision (inner sum over j first).
-double bilinear(const Arr3<const float>& Bk, int k, const Mat<float>& V, int l, int m, int N) {
+double bilinear(const Arr3<const float>& Bk, int k, const Mat<const float>& V, int l, int m, int N) {
   double outer = 0.0;
   for (int i = 1; i <= N; ++i) {
     double inner = 0.0;

@@ -13,7 +13,7 @@ constexpr int kMaxSweeps = 30;
 constexpr float kCoordLimit = 1.0E-4f;
 
 // No coordinate of the point moved by more than the limit in the sweep.
-bool pointSettled(const Mat<float>& X, int I, const Vec<float>& old, int NDIM) {
+bool pointSettled(const Mat<const float>& X, int I, const Vec<const float>& old, int NDIM) {
   for (int a = 1; a <= NDIM; ++a) {
     if (!(std::fabs(X(I, a) - old(a)) <= kCoordLimit)) return false;
   }

@@ -17,7 +17,7 @@ inline constexpr float kWeightLimit = 0.0005f;
 
 // The sweep left every weight v(1 ... NDIM) of row r within the limit of the
 // value W(r, .) it had before the sweep. A NaN never counts as settled.
-inline bool weightsSettled(const Vec<float>& v, const Mat<float>& W, int r, int NDIM) {
+inline bool weightsSettled(const Vec<const float>& v, const Mat<const float>& W, int r, int NDIM) {
   for (int a = 1; a <= NDIM; ++a) {
     if (!(std::fabs(v(a) - W(r, a)) <= kWeightLimit)) return false;
   }
@@ -26,7 +26,7 @@ inline bool weightsSettled(const Vec<float>& v, const Mat<float>& W, int r, int 
 
 // Some dimension has the weight 0 in every one of the rows 1 ... rows (the
 // solution is to be abandoned). With no rows every dimension counts as zero.
-inline bool zeroDimension(const Mat<float>& W, int rows, int NDIM) {
+inline bool zeroDimension(const Mat<const float>& W, int rows, int NDIM) {
   for (int a = 1; a <= NDIM; ++a) {
     bool allZero = true;
     for (int r = 1; r <= rows && allZero; ++r) allZero = W(r, a) == 0.0f;

@@ -47,7 +47,7 @@ constexpr const char* kRow = "(I10,7X,A1,F10.4,5F12.4)";
 // A subject row of weirdness and six weights keeps every field on one line.
 constexpr const char* kRow7 = "(I10,7X,A1,F10.4,6F12.4)";
 
-void listRows(const Mat<float>& A, int first, int last, int numberBase, bool lowerCase, bool upperCase, int NDIM) {
+void listRows(const Mat<const float>& A, int first, int last, int numberBase, bool lowerCase, bool upperCase, int NDIM) {
   for (int i = first; i <= last; ++i) {
     const int number = i - numberBase;
     const std::string sym = lowerCase ? lower(number) : (upperCase ? upper(number) : letter(number));

@@ -12,6 +12,7 @@
 
 #include <cassert>
 #include <cstddef>
+#include <type_traits>
 
 namespace korvex {
 
@@ -20,6 +21,10 @@ struct Vec {
   T* p = nullptr;
   Vec() = default;
   explicit Vec(T* first) : p(first) {}
+  // A read-only view of the same storage, for routines that only read.
+  template <class U>
+    requires std::is_same_v<const U, T> && (!std::is_same_v<U, T>)
+  Vec(const Vec<U>& v) : p(v.p) {}
   T& operator()(int i) const {
     assert(p != nullptr && i >= 1);
     return p[i - 1];
@@ -34,6 +39,10 @@ struct Mat {
   int ld = 0;  // leading dimension (rows of storage)
   Mat() = default;
   Mat(T* first, int leading) : p(first), ld(leading) {}
+  // A read-only view of the same storage, for routines that only read.
+  template <class U>
+    requires std::is_same_v<const U, T> && (!std::is_same_v<U, T>)
+  Mat(const Mat<U>& m) : p(m.p), ld(m.ld) {}
   T& operator()(int i, int j) const {
     assert(p != nullptr && i >= 1 && i <= ld && j >= 1);
     return p[(static_cast<std::ptrdiff_t>(j) - 1) * ld + (i - 1)];
