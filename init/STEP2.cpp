@@ -419,9 +419,14 @@ int nominalPartition(int* ORDER, const float* DISP, float* DIST, int o, int L, b
   return c;
 }
 
+// The partitions of the data as the conditionality defines them (the whole
+// data, one per matrix, or one per row of every matrix): for ordinal data
+// their sorted order and tie blocks, for nominal data their category codes
+// (NCAT, or NCATP per partition). Other data types have nothing to prepare.
 void partitions(int* ORDER, int* TIEBLK, int* TIEEND, const float* DISP, float* DIST, int* NCATP, const int* NOBSP) {
   const int N = PB.N, NS = PB.NS, NCELL = PB.NCELL, NTOT = PB.NTOT;
-  TIEEND[0] = 1;
+  const Vec<int> tieend(TIEEND);
+  tieend(1) = 1;  // the tie-block table starts empty: the next free word is 1
   const Mat<const int> nobsp(NOBSP, NS);
   const Mat<int> ncatp(NCATP, NS);
   if (PB.NDTYP == 3) {

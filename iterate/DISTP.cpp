@@ -29,6 +29,10 @@ struct Partition {
   int diagonal = 0;       // cell number of the row's diagonal cell (row partitions)
 };
 
+// The model's squared distances of every used cell, in cell order, into DIST
+// and a copy into WORK: each summed over the dimensions in double precision
+// and stored once in single precision. The asymmetric models round the
+// squared difference to single precision before weighting it.
 void squaredDistances(const float* WSUBJp, const float* CONFIGp, const float* WSTIMp, float* DISTp, float* WORKp) {
   const ParameterBlock& P = PB;
   const int N = P.N, r = P.NDIM;
