@@ -178,7 +178,7 @@ bool outsideSafeRange(float amax) {
 // the closed form for N = 2, else the Jacobi sweeps. On return a holds the
 // eigenvectors and e the eigenvalues. For N >= 3 a zero matrix gives the
 // unit vectors and zero eigenvalues without any rotation.
-void eigenOfScaled(Mat<float> a, Vec<float> e, float* E, int N) {
+void eigenOfScaled(Mat<float> a, Vec<float> e, int N) {
   if (N == 2) {
     closedForm2(a, e);
     return;
@@ -256,7 +256,7 @@ void eigenOfScaled(Mat<float> a, Vec<float> e, float* E, int N) {
     for (int k = 1; k <= N; ++k) a(k, i) = a(k, i) / e(i);
   }
   for (int i = 1; i <= N; ++i)
-    if (e(i) == 0.0f) completeColumn(a, Vec<const float>(E), N, i);
+    if (e(i) == 0.0f) completeColumn(a, e, N, i);
 }
 
 }  // namespace
@@ -275,7 +275,7 @@ void EIGK(float* A, float* E, int N, int ND) {
   for (int i = 1; i <= N; ++i)
     for (int k = 1; k <= N; ++k) amax = std::fmax(amax, std::fabs(a(k, i)));
   if (!outsideSafeRange(amax)) {
-    eigenOfScaled(a, e, E, N);
+    eigenOfScaled(a, e, N);
     return;
   }
   // A power of two scales exactly: the vectors are those of the scaled
@@ -284,7 +284,7 @@ void EIGK(float* A, float* E, int N, int ND) {
   std::frexp(amax, &ex);
   for (int i = 1; i <= N; ++i)
     for (int k = 1; k <= N; ++k) a(k, i) = std::ldexp(a(k, i), -ex);
-  eigenOfScaled(a, e, E, N);
+  eigenOfScaled(a, e, N);
   constexpr float kLargest = std::numeric_limits<float>::max();
   for (int i = 1; i <= N; ++i) e(i) = std::fmax(-kLargest, std::fmin(kLargest, std::ldexp(e(i), ex)));
 }
