@@ -2,15 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "run/PARAM.h"
 #include "run/UNITS.h"
+#include "tests/support/REPORTCAP.h"
 
 namespace korvex {
 namespace {
@@ -76,32 +73,8 @@ TEST(BLOC2, FillsTheTableUpToItsLastPair) {
   EXPECT_EQ(s.table, (std::vector<int>{1, 2, 3, 2, -1, -1}));
 }
 
-class BLOC2Overflow : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("korvex-bloc2-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-    console_ = makeConsole(in_, out_, false);
-    openUnits(*console_);
-    ASSERT_TRUE(openWrite(REPORT, (dir_ / "report.txt").string()));
-  }
-  void TearDown() override {
-    closeUnits();
-    std::filesystem::remove_all(dir_);
-  }
-  std::string report() const {
-    std::ifstream f(dir_ / "report.txt", std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), {});
-  }
-  std::filesystem::path dir_;
-  std::istringstream in_;
-  std::ostringstream out_;
-  std::unique_ptr<Console> console_;
-};
-
-TEST_F(BLOC2Overflow, SecondBlockOfASmallTableEndsTheRunWithTheReportMessage) {
+TEST(BLOC2Overflow, SecondBlockOfASmallTableEndsTheRunWithTheReportMessage) {
+  test::ReportCapture cap;
   PB = ParameterBlock{};
   PB.NDMX = 4;
   std::vector<int> table(5, -1);
@@ -113,15 +86,15 @@ TEST_F(BLOC2Overflow, SecondBlockOfASmallTableEndsTheRunWithTheReportMessage) {
   } catch (const RunEnded& e) {
     status = e.status;
   }
-  closeUnits();
+  const std::string report = cap.report();
   EXPECT_NE(status, -1);
   EXPECT_NE(status, 0);
   EXPECT_EQ(nb, 3);
   EXPECT_EQ(table, (std::vector<int>{1, 2, -1, -1, -1}));
-  EXPECT_EQ(report(),
+  EXPECT_EQ(report,
             "\n KORVEX FATAL ERROR:    COMPUTATIONS TERMINATED\n"
             "        MAXIMUM NUMBER OF TIE-BLOCKS EXCEEDS     4\n");
-  EXPECT_EQ(out_.str(), "") << "the report only";
+  EXPECT_EQ(cap.screen(), "") << "the report only";
 }
 
 }  // namespace

@@ -3,15 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "run/UNITS.h"
+#include "tests/support/REPORTCAP.h"
 #include "tests/support/SYMMAT.h"
 
 namespace korvex {
@@ -104,76 +101,60 @@ TEST(MINV, LeadingDimensionAboveOrderKeepsStorageBeyondThePackedBlock) {
   for (size_t k = static_cast<size_t>(ND) * N; k < a.size(); ++k) EXPECT_EQ(a[k], 55.0f);
 }
 
-// The singular-matrix stop, over a unit table in a fresh folder: the message
-// goes to the console only, and the run ends with a non-zero status.
-class MINVStop : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("korvex-minv-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-    console_ = makeConsole(in_, out_, false);
-    openUnits(*console_);
-    ASSERT_TRUE(openWrite(REPORT, (dir_ / "report.txt").string()));
-  }
-  void TearDown() override {
-    closeUnits();
-    std::filesystem::remove_all(dir_);
-  }
-  // Runs MINV; returns the exit status it ended the run with, or -1.
-  int status(Matrix a, int N) {
-    try {
-      MINV(a.data(), N, N);
-    } catch (const RunEnded& e) {
-      closeUnits();
-      return e.status;
-    }
-    closeUnits();
-    return -1;
-  }
-  std::string report() const {
-    std::ifstream f(dir_ / "report.txt", std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), {});
-  }
-  std::filesystem::path dir_;
-  std::istringstream in_;
-  std::ostringstream out_;
-  std::unique_ptr<Console> console_;
+// The singular-matrix stop: the message goes to the console only, and the run
+// ends with a non-zero status. runMINV runs MINV over a fresh unit table and
+// returns the exit status it ended the run with (-1 when it returned) and
+// what the screen and the report then show.
+struct Stop {
+  int status;
+  std::string screen, report;
 };
+Stop runMINV(Matrix a, int N) {
+  test::ReportCapture cap;
+  int status = -1;
+  try {
+    MINV(a.data(), N, N);
+  } catch (const RunEnded& e) {
+    status = e.status;
+  }
+  const std::string report = cap.report();
+  return {status, cap.screen(), report};
+}
 
 const char kSingular[] = "\n KORVEX FATAL ERROR:  INVERSE OF A SINGULAR MATRIX ATTEMPED.\n";
 
-TEST_F(MINVStop, ZeroRowEndsTheRunWithTheConsoleMessage) {
-  EXPECT_NE(status({1, 0, 3, 2, 0, 1, 4, 0, 5}, 3), -1);  // row 2 is zero
-  EXPECT_EQ(out_.str(), kSingular);
-  EXPECT_EQ(report(), "");
+TEST(MINVStop, ZeroRowEndsTheRunWithTheConsoleMessage) {
+  const Stop s = runMINV({1, 0, 3, 2, 0, 1, 4, 0, 5}, 3);  // row 2 is zero
+  EXPECT_NE(s.status, -1);
+  EXPECT_EQ(s.screen, kSingular);
+  EXPECT_EQ(s.report, "");
 }
 
-TEST_F(MINVStop, NegligibleTrailingSubmatrixEndsTheRun) {
-  EXPECT_NE(status({1, 0, 0, 0, 1e-21f, -1e-21f, 0, 1e-21f, 1e-21f}, 3), -1);
-  EXPECT_EQ(out_.str(), kSingular);
+TEST(MINVStop, NegligibleTrailingSubmatrixEndsTheRun) {
+  const Stop s = runMINV({1, 0, 0, 0, 1e-21f, -1e-21f, 0, 1e-21f, 1e-21f}, 3);
+  EXPECT_NE(s.status, -1);
+  EXPECT_EQ(s.screen, kSingular);
 }
 
-TEST_F(MINVStop, SingularOrdersOneAndTwoStopInsteadOfDividingByZero) {
+TEST(MINVStop, SingularOrdersOneAndTwoStopInsteadOfDividingByZero) {
   const struct {
     Matrix a;
     int N;
   } cases[] = {{{0.0f}, 1}, {{1e-21f}, 1}, {{1, 2, 2, 4}, 2}, {{0, 0, 0, 0}, 2}, {{1e-21f, 0, 0, 1e-21f}, 2}};
   for (const auto& c : cases) {
-    out_.str("");
-    openUnits(*console_);
-    EXPECT_NE(status(c.a, c.N), -1) << c.a[0];
-    EXPECT_EQ(out_.str(), kSingular);
+    const Stop s = runMINV(c.a, c.N);
+    EXPECT_NE(s.status, -1) << c.a[0];
+    EXPECT_EQ(s.screen, kSingular);
   }
 }
 
-TEST_F(MINVStop, OrderAboveThePivotRecordsEndsTheRun) {
+TEST(MINVStop, OrderAboveThePivotRecordsEndsTheRun) {
   const int N = 31;
   Matrix a(N * N, 0.0f);
   for (int i = 0; i < N; ++i) a[i * N + i] = 1.0f;
-  EXPECT_NE(status(a, N), -1);
-  EXPECT_EQ(out_.str(), "\n KORVEX FATAL ERROR:  ORDER OF MATRIX TO BE INVERTED EXCEEDS 30\n");
+  const Stop s = runMINV(a, N);
+  EXPECT_NE(s.status, -1);
+  EXPECT_EQ(s.screen, "\n KORVEX FATAL ERROR:  ORDER OF MATRIX TO BE INVERTED EXCEEDS 30\n");
 }
 
 }  // namespace
