@@ -6,8 +6,6 @@
 
 #include <array>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 #include <random>
 #include <sstream>
 #include <string>
@@ -26,6 +24,7 @@
 #include "run/UNITS.h"
 #include "run/VIEW.h"
 #include "tests/support/DECKS.h"
+#include "tests/support/REPORTCAP.h"
 #include "tests/support/RUNDECK.h"
 
 namespace korvex {
@@ -37,30 +36,12 @@ constexpr int LD = 6;
 class ReportFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() / ("korvex_pd_" + std::to_string(::getpid()) + "_" +
-                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir_);
-    console_ = makeConsole(in_, out_, false);
-    openUnits(*console_);
-    ASSERT_TRUE(openWrite(REPORT, (dir_ / "report.txt").string()));
     PB = ParameterBlock{};
     PB.TITLE = std::string(80, ' ');
   }
-  void TearDown() override {
-    closeUnits();
-    std::filesystem::remove_all(dir_);
-  }
-  std::string report() {
-    closeUnits();
-    std::ifstream f(dir_ / "report.txt", std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-  }
-  std::filesystem::path dir_;
-  std::istringstream in_;
-  std::ostringstream out_;
-  std::unique_ptr<Console> console_;
+  // Closes the units and returns the report text.
+  std::string report() { return cap_.report(); }
+  test::ReportCapture cap_;
 };
 
 std::vector<std::string> lines(const std::string& text) {
