@@ -3,13 +3,9 @@
 #include "report/STEP4.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
-#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,6 +14,7 @@
 #include "run/PARAM.h"
 #include "run/UNITS.h"
 #include "tests/support/DECKS.h"
+#include "tests/support/REPORTCAP.h"
 #include "tests/support/RUNDECK.h"
 
 namespace korvex {
@@ -366,22 +363,11 @@ TEST(STEP4, MoreThanFiftyTwoStimuliCycleThroughTheSymbols) {
 // report on a temporary file.
 class STEP4Direct : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() / ("korvex_step4_" + std::to_string(::getpid()) + "_" +
-                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir_);
-    console_ = makeConsole(in_, out_, false);
-  }
-  void TearDown() override {
-    closeUnits();
-    std::filesystem::remove_all(dir_);
-  }
   // Runs STEP4 with the subject weights W (NS x NDIM, column-major) and
   // returns the report's lines.
   std::vector<std::string> run(int NS, int NDIM, std::vector<float> W) {
     const int N = 3;
-    openUnits(*console_);
-    EXPECT_TRUE(openWrite(REPORT, (dir_ / "report.txt").string()));
+    test::ReportCapture cap;
     PB = ParameterBlock{};
     PB.TITLE = std::string(80, ' ');
     PB.NROW = PB.NCOL = PB.N = N;
@@ -402,16 +388,8 @@ class STEP4Direct : public ::testing::Test {
     int K = 1;
     STEP4(disp.data(), dist.data(), wmat.data(), config.data(), W.data(), keys.data(), wstim.data(), work.data(), work.data(),
           work.data(), work.data(), keys.data(), K);
-    closeUnits();
-    std::ifstream f(dir_ / "report.txt", std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return lines(ss.str());
+    return lines(cap.report());
   }
-  std::filesystem::path dir_;
-  std::istringstream in_;
-  std::ostringstream out_;
-  std::unique_ptr<Console> console_;
 };
 
 TEST_F(STEP4Direct, SixDimensionsKeepTheWeirdnessAndSixWeightsOnOneLine) {
