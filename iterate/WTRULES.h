@@ -1,10 +1,12 @@
-// The stopping rules that the subject-weight and stimulus-weight refits
-// (WTSUBJ and NNSUBJ, WTSTIM and NNSTIM) share, so that both kinds of weight
-// settle under the same limit and are abandoned under the same test.
+// What the subject-weight and stimulus-weight updates (WTSUBJ and NNSUBJ,
+// WTSTIM and NNSTIM) share: the stopping rules, so that both kinds of weight
+// settle under the same limit and are abandoned under the same test, and the
+// cyclic coordinate descent of the non-negative refit.
 // W is a weight matrix with one row per subject or stimulus and NDIM columns.
 #pragma once
 
 #include <cmath>
+#include <utility>
 
 #include "run/VIEW.h"
 
@@ -33,6 +35,42 @@ inline bool zeroDimension(const Mat<const float>& W, int rows, int NDIM) {
     if (allZero) return true;
   }
   return false;
+}
+
+// The non-negative refit of row r of the weights M (NDIM columns) by cyclic
+// coordinate descent, with v (NDIM reals) as the working row. A row without
+// a negative weight is left alone. Otherwise its first negative weight a0 is
+// set to 0 and each sweep refits weights b = 1 ... NDIM in turn (the first
+// sweep starts after a0) to max(0, num/den), where sums(b) returns the
+// (num, den) of weight b's least-squares update with the others held at v;
+// den = 0 sets the weight to 0, since the loss does not depend on it. After
+// each sweep the row is stored; the refit ends when it has settled or after
+// kMaxSweeps sweeps.
+template <class Sums>
+void refitNonNegative(const Mat<float>& M, int r, const Vec<float>& v, int NDIM, Sums sums) {
+  int a0 = 0;
+  for (int a = 1; a <= NDIM; ++a) {
+    v(a) = M(r, a);
+    if (a0 == 0 && v(a) < 0.0f) a0 = a;
+  }
+  if (a0 == 0) return;
+
+  v(a0) = 0.0f;
+  if (NDIM == 1) {
+    M(r, 1) = 0.0f;
+    return;
+  }
+  for (int sweep = 1; sweep <= kMaxSweeps; ++sweep) {
+    const int bFirst = sweep == 1 ? (a0 == NDIM ? 1 : a0 + 1) : 1;
+    for (int b = bFirst; b <= NDIM; ++b) {
+      const auto [num, den] = sums(b);
+      const float vb = den > 0.0 ? static_cast<float>(num / den) : 0.0f;
+      v(b) = vb < 0.0f ? 0.0f : vb;
+    }
+    const bool settled = weightsSettled(v, M, r, NDIM);
+    for (int a = 1; a <= NDIM; ++a) M(r, a) = v(a);
+    if (settled) return;
+  }
 }
 
 }  // namespace korvex::wtrules

@@ -3,6 +3,7 @@
 #include "iterate/WTSTIM.h"
 
 #include <cmath>
+#include <utility>
 
 #include "init/MINV.h"
 #include "iterate/WTRULES.h"
@@ -10,8 +11,6 @@
 
 namespace korvex {
 
-using wtrules::kMaxSweeps;
-using wtrules::weightsSettled;
 using wtrules::zeroDimension;
 
 void NNSTIM(int i, float* WSTIM, const float* WSUBJ, const float* DELTA, const float* TARGET, float* V, int N,
@@ -26,42 +25,23 @@ void NNSTIM(int i, float* WSTIM, const float* WSUBJ, const float* DELTA, const f
   auto tt = [&](int k, int m) { return static_cast<double>(T(k, m)); };
   auto vv = [&](int a) { return static_cast<double>(v(a)); };
 
-  int a0 = 0;
-  for (int a = 1; a <= NDIM; ++a) {
-    v(a) = S(i, a);
-    if (a0 == 0 && v(a) < 0.0f) a0 = a;
-  }
-  if (a0 == 0) return;
-
-  v(a0) = 0.0f;
-  if (NDIM == 1) {
-    S(i, 1) = 0.0f;
-    return;
-  }
-  for (int sweep = 1; sweep <= kMaxSweeps; ++sweep) {
-    const int bFirst = sweep == 1 ? (a0 == NDIM ? 1 : a0 + 1) : 1;
-    for (int b = bFirst; b <= NDIM; ++b) {
-      double num = 0.0;
-      double den = 0.0;
-      for (int m = 1; m <= NS; ++m) {
-        for (int j = 1; j <= N; ++j) {
-          const int k = pairRow(i, j, N);
-          double e = tt(k, m);
-          for (int c = 1; c <= NDIM; ++c) {
-            if (c != b) e -= dd(k, c) * vv(c) * static_cast<double>(W(m, c));
-          }
-          const double x = dd(k, b) * static_cast<double>(W(m, b));
-          num += e * x;
-          den += x * x;
+  wtrules::refitNonNegative(S, i, v, NDIM, [&](int b) {
+    double num = 0.0;
+    double den = 0.0;
+    for (int m = 1; m <= NS; ++m) {
+      for (int j = 1; j <= N; ++j) {
+        const int k = pairRow(i, j, N);
+        double e = tt(k, m);
+        for (int c = 1; c <= NDIM; ++c) {
+          if (c != b) e -= dd(k, c) * vv(c) * static_cast<double>(W(m, c));
         }
+        const double x = dd(k, b) * static_cast<double>(W(m, b));
+        num += e * x;
+        den += x * x;
       }
-      const float vb = den > 0.0 ? static_cast<float>(num / den) : 0.0f;
-      v(b) = vb < 0.0f ? 0.0f : vb;
     }
-    const bool settled = weightsSettled(v, S, i, NDIM);
-    for (int a = 1; a <= NDIM; ++a) S(i, a) = v(a);
-    if (settled) return;
-  }
+    return std::pair{num, den};
+  });
 }
 
 void WTSTIM(float* WSTIM, const float* WSUBJ, const float* DELTA, const float* TARGET, float* A, float* V, float* C,
