@@ -10,6 +10,7 @@
 
 #include "format/FORMAT.h"
 #include "format/ITEMS.h"
+#include "report/SYMBOL.h"
 #include "run/PARAM.h"
 #include "run/UNITS.h"
 #include "run/VIEW.h"
@@ -35,7 +36,6 @@ constexpr char RIGHTLABEL = '\xC3';
 constexpr char TICK = '\xC2';
 constexpr char CROSS = '\xC5';
 
-constexpr std::string_view LETTERS = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
 constexpr std::string_view COUNTS = "X23456789M";
 constexpr float RAISEDMIN = 0.00001f;  // lower bound of the positive-range mode
 
@@ -106,17 +106,8 @@ int gridPosition(float t, int size) {
   return static_cast<int>(t);
 }
 
-// The symbol of point i: A ... Z, a ... z in turn (repeating after 52), or
-// for rectangular data lower case for the column stimuli and upper case for
-// the row stimuli, each repeating after 26.
-char letter(int i, bool rectangular) {
-  if (rectangular) {
-    const int NCOL = PB.NCOL;
-    if (i <= NCOL) return static_cast<char>('a' + (i - 1) % 26);
-    return static_cast<char>('A' + (i - NCOL - 1) % 26);
-  }
-  return LETTERS[static_cast<size_t>((i - 1) % 52)];
-}
+// The symbol of point i (see report/SYMBOL.h).
+char letter(int i, bool rectangular) { return rectangular ? SYMBOLR(i, PB.NCOL) : SYMBOL(i); }
 
 // The mark of a grid cell that one more point falls on, in a plot without
 // letters: X for the first point, then 2 ... 9, then M for ten or more (where

@@ -12,6 +12,7 @@
 #include "report/ARNGE.h"
 #include "report/PLOTR.h"
 #include "report/SROOT.h"
+#include "report/SYMBOL.h"
 #include "report/WPLOT.h"
 #include "run/PARAM.h"
 #include "run/UNITS.h"
@@ -31,11 +32,7 @@ constexpr float kWeightMaxV = 0.9f;
 // Plot mode: points marked by letters, with the centre axes.
 constexpr int kLetterPlot = 2;
 
-const std::string kLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
-
-std::string letter(int i) { return std::string(1, kLetters[static_cast<size_t>((i - 1) % 52)]); }
-std::string lower(int i) { return std::string(1, kLetters[static_cast<size_t>(26 + (i - 1) % 26)]); }
-std::string upper(int i) { return std::string(1, kLetters[static_cast<size_t>((i - 1) % 26)]); }
+std::string letter(int i) { return std::string(1, SYMBOL(i)); }
 
 std::vector<int> numbers(int n) {
   std::vector<int> v(static_cast<size_t>(std::max(n, 0)));
@@ -47,11 +44,12 @@ constexpr const char* kRow = "(I10,7X,A1,F10.4,5F12.4)";
 // A subject row of weirdness and six weights keeps every field on one line.
 constexpr const char* kRow7 = "(I10,7X,A1,F10.4,6F12.4)";
 
-void listRows(const Mat<const float>& A, int first, int last, int numberBase, bool lowerCase, bool upperCase, int NDIM) {
+// Rows first ... last of A, numbered from 1 after numberBase; rectangular
+// configurations take the symbols of their column and row stimuli.
+void listRows(const Mat<const float>& A, int first, int last, int numberBase, bool rectangular, int NDIM) {
   for (int i = first; i <= last; ++i) {
-    const int number = i - numberBase;
-    const std::string sym = lowerCase ? lower(number) : (upperCase ? upper(number) : letter(number));
-    WRITE(REPORT, kRow, number, sym, row(A, i, NDIM));
+    const std::string sym(1, rectangular ? SYMBOLR(i, PB.NCOL) : SYMBOL(i));
+    WRITE(REPORT, kRow, i - numberBase, sym, row(A, i, NDIM));
   }
 }
 
@@ -126,11 +124,11 @@ void STEP4(float* DISP, float* DIST, float* WMAT, float* CONFIG, float* WSUBJ, f
   WRITE(REPORT, "(' ')");
   if (rectangular) {
     WRITE(REPORT, "(6X,'COLUMN')");
-    listRows(X, 1, NCOL, 0, true, false, NDIM);
+    listRows(X, 1, NCOL, 0, true, NDIM);
     WRITE(REPORT, "(/8X,'ROW')");
-    listRows(X, NCOL + 1, N, NCOL, false, true, NDIM);
+    listRows(X, NCOL + 1, N, NCOL, true, NDIM);
   } else {
-    listRows(X, 1, N, 0, false, false, NDIM);
+    listRows(X, 1, N, 0, false, NDIM);
   }
 
   // Subject weights with their weirdness.
@@ -165,7 +163,7 @@ void STEP4(float* DISP, float* DIST, float* WMAT, float* CONFIG, float* WSUBJ, f
     WRITE(REPORT, "(//' STIMULUS WEIGHTS'/27X,'DIMENSION'/5X,'STIMULUS',2X,'PLOT',I6,5I12)", dims);
     WRITE(REPORT, "(6X,'NUMBER',2X,'SYMBOL')");
     WRITE(REPORT, "(' ')");
-    listRows(WT, 1, N, 0, false, false, NDIM);
+    listRows(WT, 1, N, 0, false, NDIM);
   }
 
   // Configuration and weight plots.
