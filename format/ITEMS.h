@@ -34,4 +34,12 @@ Item item(const Strided<T>& s) {
   return it;
 }
 
+// The numbers 1 ... n, the implied-DO list (J, J = 1, N) of a heading that
+// numbers its columns.
+inline std::vector<int> indices(int n) {
+  std::vector<int> v;
+  for (int j = 1; j <= n; ++j) v.push_back(j);
+  return v;
+}
+
 }  // namespace korvex::fmt

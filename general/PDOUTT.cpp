@@ -11,8 +11,7 @@ namespace korvex {
 void PDOUTT(const float* W, const float* Z, int N, int NDIM, int K, int IUNIT) {
   constexpr int LD = 6;
   Mat<const float> w(W, LD), z(Z, N);
-  std::vector<int> dims;
-  for (int i = 1; i <= NDIM; ++i) dims.push_back(i);
+  const std::vector<int> dims = fmt::indices(NDIM);
 
   PAGE(IUNIT);
   WRITE(IUNIT, "(A80//' GENERAL EUCLIDEAN MODEL:  SUBJECT',I4/1X,'TUCKER''S OBLIQUE DECOMPOSITION OF THE',' GENERALIZED WEIGHT MATRIX.'//' CORRELATIONS BETWEEN OBLIQUE AXES'/'   AXIS',14X,'AXIS'/3X,(7I10))", PB.TITLE, K, dims);

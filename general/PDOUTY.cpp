@@ -11,9 +11,7 @@ namespace korvex {
 void PDOUTY(const float* A, const float* W, const float* Y, int N, int NDIM, int NDIR, int K, int IUNIT) {
   constexpr int LD = 6;
   Mat<const float> a(A, LD), w(W, LD), y(Y, N);
-  std::vector<int> dims, dirs;
-  for (int i = 1; i <= NDIM; ++i) dims.push_back(i);
-  for (int i = 1; i <= NDIR; ++i) dirs.push_back(i);
+  const std::vector<int> dims = fmt::indices(NDIM), dirs = fmt::indices(NDIR);
 
   WRITE(IUNIT, "(/' GENERALIZED WEIGHT MATRIX FOR SUBJECT',I3/' DIMENSION',8X,'DIMENSION'/3X,(7I10))", K, dims);
   for (int i = 1; i <= NDIM; ++i) WRITE(IUNIT, "(I6,(7F10.4))", i, row(w, i, NDIM));

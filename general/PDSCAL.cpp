@@ -16,12 +16,6 @@ namespace {
 
 float sstress(float stressSum, float SSQ) { return SSQ > 0.0f ? std::sqrt(stressSum / SSQ) : 0.0f; }
 
-std::vector<int> numbers(int n) {
-  std::vector<int> v(static_cast<size_t>(n));
-  for (int i = 0; i < n; ++i) v[static_cast<size_t>(i)] = i + 1;
-  return v;
-}
-
 // Two converged sweeps in a row end the estimation.
 bool settled(int convergedInARow) { return convergedInARow >= 2; }
 
@@ -36,7 +30,7 @@ void PDSCAL(float* A, const float* X, float* D, float* M1, int N, int NDIM, int 
   for (int q = 1; q <= LD; ++q)
     for (int p = 1; p <= LD; ++p) flag(p, q) = 0;
 
-  WRITE(IUNIT, "(1X,'DERIVATION OF THE GENERALIZED WEIGHT MATRIX.'//' INITIAL DIRECTION COEFFICIENTS'/' DIMENSION        DIRECTION'/3X,(7I10))", numbers(NDIR));
+  WRITE(IUNIT, "(1X,'DERIVATION OF THE GENERALIZED WEIGHT MATRIX.'//' INITIAL DIRECTION COEFFICIENTS'/' DIMENSION        DIRECTION'/3X,(7I10))", fmt::indices(NDIR));
   for (int i = 1; i <= NDIM; ++i) WRITE(IUNIT, "(I6,(7F10.4))", i, row(a, i, NDIR));
   if (IDEBUG == 1) {
     WRITE(IUNIT, "(/' HISTORY OF ITERATIONS'/'   ITER   CHANGE   SSTRESS','   IMPROVE',T42,'DELTA  Q  P KNT')");

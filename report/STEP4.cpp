@@ -34,12 +34,6 @@ constexpr int kLetterPlot = 2;
 
 std::string letter(int i) { return std::string(1, SYMBOL(i)); }
 
-std::vector<int> numbers(int n) {
-  std::vector<int> v(static_cast<size_t>(std::max(n, 0)));
-  for (int i = 0; i < n; ++i) v[static_cast<size_t>(i)] = i + 1;
-  return v;
-}
-
 constexpr const char* kRow = "(I10,7X,A1,F10.4,5F12.4)";
 // A subject row of weirdness and six weights keeps every field on one line.
 constexpr const char* kRow7 = "(I10,7X,A1,F10.4,6F12.4)";
@@ -115,7 +109,7 @@ void STEP4(float* DISP, float* DIST, float* WMAT, float* CONFIG, float* WSUBJ, f
   if (NDIM > 1) ARNGE(WSUBJ, CONFIG, WSTIM, N, NS, NDIM, LOC16);
 
   Mat<float> X(CONFIG, N), WS(WSUBJ, NS), WT(WSTIM, N);
-  const std::vector<int> dims = numbers(NDIM);
+  const std::vector<int> dims = fmt::indices(NDIM);
 
   // Configuration.
   WRITE(REPORT, "(////' CONFIGURATION DERIVED IN',I3,'  DIMENSIONS')", NDIM);
@@ -340,7 +334,7 @@ void STEP4(float* DISP, float* DIST, float* WMAT, float* CONFIG, float* WSUBJ, f
       for (int i = 1; i <= NS; ++i) WS(i, j) = d > 0.0f ? WS(i, j) / d : 0.0f;
     }
     PAGE(REPORT);
-    WRITE(REPORT, "(A80/6X,'FLATTENED SUBJECT WEIGHTS'//27X,'VARIABLE'/6X,'SUBJECT',3X,'PLOT',I6,5I12)", TITLE, numbers(NV));
+    WRITE(REPORT, "(A80/6X,'FLATTENED SUBJECT WEIGHTS'//27X,'VARIABLE'/6X,'SUBJECT',3X,'PLOT',I6,5I12)", TITLE, fmt::indices(NV));
     WRITE(REPORT, "(6X,'NUMBER',2X,'SYMBOL')");
     for (int i = 1; i <= NS; ++i) WRITE(REPORT, kRow, i, letter(i), row(WS, i, NV));
     if (PB.NPT != 0) {
