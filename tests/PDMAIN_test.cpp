@@ -9,6 +9,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "general/PDDISP.h"
@@ -81,6 +82,30 @@ std::vector<float> distances(const std::vector<float>& x, int N, int NDIM, const
       D(i, j) = D(j, i) = v;
     }
   return d;
+}
+
+// Coefficients (dimension, direction, value) of a 6 x 6 coefficient matrix.
+using Coefficients = std::vector<std::tuple<int, int, float>>;
+std::array<float, 36> coefficients(const Coefficients& entries) {
+  std::array<float, 36> a{};
+  Mat<float> A(a.data(), LD);
+  for (const auto& [p, q, v] : entries) A(p, q) = v;
+  return a;
+}
+
+// The sweeps of one subject: data made from a random configuration (seed)
+// and the coefficients `truth` with `noise`, estimated by PDSCAL from `start`
+// with the given sweep limit, convergence limit and debugging switch.
+void sweepSubject(int N, int NDIM, int NDIR, unsigned seed, const Coefficients& truth, float noise, const Coefficients& start,
+                  int maxSweeps, float eps, int idebug) {
+  const std::vector<float> x = configuration(N, NDIM, seed);
+  std::vector<float> d = distances(x, N, NDIM, coefficients(truth), NDIR, noise);
+  float ssq = 0.0f;
+  PDDISP(d.data(), N, 0, 0, ssq);
+  std::array<float, 36> a = coefficients(start);
+  std::array<int, 36> flags{};
+  std::vector<float> m1(static_cast<size_t>(N * N)), m2(m1);
+  PDSCAL(a.data(), x.data(), d.data(), m1.data(), N, NDIM, NDIR, 0, REPORT, maxSweeps, eps, m2.data(), ssq, flags.data(), idebug);
 }
 
 TEST(PDDISP, SimilaritiesBecomeDissimilaritiesBeforeSquaring) {
@@ -166,17 +191,8 @@ TEST_F(ReportFixture, NoCoefficientUpdateIncreasesTheStressSum) {
 }
 
 TEST_F(ReportFixture, AFirstSweepThatChangesNothingEndsTheEstimation) {
-  const int N = 6, NDIM = 2, NDIR = 2;
-  const std::vector<float> x = configuration(N, NDIM, 5);
-  std::array<float, 36> a{};
-  Mat<float> A(a.data(), LD);
-  A(1, 1) = 1.0f; A(2, 2) = 0.5f;
-  std::vector<float> d = distances(x, N, NDIM, a, NDIR);
-  float ssq = 0.0f;
-  PDDISP(d.data(), N, 0, 0, ssq);
-  std::array<int, 36> flags{};
-  std::vector<float> m1(static_cast<size_t>(N * N)), m2(m1);
-  PDSCAL(a.data(), x.data(), d.data(), m1.data(), N, NDIM, NDIR, 0, REPORT, 50, 0.0005f, m2.data(), ssq, flags.data(), 0);
+  const Coefficients exact = {{1, 1, 1.0f}, {2, 2, 0.5f}};
+  sweepSubject(6, 2, 2, 5, exact, 0.0f, exact, 50, 0.0005f, 0);
   const std::vector<std::string> rep = lines(report());
   int sweepLines = 0;
   for (const std::string& l : rep)
@@ -189,21 +205,8 @@ TEST_F(ReportFixture, AFirstSweepThatChangesNothingEndsTheEstimation) {
 }
 
 TEST_F(ReportFixture, TheSweepLimitBoundsTheHistory) {
-  const int N = 7, NDIM = 2, NDIR = 2;
-  const std::vector<float> x = configuration(N, NDIM, 9);
-  std::array<float, 36> a0{};
-  Mat<float> A0(a0.data(), LD);
-  A0(1, 1) = 1.0f; A0(2, 2) = 1.0f;
-  std::vector<float> d = distances(x, N, NDIM, a0, NDIR, 0.2f);
-  float ssq = 0.0f;
-  PDDISP(d.data(), N, 0, 0, ssq);
-  std::array<float, 36> a{};
-  Mat<float> A(a.data(), LD);
-  A(1, 1) = 0.1f; A(2, 2) = 0.1f;
-  std::array<int, 36> flags{};
-  std::vector<float> m1(static_cast<size_t>(N * N)), m2(m1);
   // A negative limit never counts a sweep as converged.
-  PDSCAL(a.data(), x.data(), d.data(), m1.data(), N, NDIM, NDIR, 0, REPORT, 50, -1.0f, m2.data(), ssq, flags.data(), 0);
+  sweepSubject(7, 2, 2, 9, {{1, 1, 1.0f}, {2, 2, 1.0f}}, 0.2f, {{1, 1, 0.1f}, {2, 2, 0.1f}}, 50, -1.0f, 0);
   const std::vector<std::string> rep = lines(report());
   size_t initial = 0;
   for (size_t i = 0; i < rep.size(); ++i)
@@ -213,20 +216,7 @@ TEST_F(ReportFixture, TheSweepLimitBoundsTheHistory) {
 }
 
 TEST_F(ReportFixture, DebugHistoryHasOneLinePerUpdate) {
-  const int N = 6, NDIM = 2, NDIR = 1;
-  const std::vector<float> x = configuration(N, NDIM, 21);
-  std::array<float, 36> a0{};
-  Mat<float> A0(a0.data(), LD);
-  A0(1, 1) = 1.0f; A0(2, 1) = 0.5f;
-  std::vector<float> d = distances(x, N, NDIM, a0, NDIR, 0.05f);
-  float ssq = 0.0f;
-  PDDISP(d.data(), N, 0, 0, ssq);
-  std::array<float, 36> a{};
-  Mat<float> A(a.data(), LD);
-  A(1, 1) = 0.2f; A(2, 1) = 0.2f;
-  std::array<int, 36> flags{};
-  std::vector<float> m1(static_cast<size_t>(N * N)), m2(m1);
-  PDSCAL(a.data(), x.data(), d.data(), m1.data(), N, NDIM, NDIR, 0, REPORT, 3, -1.0f, m2.data(), ssq, flags.data(), 1);
+  sweepSubject(6, 2, 1, 21, {{1, 1, 1.0f}, {2, 1, 0.5f}}, 0.05f, {{1, 1, 0.2f}, {2, 1, 0.2f}}, 3, -1.0f, 1);
   const std::vector<std::string> rep = lines(report());
   int updateLines = 0, sweepLines = 0;
   for (const std::string& l : rep) {
