@@ -4,7 +4,7 @@
 // difference of the two SSTRESS above it, and every solution ends with
 // exactly one stop message or is abandoned.
 //
-// Decks: the shared decks made from Ekman (1954), Wish (1971), Rosenberg &
+// Decks (tests/data/decks): made from Ekman (1954), Wish (1971), Rosenberg &
 // Kim (1975), Helm (1959), Rothkopf (1957) and Green & Rao (1972), as
 // distributed with the R package smacof 2.1-7.
 #include <gtest/gtest.h>
@@ -20,11 +20,9 @@
 namespace korvex {
 namespace {
 
+// The decks travel with the tests, so a clean checkout anywhere runs them.
 std::filesystem::path deckPath(const std::string& name) {
-  const std::filesystem::path shared = std::filesystem::path(KORVEX_SHARED_DIR) / "data" / "decks" / name;
-  if (std::filesystem::exists(shared)) return shared;
-  // A worktree beside the main checkout finds the shared folder one up.
-  return std::filesystem::path(KORVEX_SOURCE_DIR) / ".." / ".." / "shared" / "data" / "decks" / name;
+  return std::filesystem::path(KORVEX_SOURCE_DIR) / "tests" / "data" / "decks" / name;
 }
 
 struct Line {
