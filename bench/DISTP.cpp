@@ -12,6 +12,7 @@
 #include "run/AREA.h"
 #include "run/PARAM.h"
 #include "run/UNITS.h"
+#include "tests/support/PROBLEM.h"
 
 namespace {
 
@@ -19,26 +20,9 @@ using namespace korvex;
 
 // Symmetric data, N stimuli, NS matrices, matrix-conditional, 3 dimensions.
 void setUp(WorkArea& A, int N, int NS, int NDTYP, int NPS, int NDEG) {
-  ParameterBlock p;
-  p.NROW = p.NCOL = p.N = N;
-  p.NS = NS;
-  p.NSIM = 0;
-  p.NDTYP = NDTYP;
-  p.NWC = 1;
-  p.NWE = 1;
-  p.NPS = NPS;
-  p.NDEG = NDEG;
-  p.NDIM = p.MDIM = 3;
-  p.MDIM1 = 4;
-  p.MDIM2 = 9;
-  p.NCELL = N * (N - 1) / 2;
-  p.NTOT = p.NCELL * NS;
-  p.NSQ = N * N;
-  p.NSQS = N * N * NS;
-  p.ICOND = 1;
-  p.INTCPT = NDTYP == 1 ? 0 : 1;
+  ParameterBlock p = test::problemBlock(
+      {.NROW = N, .NS = NS, .NDTYP = NDTYP, .NPS = NPS, .NWC = 1, .NDEG = NDEG, .NWE = 1, .NDIM = 3});
   p.NDMX = NDTYP == 3 ? p.NTOT : 0;
-  p.MISSING = 9.0E20f;
   PB = p;
   POINTERS();
   A.allocate();

@@ -28,6 +28,7 @@
 #include "run/MAIN.h"
 #include "run/PARAM.h"
 #include "run/UNITS.h"
+#include "tests/support/PROBLEM.h"
 
 namespace {
 
@@ -35,32 +36,7 @@ using namespace korvex;
 
 // The parameter block of a symmetric ordinal matrix-conditional problem.
 void problem(int N, int NS, int NDIM, int NWE) {
-  PB = ParameterBlock{};
-  PB.NROW = PB.NCOL = PB.N = N;
-  PB.NS = NS;
-  PB.NDTYP = 3;
-  PB.NSIM = 0;
-  PB.NPS = 1;
-  PB.NWC = 1;
-  PB.NDEG = 1;
-  PB.NWE = NWE;
-  PB.NDIM = PB.MDIM = NDIM;
-  PB.MDIM1 = NDIM + 1;
-  PB.MDIM2 = NDIM * NDIM;
-  PB.NDMN = NDIM;
-  PB.NNC = 0;
-  PB.MAXIT = 30;
-  PB.EPSI = 0.001f;
-  PB.STMIN = 0.005;
-  PB.NCELL = N * (N - 1) / 2;
-  PB.NTOT = PB.NCELL * NS;
-  PB.NDMX = std::min(PB.NTOT, 1000);
-  PB.NSQ = N * N;
-  PB.NSQS = N * N * NS;
-  PB.NSOL = 1;
-  PB.ICOND = 1;
-  PB.INTCPT = 1;
-  PB.MISSING = 9.0E20f;
+  PB = test::problemBlock({.NROW = N, .NS = NS, .NDTYP = 3, .NWC = 1, .NWE = NWE, .NDIM = NDIM});
   PB.NOBS = PB.NTOT;
   PB.SSTOLD = PB.MISSING;
   POINTERS();

@@ -15,32 +15,14 @@
 #include "run/AREA.h"
 #include "run/PARAM.h"
 #include "run/UNITS.h"
+#include "tests/support/PROBLEM.h"
 
 namespace {
 
 using namespace korvex;
 
 void setSymmetric(int N, int NS) {
-  ParameterBlock p;
-  p.NROW = p.NCOL = N;
-  p.NS = NS;
-  p.NDTYP = 3;
-  p.NSIM = 0;
-  p.NWC = 1;
-  p.NDEG = 1;
-  p.N = N;
-  p.NSQ = N * N;
-  p.NSQS = N * N * NS;
-  p.NCELL = N * (N - 1) / 2;
-  p.NTOT = p.NCELL * NS;
-  p.NDMX = std::min(p.NTOT, 1000);
-  p.NDIM = p.MDIM = 2;
-  p.MDIM1 = 3;
-  p.MDIM2 = 4;
-  p.ICOND = 1;
-  p.INTCPT = 1;
-  p.INDATA = 1;
-  p.MISSING = 9.0E20f;
+  ParameterBlock p = test::problemBlock({.NROW = N, .NS = NS, .NDTYP = 3, .NWC = 1, .NDIM = 2});
   PB = p;
   POINTERS();
 }

@@ -14,6 +14,7 @@
 #include "run/PARAM.h"
 #include "run/RUNSTATE.h"
 #include "run/UNITS.h"
+#include "tests/support/PROBLEM.h"
 #include "tests/support/REPORTCAP.h"
 
 namespace korvex {
@@ -42,29 +43,17 @@ struct Problem {
   int rowOf(int c) const { return ((c - 1) % PB.NCELL) / PB.N + 1; }
 
   explicit Problem(const Shape& s, unsigned seed, double missingRate = 0.15, int levels = 4) : sh(s) {
-    ParameterBlock p;
-    p.NROW = s.NROW;
-    p.NCOL = s.NSIM >= 4 ? s.NCOL : s.NROW;
-    p.NS = s.NS;
-    p.NSIM = s.NSIM;
-    p.NDTYP = s.NDTYP;
-    p.NWC = s.NWC;
-    p.NWE = s.NWE;
-    p.NPS = s.NPS;
-    p.NDEG = s.NDEG;
-    p.NDIM = s.NDIM;
-    p.MDIM = s.NDIM;
-    p.MDIM1 = s.NDIM + 1;
-    p.MDIM2 = s.NDIM * s.NDIM;
-    p.N = s.NSIM >= 4 ? p.NROW + p.NCOL : p.NROW;
-    p.NCELL = s.NSIM <= 1 ? p.N * (p.N - 1) / 2 : p.N * p.N;
-    p.NTOT = p.NCELL * p.NS;
-    p.NSQ = p.N * p.N;
-    p.NSQS = p.NSQ * p.NS;
-    p.ICOND = s.NWC == 0 ? 0 : 1;
-    p.INTCPT = s.NDTYP == 1 ? 0 : 1;
+    ParameterBlock p = test::problemBlock({.NROW = s.NROW,
+                                           .NCOL = s.NSIM >= 4 ? s.NCOL : 0,
+                                           .NS = s.NS,
+                                           .NDTYP = s.NDTYP,
+                                           .NSIM = s.NSIM,
+                                           .NPS = s.NPS,
+                                           .NWC = s.NWC,
+                                           .NDEG = s.NDEG,
+                                           .NWE = s.NWE,
+                                           .NDIM = s.NDIM});
     p.NDMX = s.NDTYP == 3 ? p.NTOT + 2 : 0;
-    p.MISSING = kMissing;
     PB = p;
     POINTERS();
     A.allocate();

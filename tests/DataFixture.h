@@ -18,63 +18,15 @@
 #include "run/AREA.h"
 #include "run/PARAM.h"
 #include "run/UNITS.h"
+#include "tests/support/PROBLEM.h"
 
 namespace korvex::testing {
 
-struct Problem {
-  int NROW = 4;
-  int NCOL = 0;  // 0: as NROW (square data)
-  int NS = 1;
-  int NDTYP = 1;
-  int NSIM = 0;
-  int NWC = 0;
-  double CUT = 0.0;
-  int NWE = 0;
-  int NDIM = 2;
-  int NDMN = 2;
-  int NDT = 0;
-  int INDATA = 1;
-  int NOULB = 0;
-  int IDEBUG = 0;
-  int NDMX = 0;
-};
+using Problem = test::ProblemCards;
 
 // The parameter block the control-card reader leaves for such a problem.
 inline void setProblem(const Problem& q) {
-  ParameterBlock p;
-  p.NROW = q.NROW;
-  p.NCOL = q.NCOL == 0 ? q.NROW : q.NCOL;
-  p.NS = q.NS;
-  p.NDTYP = q.NDTYP;
-  p.NSIM = q.NSIM;
-  p.NPS = 1;
-  p.NWC = q.NWC;
-  p.NDEG = 1;
-  p.CUT = q.CUT;
-  p.NWE = q.NWE;
-  p.NDIM = q.NDIM;
-  p.NDMN = q.NDMN;
-  p.MAXIT = 30;
-  p.EPSI = 0.001f;
-  p.STMIN = 0.005;
-  p.NDT = q.NDT;
-  p.INDATA = q.INDATA;
-  p.NOULB = q.NOULB;
-  p.IDEBUG = q.IDEBUG;
-  p.N = p.NSIM >= 4 ? p.NROW + p.NCOL : p.NROW;
-  p.NSQ = p.N * p.N;
-  p.NSQS = p.NSQ * p.NS;
-  p.NCELL = p.NSIM > 1 ? p.NSQ : p.N * (p.N - 1) / 2;
-  p.NTOT = p.NCELL * p.NS;
-  p.NDMX = p.NDTYP == 3 ? (q.NDMX > 0 ? q.NDMX : std::min(p.NTOT, 1000)) : 0;
-  p.MDIM = p.NDIM;
-  p.MDIM1 = p.NDIM + 1;
-  p.MDIM2 = p.NDIM * p.NDIM;
-  p.NSOL = p.NDIM - p.NDMN + 1;
-  p.ICOND = p.NWC == 0 ? 0 : 1;
-  p.INTCPT = p.NDTYP == 1 ? 0 : 1;
-  p.MISSING = 9.0E20f;
-  PB = p;
+  PB = test::problemBlock(q);
   POINTERS();
 }
 

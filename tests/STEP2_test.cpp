@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "run/AREA.h"
+#include "tests/support/PROBLEM.h"
 #include "tests/support/RUNDECK.h"
 #include "run/PARAM.h"
 #include "run/UNITS.h"
@@ -30,9 +31,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Problem {
-  int NROW = 6, NCOL = 0, NS = 1, NDTYP = 1, NSIM = 0, NPS = 1, NWC = 1, NDEG = 1;
-  int NWE = 0, NDIM = 2, NDMN = 0, NPH = 0, INITX = 0, INITXC = 0, INITW = 0, INITWS = 0, IDEBUG = 0;
+// Six stimuli of matrix-conditional ratio data unless a test says otherwise.
+struct Problem : test::ProblemCards {
+  Problem() {
+    NROW = 6;
+    NWC = 1;
+  }
 };
 
 // Full N x N matrices, X(i,j) at [(i-1)*N + j-1]; a negative value is missing.
@@ -84,40 +88,7 @@ class Step2 : public ::testing::Test {
   }
 
   void setProblem(const Problem& p) {
-    ParameterBlock b;
-    b.NROW = p.NROW;
-    b.NCOL = p.NCOL == 0 ? p.NROW : p.NCOL;
-    b.NS = p.NS;
-    b.NDTYP = p.NDTYP;
-    b.NSIM = p.NSIM;
-    b.NPS = p.NPS;
-    b.NWC = p.NWC;
-    b.NDEG = p.NDEG;
-    b.NWE = p.NWE;
-    b.NDIM = p.NDIM;
-    b.NDMN = p.NDMN == 0 ? p.NDIM : p.NDMN;
-    b.NPH = p.NPH;
-    b.INITX = p.INITX;
-    b.INITXC = p.INITXC;
-    b.INITW = p.INITW;
-    b.INITWS = p.INITWS;
-    b.IDEBUG = p.IDEBUG;
-    b.MAXIT = 30;
-    b.EPSI = 0.001f;
-    b.STMIN = 0.005;
-    b.N = p.NSIM >= 4 ? b.NROW + b.NCOL : b.NROW;
-    b.NCELL = p.NSIM <= 1 ? b.N * (b.N - 1) / 2 : b.N * b.N;
-    b.NTOT = b.NCELL * b.NS;
-    b.NSQ = b.N * b.N;
-    b.NSQS = b.NSQ * b.NS;
-    b.MDIM = p.NDIM;
-    b.MDIM2 = p.NDIM * p.NDIM;
-    b.MDIM1 = p.NDIM + 1;
-    b.NSOL = b.MDIM - b.NDMN + 1;
-    b.ICOND = p.NWC == 0 ? 0 : 1;
-    b.INTCPT = p.NDTYP == 1 ? 0 : 1;
-    b.NDMX = p.NDTYP == 3 ? std::min(b.NTOT, 1000) : 0;
-    b.MISSING = 9.0E20f;
+    ParameterBlock b = test::problemBlock(p);
     b.TITLE = std::string("STEP2 TEST PROBLEM") + std::string(62, ' ');
     PB = b;
     POINTERS();

@@ -25,6 +25,7 @@
 #include "run/AREA.h"
 #include "run/PARAM.h"
 #include "run/UNITS.h"
+#include "tests/support/PROBLEM.h"
 #include "support/RUNDECK.h"
 
 namespace korvex {
@@ -45,32 +46,7 @@ struct Iterations {
   // configuration of a symmetric model as the start step would leave it).
   Iterations(int NS, int NDIM, int NWE) {
     const int N = 10;
-    PB = ParameterBlock{};
-    PB.NROW = PB.NCOL = PB.N = N;
-    PB.NS = NS;
-    PB.NDTYP = 1;
-    PB.NSIM = 0;
-    PB.NPS = 1;
-    PB.NWC = 0;
-    PB.NDEG = 1;
-    PB.NWE = NWE;
-    PB.NDIM = PB.MDIM = NDIM;
-    PB.NDMN = NDIM;
-    PB.MDIM1 = NDIM + 1;
-    PB.MDIM2 = NDIM * NDIM;
-    PB.NNC = 0;
-    PB.MAXIT = 30;
-    PB.EPSI = 0.001f;
-    PB.STMIN = 0.005;
-    PB.NPT = 0;
-    PB.NCELL = N * (N - 1) / 2;
-    PB.NTOT = PB.NCELL * NS;
-    PB.NSQ = N * N;
-    PB.NSQS = N * N * NS;
-    PB.NSOL = 1;
-    PB.ICOND = 0;
-    PB.INTCPT = 0;
-    PB.MISSING = 9.0E20f;
+    PB = test::problemBlock({.NROW = N, .NS = NS, .NDTYP = 1, .NWC = 0, .NWE = NWE, .NDIM = NDIM});
     PB.NOBS = PB.NTOT;
     PB.SSTOLD = PB.MISSING;
     POINTERS();
