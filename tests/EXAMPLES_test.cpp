@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/support/DECKS.h"
+#include "tests/support/REPORTCAP.h"
 #include "tests/support/RUNDECK.h"
 
 namespace korvex {
@@ -19,19 +20,13 @@ struct Example {
 
 class Examples : public ::testing::TestWithParam<Example> {};
 
-int count(const std::string& text, const std::string& what) {
-  int n = 0;
-  for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
-  return n;
-}
-
 TEST_P(Examples, RunToACompleteReport) {
   const Example& e = GetParam();
   const test::RunResult r = test::runDeck(test::exampleDeck(e.deck));
   ASSERT_EQ(r.status, 0) << r.screen;
   const std::string& rep = r.report;
-  EXPECT_EQ(count(rep, "CONFIGURATION DERIVED IN"), e.solutions);
-  EXPECT_EQ(count(rep, "STRESS AND SQUARED CORRELATION (RSQ) IN DISTANCES"), e.solutions);
+  EXPECT_EQ(test::occurrences(rep, "CONFIGURATION DERIVED IN"), e.solutions);
+  EXPECT_EQ(test::occurrences(rep, "STRESS AND SQUARED CORRELATION (RSQ) IN DISTANCES"), e.solutions);
   // Sections of every solution in their order.
   size_t at = 0;
   for (int s = 0; s < e.solutions; ++s) {

@@ -9,30 +9,16 @@
 #include <vector>
 
 #include "run/PARAM.h"
+#include "tests/support/DECKS.h"
+#include "tests/support/REPORTCAP.h"
 #include "tests/support/RUNDECK.h"
 
 namespace korvex {
 namespace {
 
+using test::i4;
 using test::runDeck;
 using test::runExe;
-
-std::string i4(std::initializer_list<int> v) {
-  std::string s;
-  for (int x : v) {
-    std::string f = x == 0 ? "" : std::to_string(x);
-    s += std::string(4 - f.size(), ' ') + f;
-  }
-  return s;
-}
-
-bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-int count(const std::string& text, const std::string& part) {
-  int n = 0;
-  for (size_t p = text.find(part); p != std::string::npos; p = text.find(part, p + 1)) ++n;
-  return n;
-}
 
 // The screen up to and including the first prompt.
 std::string bannerAndFirstPrompt() {
@@ -89,7 +75,7 @@ TEST(MAIN, DefaultReportNameWhenTheReplyIsEmptyOrEndsTheInput) {
   for (const std::string answers : {"deck.dek\n\n", "deck.dek\n", "deck.dek\n  other.out\n"}) {
     const auto r = runDeck(kEndDeck, answers);
     EXPECT_EQ(r.status, 0);
-    EXPECT_TRUE(has(r.screen, "\n\n Enter name of output file ---> \n Name of output file: KORVEX.OUT\n\n Wait please!\n"));
+    EXPECT_TRUE(test::contains(r.screen, "\n\n Enter name of output file ---> \n Name of output file: KORVEX.OUT\n\n Wait please!\n"));
     EXPECT_EQ(r.file("KORVEX.OUT"), "\n END-CARD ENCOUNTERED\n");
     EXPECT_FALSE(r.exists("other.out"));
   }
@@ -116,17 +102,17 @@ TEST(MAIN, MissingInputFileIsNamedAndNoReportIsAskedFor) {
   EXPECT_NE(r.status, 0);
   EXPECT_EQ(r.screen, bannerAndFirstPrompt() + "\n File   nosuch.dek   not found!\n\n\n KORVEX END\n");
   const auto longer = runDeck(kEndDeck, "no_such_deck_file.dek\n");
-  EXPECT_TRUE(has(longer.screen, "\n File  no_such_deck_file.dek not found!\n"));
+  EXPECT_TRUE(test::contains(longer.screen, "\n File  no_such_deck_file.dek not found!\n"));
   EXPECT_FALSE(longer.exists("KORVEX.OUT"));
 }
 
 TEST(MAIN, UnusableFilesAreRefusedWithAMessage) {
   const auto folder = runDeck(kEndDeck, ".\n");
   EXPECT_NE(folder.status, 0);
-  EXPECT_TRUE(has(folder.screen, "\n File   .            cannot be read!\n")) << folder.screen;
+  EXPECT_TRUE(test::contains(folder.screen, "\n File   .            cannot be read!\n")) << folder.screen;
   const auto report = runDeck(kEndDeck, "deck.dek\nno/such/folder.out\n");
   EXPECT_NE(report.status, 0);
-  EXPECT_TRUE(has(report.screen, "        THE OUTPUT FILE no/such/folder.out CANNOT BE CREATED.\n"));
+  EXPECT_TRUE(test::contains(report.screen, "        THE OUTPUT FILE no/such/folder.out CANNOT BE CREATED.\n"));
   EXPECT_TRUE(report.screen.ends_with("\n KORVEX END\n"));
 }
 
@@ -144,7 +130,7 @@ TEST(MAIN, ReportIsNeverTheInputDeck) {
     const auto r = runDeck(kEndDeck, "deck.dek\n" + report + "\n");
     EXPECT_NE(r.status, 0);
     EXPECT_EQ(r.file("deck.dek"), kEndDeck);
-    EXPECT_TRUE(has(r.screen, " KORVEX FATAL ERROR:  COMPUTATIONS TERMINATED.\n"
+    EXPECT_TRUE(test::contains(r.screen, " KORVEX FATAL ERROR:  COMPUTATIONS TERMINATED.\n"
                               "        THE OUTPUT FILE " + report + " IS THE INPUT FILE deck.dek.\n"));
     EXPECT_TRUE(r.screen.ends_with("\n KORVEX END\n"));
   }
@@ -170,7 +156,7 @@ TEST(MAIN, PunchFileNeverOverwritesTheDeckOrTheReport) {
   const std::string cards = "T\n" + i4({10, 10, 1}) + "\n\n" + i4({0, 0, 1}) + "\n";
   const auto asReport = runDeck(cards, "deck.dek\nNPLT\n");
   EXPECT_NE(asReport.status, 0);
-  EXPECT_TRUE(has(asReport.file("NPLT"), "THE PUNCH FILE NPLT IS THE INPUT OR THE OUTPUT FILE"));
+  EXPECT_TRUE(test::contains(asReport.file("NPLT"), "THE PUNCH FILE NPLT IS THE INPUT OR THE OUTPUT FILE"));
   const auto asDeck = runDeck("", "NPLT\nKORVEX.OUT\n", {{"NPLT", cards}});
   EXPECT_NE(asDeck.status, 0);
   EXPECT_EQ(asDeck.file("NPLT"), cards);
@@ -183,7 +169,7 @@ const std::string kDefaultsCards = "DEFAULTS\n" + i4({10, 10, 1}) + "\n\n\n";
 
 TEST(MAIN, ProblemSizeIsReportedBeforeTheAnalysis) {
   const auto r = runDeck(kDefaultsCards);
-  EXPECT_TRUE(has(r.report, "  NDMX - NUMBER OF CELLS FOR TIED OBSERVATIONS      45   CELLS\n"
+  EXPECT_TRUE(test::contains(r.report, "  NDMX - NUMBER OF CELLS FOR TIED OBSERVATIONS      45   CELLS\n"
                             "\n MAXIMUM PROBLEM SIZE :   38000 WORDS\n REQUIRED PROBLEM SIZE:    3388\n"))
       << r.report;
 }
@@ -195,8 +181,8 @@ std::string sizedCards(int ndmx) { return "SIZE\n" + i4({76, 76, 1, 3, 0, 0, 1, 
 TEST(MAIN, FullWorkAreaIsAcceptedOneWordMoreIsRefused) {
   if (MAXSIZ != 38000) GTEST_SKIP() << "built with another work-area capacity";
   const auto fits = runDeck(sizedCards(2387));
-  EXPECT_TRUE(has(fits.report, "\n MAXIMUM PROBLEM SIZE :   38000 WORDS\n REQUIRED PROBLEM SIZE:   38000\n"));
-  EXPECT_FALSE(has(fits.report, "NOT ENOUGH MEMORY"));
+  EXPECT_TRUE(test::contains(fits.report, "\n MAXIMUM PROBLEM SIZE :   38000 WORDS\n REQUIRED PROBLEM SIZE:   38000\n"));
+  EXPECT_FALSE(test::contains(fits.report, "NOT ENOUGH MEMORY"));
 
   const std::string memory =
       "\n KORVEX FATAL ERROR:  NOT ENOUGH MEMORY AVAILABLE.\n"
@@ -210,15 +196,15 @@ TEST(MAIN, FullWorkAreaIsAcceptedOneWordMoreIsRefused) {
   const auto big = runDeck(sizedCards(2388) + kDefaultsCards);
   EXPECT_NE(big.status, 0);
   EXPECT_TRUE(big.report.ends_with("CELLS\n" + memory)) << big.report;
-  EXPECT_FALSE(has(big.report, "MAXIMUM PROBLEM SIZE"));
-  EXPECT_EQ(count(big.report, "JOB TITLE"), 1);
+  EXPECT_FALSE(test::contains(big.report, "MAXIMUM PROBLEM SIZE"));
+  EXPECT_EQ(test::occurrences(big.report, "JOB TITLE"), 1);
   EXPECT_TRUE(big.screen.ends_with(memory + "\n KORVEX END\n"));
 }
 
 TEST(MAIN, ProblemTooLargeToCountIsRefusedByTheSizeCheck) {
   const auto r = runDeck("HUGE\n" + i4({9999, 9999, 9999}) + "\n\n\n");
   EXPECT_NE(r.status, 0);
-  EXPECT_TRUE(has(r.report, "          DIMENSION AREA(*******)\n")) << r.report;
+  EXPECT_TRUE(test::contains(r.report, "          DIMENSION AREA(*******)\n")) << r.report;
 }
 
 TEST(MAIN, TerminalScreenIsClearedAndDrawnInUtf8) {
@@ -226,7 +212,7 @@ TEST(MAIN, TerminalScreenIsClearedAndDrawnInUtf8) {
   std::ostringstream out;
   EXPECT_EQ(MAIN(in, out, true), 0);
   EXPECT_TRUE(out.str().starts_with("\x1b[0m\x1b[2J\x1b[H\n\n\n           \xE2\x96\x88\xE2\x96\x88    "));
-  EXPECT_FALSE(has(out.str(), "\xDB"));
+  EXPECT_FALSE(test::contains(out.str(), "\xDB"));
 }
 
 TEST(MAIN, UnreadableCard1EndsTheRunWithTheLineCardAndColumns) {
@@ -236,17 +222,17 @@ TEST(MAIN, UnreadableCard1EndsTheRunWithTheLineCardAndColumns) {
       "\n KORVEX FATAL ERROR:  COMPUTATIONS TERMINATED.\n"
       "        CANNOT READ PARAMETER CARD 1: FILE deck.dek, LINE 2, COLUMNS 13-16.\n";
   EXPECT_TRUE(r.report.starts_with(msg)) << r.report;
-  EXPECT_TRUE(has(r.screen, msg));
-  EXPECT_FALSE(has(r.report, "NORMAL END OF JOB"));
+  EXPECT_TRUE(test::contains(r.screen, msg));
+  EXPECT_FALSE(test::contains(r.report, "NORMAL END OF JOB"));
 }
 
 TEST(MAIN, DeckEndingInsideTheCardsIsAnInputError) {
   const auto r = runDeck("TITLE\n" + i4({10, 10, 1}) + "\r\n\x1A");
   EXPECT_NE(r.status, 0);
-  EXPECT_TRUE(has(r.report, "        CANNOT READ PARAMETER CARD 2: FILE deck.dek, LINE 3.\n"
+  EXPECT_TRUE(test::contains(r.report, "        CANNOT READ PARAMETER CARD 2: FILE deck.dek, LINE 3.\n"
                             "        THE FILE ENDS AFTER LINE 2.\n"))
       << r.report;
-  EXPECT_TRUE(has(r.screen, "THE FILE ENDS AFTER LINE 2."));
+  EXPECT_TRUE(test::contains(r.screen, "THE FILE ENDS AFTER LINE 2."));
 }
 
 TEST(MAIN, EndOfDeckAfterATitleIsANormalEnd) {
@@ -282,7 +268,7 @@ TEST(MAIN, ExecutableEndToEnd) {
   EXPECT_TRUE(ok.screen.ends_with("\n END-CARD ENCOUNTERED\n\n KORVEX END\n"));
   const auto bad = runExe("T\n" + i4({10, 10, 1}) + "\n");
   EXPECT_NE(bad.status, 0);
-  EXPECT_TRUE(has(bad.report, "CANNOT READ PARAMETER CARD 2"));
+  EXPECT_TRUE(test::contains(bad.report, "CANNOT READ PARAMETER CARD 2"));
 }
 
 }  // namespace

@@ -10,10 +10,14 @@
 #include "run/PARAM.h"
 #include "run/RUNSTATE.h"
 #include "run/UNITS.h"
+#include "tests/support/DECKS.h"
+#include "tests/support/REPORTCAP.h"
 #include "tests/support/RUNDECK.h"
 
 namespace korvex {
 namespace {
+
+using test::i4;
 
 // The outcome of reading the control cards of the problems of a deck.
 struct Cards {
@@ -67,26 +71,8 @@ Cards readCards(const std::string& deck, int calls = 1, const std::function<void
   return c;
 }
 
-// A deck line of I4 fields (0 written as blanks).
-std::string i4(std::initializer_list<int> v) {
-  std::string s;
-  for (int x : v) {
-    std::string f = x == 0 ? "" : std::to_string(x);
-    s += std::string(4 - f.size(), ' ') + f;
-  }
-  return s;
-}
-
 std::string deck(const std::string& title, const std::string& c1, const std::string& c2, const std::string& c3) {
   return title + "\n" + c1 + "\n" + c2 + "\n" + c3 + "\n";
-}
-
-bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-int count(const std::string& text, const std::string& part) {
-  int n = 0;
-  for (size_t p = text.find(part); p != std::string::npos; p = text.find(part, p + 1)) ++n;
-  return n;
 }
 
 const char* const kDefaultsListing =
@@ -203,7 +189,7 @@ TEST(STEP0, EndCardIsEndOrBlankEndAlone) {
       EXPECT_EQ(c.screen, "\n END-CARD ENCOUNTERED\n");
       EXPECT_EQ(c.status, 0);
     } else {
-      EXPECT_TRUE(has(c.report, " JOB TITLE: " + k.title)) << k.title;
+      EXPECT_TRUE(test::contains(c.report, " JOB TITLE: " + k.title)) << k.title;
     }
   }
 }
@@ -222,8 +208,8 @@ TEST(STEP0, EndOfDeckIsTheNormalEndOfTheJob) {
 TEST(STEP0, SecondCallAfterAProblemReadsTheNextTitleOrEnds) {
   const std::string one = deck("FIRST", i4({10, 10, 1}), "", "");
   const Cards c = readCards(one + deck("SECOND", i4({5, 5, 2}), "", "") + "END\n", 3);
-  EXPECT_EQ(count(c.report, " JOB TITLE: "), 2);
-  EXPECT_TRUE(has(c.report, "\n END-CARD ENCOUNTERED\n"));
+  EXPECT_EQ(test::occurrences(c.report, " JOB TITLE: "), 2);
+  EXPECT_TRUE(test::contains(c.report, "\n END-CARD ENCOUNTERED\n"));
   EXPECT_EQ(c.IEND, 1);
 }
 
@@ -231,7 +217,7 @@ TEST(STEP0, UnreadableParameterCard1IsAnInputErrorNotANormalEnd) {
   const Cards c = readCards(deck("TITLE", "  10  1O   1", "", ""));
   EXPECT_TRUE(c.ended);
   EXPECT_EQ(c.status, 1);
-  EXPECT_FALSE(has(c.report, "NORMAL END OF JOB"));
+  EXPECT_FALSE(test::contains(c.report, "NORMAL END OF JOB"));
   const std::string msg =
       "\n KORVEX FATAL ERROR:  COMPUTATIONS TERMINATED.\n"
       "        CANNOT READ PARAMETER CARD 1: FILE deck.dek, LINE 2, COLUMNS 5-8.\n";
@@ -255,8 +241,8 @@ TEST(STEP0, UnreadableOrMissingCards2And3AreInputErrors) {
     const Cards c = readCards(k.deck);
     EXPECT_TRUE(c.ended);
     EXPECT_EQ(c.status, 1);
-    EXPECT_TRUE(has(c.report, k.message)) << c.report;
-    EXPECT_TRUE(has(c.screen, k.message)) << c.screen;
+    EXPECT_TRUE(test::contains(c.report, k.message)) << c.report;
+    EXPECT_TRUE(test::contains(c.screen, k.message)) << c.screen;
   }
 }
 
@@ -279,7 +265,7 @@ TEST(STEP0, FatalInconsistenciesEndTheRunThroughIend) {
     const std::string msg = "\n KORVEX FATAL ERROR:  COMPUTATIONS TERMINATED.\n" + k.reason;
     EXPECT_TRUE(c.report.ends_with(msg)) << c.report;
     EXPECT_EQ(c.screen, msg);
-    EXPECT_EQ(has(c.report, "K O R V E X  PC"), k.titlePage);
+    EXPECT_EQ(test::contains(c.report, "K O R V E X  PC"), k.titlePage);
   }
 }
 
@@ -303,7 +289,7 @@ TEST(STEP0, ConditionalityLabels) {
   };
   for (const Case& k : cases) {
     const Cards c = readCards(deck("T", i4({6, 6, k.ns, 0, k.nsim, 0, k.nwc}), "", ""));
-    EXPECT_TRUE(has(c.report, "  NWC  - MEASUREMENT CONDITIONALITY                  " + std::to_string(k.value) +
+    EXPECT_TRUE(test::contains(c.report, "  NWC  - MEASUREMENT CONDITIONALITY                  " + std::to_string(k.value) +
                                   " = " + k.label + "\n"))
         << c.report;
     EXPECT_EQ(c.pb.NWC, k.value);
@@ -313,8 +299,8 @@ TEST(STEP0, ConditionalityLabels) {
 
 TEST(STEP0, GeneralizedModelWithSeveralMatricesRunsAsIndscalWithDirections) {
   const Cards c = readCards(deck("T", i4({6, 6, 3}), i4({4, 2, 0, 0, 0}) + std::string(16, ' ') + "   5", ""));
-  EXPECT_TRUE(has(c.report, "  NWE  - MODEL TYPE                                  4   GENERALIZED EUCLIDEAN (MORIVAN) MODEL   \n"));
-  EXPECT_TRUE(has(c.report, "  NDIR - NUMBER OF MORIVAN DIRECTIONS                5\n"));
+  EXPECT_TRUE(test::contains(c.report, "  NWE  - MODEL TYPE                                  4   GENERALIZED EUCLIDEAN (MORIVAN) MODEL   \n"));
+  EXPECT_TRUE(test::contains(c.report, "  NDIR - NUMBER OF MORIVAN DIRECTIONS                5\n"));
   EXPECT_EQ(c.pb.NWE, 1);
   EXPECT_EQ(c.pb.IGEN, 1);
   EXPECT_EQ(c.pb.NDIR, 5);
@@ -324,13 +310,13 @@ TEST(STEP0, GeneralizedModelWithSeveralMatricesRunsAsIndscalWithDirections) {
 
 TEST(STEP0, GeneralizedModelWithOneMatrixBecomesSimpleEuclidean) {
   const Cards c = readCards(deck("T", i4({6, 6, 1}), i4({4}), ""));
-  EXPECT_TRUE(has(c.report, "    4   GENERALIZED EUCLIDEAN (MORIVAN) MODEL"));
-  EXPECT_TRUE(has(c.report, "        CAN NOT BE USED WITH ONLY ONE MATRIX.\n"
+  EXPECT_TRUE(test::contains(c.report, "    4   GENERALIZED EUCLIDEAN (MORIVAN) MODEL"));
+  EXPECT_TRUE(test::contains(c.report, "        CAN NOT BE USED WITH ONLY ONE MATRIX.\n"
                             "        ANALYSIS CONTINUES WITH EUCLIDEAN MODEL (NWE=0)\n"));
-  EXPECT_FALSE(has(c.report, "NDIR"));
+  EXPECT_FALSE(test::contains(c.report, "NDIR"));
   EXPECT_EQ(c.pb.NWE, 0);
   EXPECT_EQ(c.pb.IGEN, 0);
-  EXPECT_TRUE(has(c.screen, " KORVEX WARNING:  INCONSISTENT CONTROL PARAMETERS.\n"));
+  EXPECT_TRUE(test::contains(c.screen, " KORVEX WARNING:  INCONSISTENT CONTROL PARAMETERS.\n"));
   EXPECT_TRUE(c.screen.ends_with("\n Hit <RETURN>\n"));
 }
 
@@ -346,8 +332,8 @@ TEST(STEP0, AsymmetricModelOnSymmetricSingleMatrixBecomesSimpleAndConditional) {
       "  NWE  - MODEL TYPE                                  0   SIMPLE EUCLIDIAN MODEL (DEFAULT)        \n";
   EXPECT_EQ(c.pb.NWC, 1);
   EXPECT_EQ(c.pb.NWE, 0);
-  EXPECT_TRUE(has(c.report, "    0 = UNCONDITIONAL"));
-  EXPECT_TRUE(has(c.report, header + nwc + header + asym + nwe0)) << c.report;
+  EXPECT_TRUE(test::contains(c.report, "    0 = UNCONDITIONAL"));
+  EXPECT_TRUE(test::contains(c.report, header + nwc + header + asym + nwe0)) << c.report;
   EXPECT_EQ(c.screen, header + nwc + "\n Hit <RETURN>\n" + header + asym + nwe0 + "\n Hit <RETURN>\n");
 }
 
@@ -379,7 +365,7 @@ TEST(STEP0, ModelAndConditionalityWarnings) {
   for (const Case& k : cases) {
     const Cards c = readCards(deck("T", k.card1, k.card2, ""));
     EXPECT_EQ(c.IEND, 0);
-    EXPECT_TRUE(has(c.report, header + k.text)) << c.report;
+    EXPECT_TRUE(test::contains(c.report, header + k.text)) << c.report;
     EXPECT_EQ(c.screen, header + k.text + "\n Hit <RETURN>\n");
     EXPECT_EQ(c.pb.NWE, k.NWE);
     EXPECT_EQ(c.pb.NWC, k.NWC);
@@ -410,7 +396,7 @@ TEST(STEP0, DimensionalityLimits) {
     EXPECT_EQ(c.pb.MDIM2, k.MDIM * k.MDIM);
     EXPECT_EQ(c.pb.NSOL, k.NDIM - k.NDMN + 1);
     if (!k.warning.empty()) {
-      EXPECT_TRUE(has(c.report, k.warning)) << c.report;
+      EXPECT_TRUE(test::contains(c.report, k.warning)) << c.report;
     }
   }
 }
@@ -421,11 +407,11 @@ TEST(STEP0, RealFieldsWithAndWithoutDecimalPoint) {
   const Cards a = readCards(deck("T", card1, std::string(20, ' ') + "    0.01", ""));
   EXPECT_EQ(a.pb.CUT, 0.0005);
   EXPECT_EQ(a.pb.EPSI, 0.01f);
-  EXPECT_TRUE(has(a.report, "  CUT  - DATA CUTOFF                                 0.0005000\n"));
+  EXPECT_TRUE(test::contains(a.report, "  CUT  - DATA CUTOFF                                 0.0005000\n"));
   const Cards b = readCards(deck("T", i4({10, 10, 1}), std::string(20, ' ') + "       1      .1", ""));
   EXPECT_EQ(b.pb.EPSI, 1.0f);
   EXPECT_EQ(b.pb.STMIN, 0.1);
-  EXPECT_TRUE(has(b.report, "  EPSI - CONVERGENCE CRITERION               1.0000000 = MINIMUM SSTRESS IMPROVEMENT\n"));
+  EXPECT_TRUE(test::contains(b.report, "  EPSI - CONVERGENCE CRITERION               1.0000000 = MINIMUM SSTRESS IMPROVEMENT\n"));
 }
 
 TEST(STEP0, RectangularCounts) {
@@ -434,8 +420,8 @@ TEST(STEP0, RectangularCounts) {
   EXPECT_EQ(c.pb.NCELL, 49);
   EXPECT_EQ(c.pb.NTOT, 49);
   EXPECT_EQ(c.pb.NDMX, 0);  // not ordinal
-  EXPECT_TRUE(has(c.report, "    4 = RECTANGULAR-DISSIMILARITY\n"));
-  EXPECT_FALSE(has(c.report, "NDMX"));
+  EXPECT_TRUE(test::contains(c.report, "    4 = RECTANGULAR-DISSIMILARITY\n"));
+  EXPECT_FALSE(test::contains(c.report, "NDMX"));
 }
 
 TEST(STEP0, RectangularDataNeedColumnStimuli) {
@@ -465,21 +451,21 @@ TEST(STEP0, OrdinalLevelsAndPolynomialDegrees) {
     EXPECT_EQ(c.pb.NPS, k.NPS);
     EXPECT_EQ(c.pb.NDEG, k.NDEG);
     EXPECT_EQ(c.pb.INTCPT, k.NDTYP == 1 ? 0 : 1);
-    EXPECT_TRUE(has(c.report, k.line)) << c.report;
-    EXPECT_EQ(has(c.report, "NDEG -"), k.NDTYP <= 2 && k.NDEG > 1);
+    EXPECT_TRUE(test::contains(c.report, k.line)) << c.report;
+    EXPECT_EQ(test::contains(c.report, "NDEG -"), k.NDTYP <= 2 && k.NDEG > 1);
   }
 }
 
 TEST(STEP0, InputOutputOptionLabels) {
   const Cards c = readCards(deck("T", i4({6, 6, 2}), "", i4({1, 2, 0, 8, 1, 2, 3, 0, 1, 9, 1})));
-  EXPECT_TRUE(has(c.report, " DEBUGGING IS TURNED ON\n"));
-  EXPECT_TRUE(has(c.report, "    1 = DO PRINT       \n"));
-  EXPECT_TRUE(has(c.report, "    2 = DO PLOT        \n"));
-  EXPECT_TRUE(has(c.report, "    8 = READ DATA FROM DISK OR TAPE   \n"));
-  EXPECT_TRUE(has(c.report, " INITX - INITIAL STIMULUS COORDINATES                1 = COMPUTE AND PRINT   \n"));
-  EXPECT_TRUE(has(c.report, "    2 = READ AND PRINT      \n"));
-  EXPECT_TRUE(has(c.report, "    3 = READ, PRINT AND FIX \n"));
-  EXPECT_TRUE(has(c.report, "    1 = MEANS\n"));
+  EXPECT_TRUE(test::contains(c.report, " DEBUGGING IS TURNED ON\n"));
+  EXPECT_TRUE(test::contains(c.report, "    1 = DO PRINT       \n"));
+  EXPECT_TRUE(test::contains(c.report, "    2 = DO PLOT        \n"));
+  EXPECT_TRUE(test::contains(c.report, "    8 = READ DATA FROM DISK OR TAPE   \n"));
+  EXPECT_TRUE(test::contains(c.report, " INITX - INITIAL STIMULUS COORDINATES                1 = COMPUTE AND PRINT   \n"));
+  EXPECT_TRUE(test::contains(c.report, "    2 = READ AND PRINT      \n"));
+  EXPECT_TRUE(test::contains(c.report, "    3 = READ, PRINT AND FIX \n"));
+  EXPECT_TRUE(test::contains(c.report, "    1 = MEANS\n"));
   EXPECT_EQ(c.pb.INDATA, 8);
   EXPECT_EQ(c.pb.IDEBUG, 1);
 }
@@ -491,15 +477,15 @@ TEST(STEP0, NoPunchFileWithoutPunching) {
 
 TEST(STEP0, OtherNoulbValuesWriteNoLine) {
   const Cards c = readCards(deck("T", i4({6, 6, 2}), "", i4({0, 0, 0, 0, 0, 0, 0, 0, 5})));
-  EXPECT_FALSE(has(c.report, "NOULB"));
+  EXPECT_FALSE(test::contains(c.report, "NOULB"));
 }
 
 TEST(STEP0, PunchFileIsOpenedOnceAndKeptAcrossProblems) {
   const std::string p = deck("A", i4({6, 6, 2}), "", i4({0, 0, 1})) + deck("B", i4({6, 6, 2}), "", i4({0, 0, 2}));
   int k = 0;
   const Cards c = readCards(p, 2, [&k] { WRITE(PUNCH, "(' BLOCK',I2)", ++k); });
-  EXPECT_TRUE(has(c.report, "    1 = PUNCH DERIVED CONFIGURATION             \n"));
-  EXPECT_TRUE(has(c.report, "    2 = PUNCH INITIAL AND DERIVED CONFIGURATIONS\n"));
+  EXPECT_TRUE(test::contains(c.report, "    1 = PUNCH DERIVED CONFIGURATION             \n"));
+  EXPECT_TRUE(test::contains(c.report, "    2 = PUNCH INITIAL AND DERIVED CONFIGURATIONS\n"));
   EXPECT_EQ(c.IEND, 0);
   EXPECT_EQ(c.punch, " BLOCK 1\n BLOCK 2\n");
 }

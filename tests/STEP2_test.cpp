@@ -17,6 +17,8 @@
 
 #include "run/AREA.h"
 #include "tests/support/PROBLEM.h"
+#include "tests/support/DECKS.h"
+#include "tests/support/REPORTCAP.h"
 #include "tests/support/RUNDECK.h"
 #include "run/PARAM.h"
 #include "run/UNITS.h"
@@ -41,15 +43,6 @@ struct Problem : test::ProblemCards {
 
 // Full N x N matrices, X(i,j) at [(i-1)*N + j-1]; a negative value is missing.
 using Matrices = std::vector<std::vector<double>>;
-
-std::vector<std::string> lines(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string l; std::getline(in, l);) out.push_back(l);
-  return out;
-}
-
-bool contains(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
 
 std::vector<double> loadMatrix(const std::string& path) {
   std::ifstream in(path);
@@ -173,12 +166,12 @@ class Step2 : public ::testing::Test {
   // The rows of the printed initial stimulus space: label, then NDIM values.
   std::vector<std::vector<double>> printedConfiguration() const {
     std::vector<std::vector<double>> rows;
-    const std::vector<std::string> ls = lines(report);
-    auto it = std::find_if(ls.begin(), ls.end(), [](const std::string& l) { return contains(l, "INITIAL STIMULUS SPACE"); });
+    const std::vector<std::string> ls = test::cards(report);
+    auto it = std::find_if(ls.begin(), ls.end(), [](const std::string& l) { return test::contains(l, "INITIAL STIMULUS SPACE"); });
     if (it == ls.end()) return rows;
     it += 3;
     for (; it != ls.end(); ++it) {
-      if (it->empty() || contains(*it, "COLUMN") || contains(*it, "ROW")) continue;
+      if (it->empty() || test::contains(*it, "COLUMN") || test::contains(*it, "ROW")) continue;
       if (it->size() < 17 || it->find_first_not_of(" 0123456789.-") != std::string::npos) break;
       std::istringstream in(*it);
       std::vector<double> v;
@@ -330,11 +323,11 @@ TEST_F(Step2, SimpleRatioModelStopsBeforeTheFirstDisparities) {
   EXPECT_EQ(PB.SSTOLD, PB.MISSING);
   EXPECT_EQ(PB.SSTRESS, 123.0f);
   EXPECT_TRUE(std::equal(disp.begin(), disp.end(), A.DISP.begin()));
-  EXPECT_TRUE(contains(report, "ITERATION HISTORY FOR THE 2  DIMENSIONAL SOLUTION"));
-  EXPECT_TRUE(contains(report, " SSTRESS (IN SQUARED DISTANCES) FORMULA 1 IS USED."));
-  EXPECT_TRUE(contains(screen, " SSTRESS (IN SQUARED DISTANCES) FORMULA 1 IS USED."));
-  EXPECT_FALSE(contains(report, "INITIAL CONFIGURATION"));
-  for (const std::string& l : lines(report)) EXPECT_NE(l.rfind("          0  ", 0), 0u) << l;
+  EXPECT_TRUE(test::contains(report, "ITERATION HISTORY FOR THE 2  DIMENSIONAL SOLUTION"));
+  EXPECT_TRUE(test::contains(report, " SSTRESS (IN SQUARED DISTANCES) FORMULA 1 IS USED."));
+  EXPECT_TRUE(test::contains(screen, " SSTRESS (IN SQUARED DISTANCES) FORMULA 1 IS USED."));
+  EXPECT_FALSE(test::contains(report, "INITIAL CONFIGURATION"));
+  for (const std::string& l : test::cards(report)) EXPECT_NE(l.rfind("          0  ", 0), 0u) << l;
 }
 
 // Conditional data: each matrix's scalar products get the sum of squares N^2,
@@ -407,13 +400,13 @@ TEST_F(Step2, ReadConfigurationOnSquareDataIsUsedAsItStands) {
   EXPECT_EQ(wsubj(1, 2), 1.0f);
   EXPECT_TRUE(std::equal(dist0.begin(), dist0.end(), A.DIST.begin())) << "scalar products were computed";
   EXPECT_EQ(PB.FMT.substr(0, 7), "(2F6.2)");
-  EXPECT_TRUE(contains(report, " INITIAL CONFIGURATION"));
-  EXPECT_TRUE(contains(report, " INITIAL STIMULUS SPACE"));
+  EXPECT_TRUE(test::contains(report, " INITIAL CONFIGURATION"));
+  EXPECT_TRUE(test::contains(report, " INITIAL STIMULUS SPACE"));
   const auto rows = printedConfiguration();
   ASSERT_EQ(rows.size(), 5u);
   EXPECT_EQ(rows[2][1], 3.0);
   EXPECT_EQ(rows[2][2], -2.0);
-  const std::vector<std::string> pl = lines(punch);
+  const std::vector<std::string> pl = test::cards(punch);
   ASSERT_EQ(pl.size(), 6u);
   EXPECT_EQ(pl[0], "(6F13.9)");
   EXPECT_EQ(pl[2], " -1.500000000  0.250000000");
@@ -436,12 +429,12 @@ TEST_F(Step2, PunchBlocksOfTheSubjectWeightModel) {
        "(2F5.2)\n 0.50 1.00\n 1.00 0.50\n 0.75 0.75\n");
   call(1);
   finish();
-  const std::vector<std::string> pl = lines(punch);
+  const std::vector<std::string> pl = test::cards(punch);
   ASSERT_EQ(pl.size(), 1u + N + 1u + 3u) << punch;
   EXPECT_EQ(pl[0], "(6F13.9)");
   EXPECT_EQ(pl[N + 1], "(6F13.9)");
   EXPECT_EQ(pl[N + 2], "  0.500000000  1.000000000");
-  EXPECT_TRUE(contains(report, " INITIAL SUBJECT WEIGHTS"));
+  EXPECT_TRUE(test::contains(report, " INITIAL SUBJECT WEIGHTS"));
 }
 
 // Rectangular data: formula 2, the COLUMN and ROW parts of the listing with
@@ -466,9 +459,9 @@ TEST_F(Step2, RectangularDataUseFormulaTwoWithoutAnImprovementPass) {
   finish();
   ASSERT_FALSE(ended) << report;
   EXPECT_NE(PB.SSTRESS, -7.0f) << "DISTP was not called";
-  EXPECT_TRUE(contains(report, " SSTRESS (IN SQUARED DISTANCES) FORMULA 2 IS USED."));
-  for (const std::string& l : lines(report)) EXPECT_NE(l.rfind("          0  ", 0), 0u) << l;
-  const std::vector<std::string> ls = lines(report);
+  EXPECT_TRUE(test::contains(report, " SSTRESS (IN SQUARED DISTANCES) FORMULA 2 IS USED."));
+  for (const std::string& l : test::cards(report)) EXPECT_NE(l.rfind("          0  ", 0), 0u) << l;
+  const std::vector<std::string> ls = test::cards(report);
   auto col = std::find(ls.begin(), ls.end(), "      COLUMN");
   ASSERT_NE(col, ls.end()) << report;
   const std::vector<std::string> expected = {"      COLUMN", "1", "2", "3", "", "         ROW", "1", "2", "3", "4"};
@@ -524,8 +517,8 @@ TEST_F(Step2, TieBlocksArePreparedOnlyOnTheFirstSolution) {
   EXPECT_TRUE(std::equal(order.begin(), order.end(), A.ORDER.begin()));
   EXPECT_EQ(A.TIEBLK, tieblk);
   EXPECT_EQ(A.TIEEND, tieend);
-  EXPECT_TRUE(contains(report, "ITERATION HISTORY FOR THE 3  DIMENSIONAL SOLUTION"));
-  EXPECT_TRUE(contains(report, "ITERATION HISTORY FOR THE 2  DIMENSIONAL SOLUTION"));
+  EXPECT_TRUE(test::contains(report, "ITERATION HISTORY FOR THE 3  DIMENSIONAL SOLUTION"));
+  EXPECT_TRUE(test::contains(report, "ITERATION HISTORY FOR THE 2  DIMENSIONAL SOLUTION"));
 }
 
 struct NominalCase {
@@ -634,7 +627,7 @@ TEST_P(Step2IterationZero, LineAndSecondComputationFollowModelAndFirstSstress) {
   if (c.NWE == 0) {
     EXPECT_EQ(PB.SSTRESS >= 0.5f, c.improves) << PB.SSTRESS;
   }
-  const std::vector<std::string> ls = lines(report);
+  const std::vector<std::string> ls = test::cards(report);
   const auto zero = std::find_if(ls.begin(), ls.end(), [](const std::string& l) { return l.rfind("          0  ", 0) == 0; });
   ASSERT_EQ(zero != ls.end(), c.improves) << report;
   double squares = 0.0;
@@ -648,7 +641,7 @@ TEST_P(Step2IterationZero, LineAndSecondComputationFollowModelAndFirstSstress) {
   if (c.improves) {
     EXPECT_EQ(zero->size(), 28u);
     EXPECT_NEAR(std::stod(zero->substr(13)), PB.SSTRESS, 1e-5);
-    EXPECT_TRUE(contains(screen, *zero));
+    EXPECT_TRUE(test::contains(screen, *zero));
     EXPECT_TRUE(symmetric);
     EXPECT_NEAR(squares, N * N * c.NS, 1e-3 * N * N * c.NS);
   } else {
@@ -693,7 +686,7 @@ TEST_F(Step2, EachKindOfWeightIsShiftedByItsOwnMinimum) {
   call(1);
   finish();
   ASSERT_FALSE(ended) << report;
-  for (const std::string& l : lines(report)) EXPECT_NE(l.rfind("          0  ", 0), 0u) << l;
+  for (const std::string& l : test::cards(report)) EXPECT_NE(l.rfind("          0  ", 0), 0u) << l;
   float subjectMin = 1e30f, stimulusMin = 1e30f;
   double subjectSquares = 0.0, stimulusSquares = 0.0;
   for (int a = 1; a <= 2; ++a) {
@@ -737,7 +730,7 @@ std::string readDeck(bool shortSecondBlock) {
 TEST(Step2Deck, ReadsOneConfigurationBlockPerSolution) {
   const test::RunResult r = test::runDeck(readDeck(false));
   EXPECT_EQ(r.status, 0) << r.report;
-  const std::vector<std::string> ls = lines(r.report);
+  const std::vector<std::string> ls = test::cards(r.report);
   std::vector<size_t> heads;
   for (size_t k = 0; k < ls.size(); ++k)
     if (ls[k] == " INITIAL STIMULUS SPACE") heads.push_back(k);
@@ -746,17 +739,17 @@ TEST(Step2Deck, ReadsOneConfigurationBlockPerSolution) {
   EXPECT_EQ(ls[heads[0] + 4], "          2           0.0000      2.0000     -0.5000");
   EXPECT_EQ(ls[heads[1] + 2], "     STIMULUS           1           2");
   EXPECT_EQ(ls[heads[1] + 9], "          7           0.7500      0.7500");
-  EXPECT_TRUE(contains(r.report, "ITERATION HISTORY FOR THE 3  DIMENSIONAL SOLUTION"));
-  EXPECT_TRUE(contains(r.report, "ITERATION HISTORY FOR THE 2  DIMENSIONAL SOLUTION"));
+  EXPECT_TRUE(test::contains(r.report, "ITERATION HISTORY FOR THE 3  DIMENSIONAL SOLUTION"));
+  EXPECT_TRUE(test::contains(r.report, "ITERATION HISTORY FOR THE 2  DIMENSIONAL SOLUTION"));
 }
 
 TEST(Step2Deck, ShortBlockEndsTheRunWithAnInputError) {
   const test::RunResult r = test::runDeck(readDeck(true));
   EXPECT_NE(r.status, 0);
-  EXPECT_TRUE(contains(r.report, " KORVEX FATAL ERROR:")) << r.report;
-  EXPECT_TRUE(contains(r.report, "INITIAL CONFIGURATION, ROW 7: FILE")) << r.report;
-  EXPECT_TRUE(contains(r.report, "deck.dek, LINE 27")) << r.report;
-  EXPECT_TRUE(contains(r.screen, " KORVEX FATAL ERROR:"));
+  EXPECT_TRUE(test::contains(r.report, " KORVEX FATAL ERROR:")) << r.report;
+  EXPECT_TRUE(test::contains(r.report, "INITIAL CONFIGURATION, ROW 7: FILE")) << r.report;
+  EXPECT_TRUE(test::contains(r.report, "deck.dek, LINE 27")) << r.report;
+  EXPECT_TRUE(test::contains(r.screen, " KORVEX FATAL ERROR:"));
 }
 
 struct ShapeCase {
@@ -816,7 +809,7 @@ TEST_F(Step2, DebugListingShowsTheScalarProductsOfEveryMatrix) {
   load(curveData(N, 2));
   call(1);
   finish();
-  const std::vector<std::string> ls = lines(report);
+  const std::vector<std::string> ls = test::cards(report);
   for (const char* head : {" SCALAR PRODUCTS FOR SUBJECT   1", " SCALAR PRODUCTS FOR SUBJECT   2"}) {
     const auto it = std::find(ls.begin(), ls.end(), head);
     ASSERT_NE(it, ls.end()) << report;
@@ -846,10 +839,10 @@ TEST_P(Step2BadBlock, EndsTheRunWithAnInputError) {
   finish();
   EXPECT_TRUE(ended);
   EXPECT_NE(status, 0);
-  EXPECT_TRUE(contains(report, " KORVEX FATAL ERROR:")) << report;
-  EXPECT_TRUE(contains(report, "deck.dek")) << report;
-  EXPECT_TRUE(contains(report, GetParam().expect)) << report;
-  EXPECT_FALSE(contains(report, "ITERATION HISTORY"));
+  EXPECT_TRUE(test::contains(report, " KORVEX FATAL ERROR:")) << report;
+  EXPECT_TRUE(test::contains(report, "deck.dek")) << report;
+  EXPECT_TRUE(test::contains(report, GetParam().expect)) << report;
+  EXPECT_FALSE(test::contains(report, "ITERATION HISTORY"));
 }
 
 INSTANTIATE_TEST_SUITE_P(

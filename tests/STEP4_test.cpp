@@ -26,14 +26,6 @@ using test::keepDataLines;
 using test::runDeck;
 using test::setParameter;
 
-std::vector<std::string> lines(const std::string& text) { return cards(text); }
-
-int count(const std::string& text, const std::string& what) {
-  int n = 0;
-  for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
-  return n;
-}
-
 // Index of the first line at or after `from` that contains `what`, or -1.
 int findLine(const std::vector<std::string>& v, const std::string& what, int from = 0) {
   for (int i = from; i < static_cast<int>(v.size()); ++i)
@@ -106,7 +98,7 @@ TEST(SROOT, NegativeSquaresGiveNegativeDistances) {
 TEST(STEP3A, OneMatrixWritesABlankTableLineThenTheStressLine) {
   const test::RunResult r = runDeck(twoDimensions(exampleDeck("wish-o32.dek")));
   ASSERT_EQ(r.status, 0) << r.screen;
-  const std::vector<std::string> v = lines(r.report);
+  const std::vector<std::string> v = cards(r.report);
   const int f = findLine(v, " KRUSKAL'S STRESS FORMULA 1 IS USED.");
   ASSERT_GE(f, 0);
   EXPECT_EQ(v[static_cast<size_t>(f + 2)], std::string(29, ' '));
@@ -117,7 +109,7 @@ TEST(STEP3A, OneMatrixWritesABlankTableLineThenTheStressLine) {
 TEST(STEP3A, FiveMatricesFillOneTableLineAndStartAnother) {
   const test::RunResult r = runDeck(helmFive(0));
   ASSERT_EQ(r.status, 0) << r.screen;
-  const std::vector<std::string> v = lines(r.report);
+  const std::vector<std::string> v = cards(r.report);
   const int h = findLine(v, "   MATRIX     STRESS      RSQ    MATRIX");
   ASSERT_GE(h, 0);
   const std::string& full = v[static_cast<size_t>(h + 1)];
@@ -141,7 +133,7 @@ TEST(STEP3A, RectangularRowConditionalMeasuresRowStimuliOnly) {
   EXPECT_NE(r.report.find(" KRUSKAL'S STRESS FORMULA 2 IS USED."), std::string::npos);
   EXPECT_NE(r.report.find(" ROW STIMULI"), std::string::npos);
   // 42 row stimuli labelled 1 ... 42: the eleventh table line ends with 41, 42.
-  const std::vector<std::string> v = lines(r.report);
+  const std::vector<std::string> v = cards(r.report);
   const int h = findLine(v, "  STIMULUS    STRESS      RSQ ");
   ASSERT_GE(h, 0);
   EXPECT_EQ(v[static_cast<size_t>(h + 11)].substr(4, 3), " 41");
@@ -155,7 +147,7 @@ TEST(STEP3A, RowConditionalMatricesAreAveragedRowByRow) {
   deck = setParameter(deck, 2, 1, 0);
   const test::RunResult r = runDeck(deck);
   ASSERT_EQ(r.status, 0) << r.screen;
-  const std::vector<std::string> v = lines(r.report);
+  const std::vector<std::string> v = cards(r.report);
   // Per matrix: the heading, one full table line of stimuli 1-4 and one of 5-8.
   std::vector<std::vector<double>> rsq;
   int m = findLine(v, " KRUSKAL'S STRESS FORMULA 1 IS USED.");
@@ -203,15 +195,15 @@ TEST(STEP4, OneDimensionHasTheOneDimensionalPlotOnly) {
   deck = setParameter(deck, 2, 3, 1);
   const test::RunResult r = runDeck(deck);
   ASSERT_EQ(r.status, 0) << r.screen;
-  EXPECT_EQ(count(r.report, "ONE DIMENSIONAL PLOT"), 1);
-  EXPECT_EQ(count(r.report, "(HORIZONTAL)  VS  DIMENSION"), 0);
+  EXPECT_EQ(test::occurrences(r.report, "ONE DIMENSIONAL PLOT"), 1);
+  EXPECT_EQ(test::occurrences(r.report, "(HORIZONTAL)  VS  DIMENSION"), 0);
   EXPECT_NE(r.report.find("CONFIGURATION DERIVED IN  1  DIMENSIONS"), std::string::npos);
 }
 
 TEST(STEP4, SubjectWeightsSquaredSumToTheRsqOfTheirMatrix) {
   const test::RunResult r = runDeck(helmFive(1));
   ASSERT_EQ(r.status, 0) << r.screen;
-  const std::vector<std::string> v = lines(r.report);
+  const std::vector<std::string> v = cards(r.report);
   const int h = findLine(v, "   MATRIX     STRESS      RSQ    MATRIX");
   ASSERT_GE(h, 0);
   std::vector<double> rsq;
@@ -237,8 +229,8 @@ TEST(STEP4, SubjectWeightsSquaredSumToTheRsqOfTheirMatrix) {
   // Conditional data explain the weirdness; two dimensions flatten to one variable.
   EXPECT_NE(r.report.find("SUBJECT WEIGHTS MEASURE THE IMPORTANCE"), std::string::npos);
   EXPECT_NE(r.report.find("FLATTENED SUBJECT WEIGHTS"), std::string::npos);
-  EXPECT_EQ(count(r.report, "FLATENNED SUBJECT WEIGHTS"), 1);
-  EXPECT_EQ(count(r.report, "ONE VARIABLE PLOT"), 1);
+  EXPECT_EQ(test::occurrences(r.report, "FLATENNED SUBJECT WEIGHTS"), 1);
+  EXPECT_EQ(test::occurrences(r.report, "ONE VARIABLE PLOT"), 1);
 }
 
 TEST(STEP4, UnconditionalWeightsHaveNoWeirdnessText) {
@@ -253,14 +245,14 @@ TEST(STEP4, PunchFileAndPlotDataFile) {
   const std::string deck = twoDimensions(exampleDeck("wish-o32.dek"));
   const test::RunResult derived = runDeck(setParameter(deck, 3, 3, 1));
   ASSERT_EQ(derived.status, 0);
-  EXPECT_EQ(count(derived.file("NPLT"), "(6F13.9)"), 1);
+  EXPECT_EQ(test::occurrences(derived.file("NPLT"), "(6F13.9)"), 1);
   EXPECT_TRUE(derived.exists("CPLOT.DAT"));
   const test::RunResult both = runDeck(setParameter(deck, 3, 3, 2));
   ASSERT_EQ(both.status, 0);
-  EXPECT_EQ(count(both.file("NPLT"), "(6F13.9)"), 2);  // initial and derived
+  EXPECT_EQ(test::occurrences(both.file("NPLT"), "(6F13.9)"), 2);  // initial and derived
   EXPECT_FALSE(both.exists("CPLOT.DAT"));
   // Twelve stimuli of two coordinates after the derived block's format line.
-  const std::vector<std::string> p = lines(both.file("NPLT"));
+  const std::vector<std::string> p = cards(both.file("NPLT"));
   ASSERT_GE(p.size(), 13u);
   EXPECT_EQ(p[p.size() - 13], "(6F13.9)");
   EXPECT_EQ(p.back().size(), 26u);
@@ -278,10 +270,10 @@ TEST_P(FitPlots, FollowThePlotOptionTheLevelAndTheConditionality) {
   const FitCase& c = GetParam();
   const test::RunResult r = runDeck(c.deck);
   ASSERT_EQ(r.status, 0) << r.screen;
-  EXPECT_EQ(count(r.report, "SCATTERGRAM (PLOT OF LINEAR FIT)"), c.scatter);
-  EXPECT_EQ(count(r.report, "PLOT OF NONLINEAR FIT"), c.nonlinear);
-  EXPECT_EQ(count(r.report, "      PLOT OF TRANSFORMATION\n"), c.pooled);
-  EXPECT_EQ(count(r.report, "PLOT OF TRANSFORMATION     SUBJECT"), c.perPartition);
+  EXPECT_EQ(test::occurrences(r.report, "SCATTERGRAM (PLOT OF LINEAR FIT)"), c.scatter);
+  EXPECT_EQ(test::occurrences(r.report, "PLOT OF NONLINEAR FIT"), c.nonlinear);
+  EXPECT_EQ(test::occurrences(r.report, "      PLOT OF TRANSFORMATION\n"), c.pooled);
+  EXPECT_EQ(test::occurrences(r.report, "PLOT OF TRANSFORMATION     SUBJECT"), c.perPartition);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -301,7 +293,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(STEP4, RectangularListingNumbersAndLettersColumnAndRowStimuliApart) {
   const test::RunResult r = runDeck(twoDimensions(exampleDeck("breakfast-o32.dek")));
   ASSERT_EQ(r.status, 0) << r.screen;
-  const std::vector<std::string> v = lines(r.report);
+  const std::vector<std::string> v = cards(r.report);
   const int col = findLine(v, "      COLUMN");
   const int row = findLine(v, "        ROW", col);
   ASSERT_GE(col, 0);
@@ -311,7 +303,7 @@ TEST(STEP4, RectangularListingNumbersAndLettersColumnAndRowStimuliApart) {
   // Past 26 row stimuli the letters start again.
   EXPECT_EQ(v[static_cast<size_t>(row + 27)].substr(0, 18), "        27       A");
   // The scattergram holds NS x NROW x NCOL points: no point of the structural fill.
-  EXPECT_EQ(count(r.report, "SCATTERGRAM (PLOT OF LINEAR FIT)"), 1);
+  EXPECT_EQ(test::occurrences(r.report, "SCATTERGRAM (PLOT OF LINEAR FIT)"), 1);
 }
 
 // A ratio deck of N points on a spiral, one symmetric matrix, 2 dimensions,
@@ -346,7 +338,7 @@ std::string spiralDeck(int N) {
 TEST(STEP4, MoreThanFiftyTwoStimuliCycleThroughTheSymbols) {
   const test::RunResult r = runDeck(spiralDeck(55));
   ASSERT_EQ(r.status, 0) << r.screen;
-  const std::vector<std::string> v = lines(r.report);
+  const std::vector<std::string> v = cards(r.report);
   const int h = findLine(v, "      NUMBER  SYMBOL");
   ASSERT_GE(h, 0);
   const std::string expected[][2] = {{"         1       A", "1"}, {"        26       Z", "26"}, {"        27       a", "27"},
@@ -388,7 +380,7 @@ class STEP4Direct : public ::testing::Test {
     int K = 1;
     STEP4(disp.data(), dist.data(), wmat.data(), config.data(), W.data(), keys.data(), wstim.data(), work.data(), work.data(),
           work.data(), work.data(), keys.data(), K);
-    return lines(cap.report());
+    return cards(cap.report());
   }
 };
 

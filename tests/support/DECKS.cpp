@@ -26,6 +26,15 @@ std::string joinCards(const std::vector<std::string>& c) {
   return s;
 }
 
+std::string i4(std::initializer_list<int> fields) {
+  std::string s;
+  for (int x : fields) {
+    const std::string f = x == 0 ? "" : std::to_string(x);
+    s += std::string(4 - f.size(), ' ') + f;
+  }
+  return s;
+}
+
 std::string setParameter(const std::string& deck, int card, int field, int value) {
   std::vector<std::string> c = cards(deck);
   std::string& line = c.at(static_cast<size_t>(card));

@@ -2,6 +2,7 @@
 // change fields of its parameter cards, keep only the first matrices.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,9 @@ std::string exampleDeck(const std::string& name);
 // A deck as card images (one string a line, no line ends) and back.
 std::vector<std::string> cards(const std::string& deck);
 std::string joinCards(const std::vector<std::string>& cards);
+
+// A card of I4 fields, 0 punched as blanks.
+std::string i4(std::initializer_list<int> fields);
 
 // Sets the I4 field `field` (1-based) of parameter card `card` (1, 2 or 3)
 // of the first problem to `value`.

@@ -54,4 +54,6 @@ int occurrences(const std::string& text, const std::string& what) {
   return n;
 }
 
+bool contains(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
+
 }  // namespace korvex::test

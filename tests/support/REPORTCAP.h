@@ -32,4 +32,7 @@ class ReportCapture {
 // Number of non-overlapping occurrences of `what` in `text`.
 int occurrences(const std::string& text, const std::string& what);
 
+// Whether `what` occurs in `text`.
+bool contains(const std::string& text, const std::string& what);
+
 }  // namespace korvex::test
