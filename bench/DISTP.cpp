@@ -13,6 +13,7 @@
 #include "run/PARAM.h"
 #include "run/UNITS.h"
 #include "tests/support/PROBLEM.h"
+#include "tests/support/TIES.h"
 
 namespace {
 
@@ -40,20 +41,7 @@ void setUp(WorkArea& A, int N, int NS, int NDTYP, int NPS, int NDEG) {
     const int b = (m - 1) * p.NCELL;
     A.NOBSP[m - 1] = p.NCELL;
     if (NDTYP != 3) continue;
-    std::vector<int> order(p.NCELL);
-    std::iota(order.begin(), order.end(), 1);
-    std::stable_sort(order.begin(), order.end(), [&](int x, int y) { return data[b + x - 1] < data[b + y - 1]; });
-    std::copy(order.begin(), order.end(), A.ORDER.begin() + b);
-    for (int q = 1; q <= p.NCELL;) {
-      int e = q;
-      while (e < p.NCELL && data[b + order[e] - 1] == data[b + order[q - 1] - 1]) ++e;
-      if (e > q) {
-        A.TIEBLK[next - 1] = q;
-        A.TIEBLK[next] = e - q + 1;
-        next += 2;
-      }
-      q = e + 1;
-    }
+    next = test::orderAndTies(&data[b], p.NCELL, &A.ORDER[b], &A.TIEBLK[0], next);
     A.TIEEND[m - 1] = next;
   }
   REWIND(SCRATCH11);

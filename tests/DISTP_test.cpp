@@ -16,6 +16,7 @@
 #include "run/UNITS.h"
 #include "tests/support/PROBLEM.h"
 #include "tests/support/REPORTCAP.h"
+#include "tests/support/TIES.h"
 
 namespace korvex {
 namespace {
@@ -116,20 +117,7 @@ struct Problem {
       const int i = p.NWC == 2 ? (t - 1) % N + 1 : 1;
       if (p.NWC != 0) A.NOBSP[(m - 1) + (i - 1) * p.NS] = nobs;
       if (p.NDTYP == 3) {
-        std::vector<int> order(partLen);
-        std::iota(order.begin(), order.end(), 1);
-        std::stable_sort(order.begin(), order.end(), [&](int x, int y) { return data[b - 2 + x] < data[b - 2 + y]; });
-        for (int q = 0; q < partLen; ++q) A.ORDER[b - 1 + q] = order[q];
-        for (int q = 1; q <= partLen;) {
-          int e = q;
-          while (e + 1 <= partLen && data[b - 2 + order[e]] == data[b - 2 + order[q - 1]]) ++e;
-          if (e > q) {
-            A.TIEBLK[tieNext - 1] = q;
-            A.TIEBLK[tieNext] = e - q + 1;
-            tieNext += 2;
-          }
-          q = e + 1;
-        }
+        tieNext = test::orderAndTies(&data[b - 1], partLen, &A.ORDER[b - 1], &A.TIEBLK[0], tieNext);
         A.TIEEND[t - 1] = tieNext;
       } else if (p.NDTYP == 4) {
         std::vector<float> seen;
