@@ -76,9 +76,7 @@ TEST(INNER, NeverRaisesTheSquaredDistanceLoss) {
 TEST(INNER, FindsAConfigurationThatFitsExactly) {
   for (int shape : {0, 2, 3}) {
     ModelProblem truth = kShapes[shape].make(2);
-    for (int m = 1; m <= truth.NS; ++m)
-      for (int i = 1; i <= truth.N; ++i)
-        for (int j = 1; j <= truth.N; ++j) truth.t(i, j, m) = static_cast<float>(truth.d(i, j, m));
+    truth.targetsFromModel();
     ModelProblem p = truth;
     for (int i = 1; i <= p.N; ++i)
       for (int a = 1; a <= 2; ++a) p.x(i, a) += 0.05f * static_cast<float>(((3 * i + a) % 7) - 3) / 3.0f;

@@ -29,9 +29,7 @@ TEST(WTSTIM, RecoversTheWeightsOfAnExactModel) {
     p.s(i, 1) = 0.5f + 0.1f * static_cast<float>(i);
     p.s(i, 2) = 1.5f - 0.1f * static_cast<float>(i);
   }
-  for (int m = 1; m <= p.NS; ++m)
-    for (int i = 1; i <= p.N; ++i)
-      for (int j = 1; j <= p.N; ++j) p.t(i, j, m) = static_cast<float>(p.d(i, j, m));
+  p.targetsFromModel();
   const std::vector<float> truth = p.S;
   for (float& s : p.S) s = 1.0f;
   EXPECT_EQ(update(p, 0), 0);

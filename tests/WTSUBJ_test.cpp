@@ -18,9 +18,7 @@ ModelProblem exactProblem(const std::vector<std::vector<double>>& weights) {
   ModelProblem p = testing::helmProblem(static_cast<int>(weights.size()), static_cast<int>(weights[0].size()), 1);
   for (int m = 1; m <= p.NS; ++m)
     for (int a = 1; a <= p.NDIM; ++a) p.w(m, a) = static_cast<float>(weights[m - 1][a - 1]);
-  for (int m = 1; m <= p.NS; ++m)
-    for (int i = 1; i <= p.N; ++i)
-      for (int j = 1; j <= p.N; ++j) p.t(i, j, m) = static_cast<float>(p.d(i, j, m));
+  p.targetsFromModel();
   for (float& w : p.W) w = 1.0f;
   return p;
 }

@@ -106,6 +106,13 @@ struct ModelProblem {
     return sum;
   }
 
+  // Makes the targets the model's own squared distances: an exact model.
+  void targetsFromModel() {
+    for (int m = 1; m <= NS; ++m)
+      for (int i = 1; i <= N; ++i)
+        for (int j = 1; j <= N; ++j) t(i, j, m) = static_cast<float>(d(i, j, m));
+  }
+
   // The squared-distance loss over all ordered pairs of all matrices.
   double loss() {
     double sum = 0.0;
