@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "init/CJEIG.h"
+#include "kernels/CJEIG.h"
 #include "tests/support/SYMMAT.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "iterate/DISTP.h"
-#include "run/AREA.h"
-#include "run/PARAM.h"
-#include "run/UNITS.h"
+#include "core/AREA.h"
+#include "core/PARAM.h"
+#include "core/UNITS.h"
 #include "tests/support/PROBLEM.h"
 #include "tests/support/TIES.h"
 

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "init/EIGK.h"
+#include "kernels/EIGK.h"
 #include "tests/support/SYMMAT.h"
 
 namespace {

@@ -19,15 +19,15 @@
 #include <string>
 #include <vector>
 
-#include "init/BLOC2.h"
-#include "init/SHEL9.h"
+#include "kernels/BLOC2.h"
+#include "kernels/SHEL9.h"
 #include "iterate/DISTP.h"
 #include "iterate/ESTIM.h"
 #include "iterate/TARGT.h"
-#include "run/AREA.h"
+#include "core/AREA.h"
 #include "run/MAIN.h"
-#include "run/PARAM.h"
-#include "run/UNITS.h"
+#include "core/PARAM.h"
+#include "core/UNITS.h"
 #include "tests/support/PROBLEM.h"
 
 namespace {

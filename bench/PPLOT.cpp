@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "report/PPLOT.h"
-#include "run/UNITS.h"
+#include "core/UNITS.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <string>
 
 #include "input/STEP1.h"
-#include "run/AREA.h"
-#include "run/PARAM.h"
-#include "run/UNITS.h"
+#include "core/AREA.h"
+#include "core/PARAM.h"
+#include "core/UNITS.h"
 #include "tests/support/PROBLEM.h"
 
 namespace {

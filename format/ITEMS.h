@@ -7,7 +7,19 @@
 #include <vector>
 
 #include "format/FORMAT.h"
-#include "run/VIEW.h"
+
+namespace korvex {
+
+// A strided run of values, such as row i of a column-major matrix: the
+// formatted-record layer takes it as an implied-DO list X(i,1), ..., X(i,n).
+template <class T>
+struct Strided {
+  T* p = nullptr;
+  int n = 0;
+  int stride = 1;
+};
+
+}  // namespace korvex
 
 namespace korvex::fmt {
 

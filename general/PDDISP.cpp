@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "run/VIEW.h"
+#include "core/VIEW.h"
 
 namespace korvex {
 

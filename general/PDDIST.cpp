@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "run/VIEW.h"
+#include "core/VIEW.h"
 
 namespace korvex {
 

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "init/EIGK.h"
-#include "init/MINV.h"
-#include "run/VIEW.h"
+#include "kernels/EIGK.h"
+#include "kernels/MINV.h"
+#include "core/VIEW.h"
 
 namespace korvex {
 

@@ -11,8 +11,8 @@
 #include "general/PDPLOT.h"
 #include "general/PDSCAL.h"
 #include "general/PDTUCK.h"
-#include "run/PARAM.h"
-#include "run/UNITS.h"
+#include "core/PARAM.h"
+#include "core/UNITS.h"
 
 namespace korvex {
 

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "init/EIGK.h"
-#include "run/VIEW.h"
+#include "kernels/EIGK.h"
+#include "core/VIEW.h"
 
 namespace korvex {
 

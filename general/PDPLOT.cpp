@@ -1,9 +1,9 @@
 #include "general/PDPLOT.h"
 
 #include "report/PLOTR.h"
-#include "run/PARAM.h"
-#include "run/UNITS.h"
-#include "run/VIEW.h"
+#include "core/PARAM.h"
+#include "core/UNITS.h"
+#include "core/VIEW.h"
 
 namespace korvex {
 

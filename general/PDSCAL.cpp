@@ -7,8 +7,8 @@
 #include "general/PDDIST.h"
 #include "general/PDSTRS.h"
 #include "general/PDWGHT.h"
-#include "run/UNITS.h"
-#include "run/VIEW.h"
+#include "core/UNITS.h"
+#include "core/VIEW.h"
 
 namespace korvex {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "report/SROOT.h"
-#include "run/VIEW.h"
+#include "core/VIEW.h"
 
 namespace korvex {
 

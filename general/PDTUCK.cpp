@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "run/VIEW.h"
+#include "core/VIEW.h"
 
 namespace korvex {
 

@@ -1,7 +1,7 @@
 #include "general/PDWGHT.h"
 
-#include "iterate/SCUBE.h"
-#include "run/VIEW.h"
+#include "kernels/SCUBE.h"
+#include "core/VIEW.h"
 
 namespace korvex {
 

@@ -36,10 +36,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "init/CJEIG.h"
-#include "init/EIGK.h"
-#include "init/MINV.h"
-#include "run/VIEW.h"
+#include "kernels/CJEIG.h"
+#include "kernels/EIGK.h"
+#include "kernels/MINV.h"
+#include "core/VIEW.h"
 
 namespace korvex {
 

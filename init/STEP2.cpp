@@ -52,15 +52,15 @@
 #include <string>
 #include <vector>
 
-#include "init/BLOC2.h"
-#include "init/CJEIG.h"
+#include "kernels/BLOC2.h"
+#include "kernels/CJEIG.h"
 #include "init/INIT.h"
 #include "init/INSWM.h"
-#include "init/SHEL9.h"
+#include "kernels/SHEL9.h"
 #include "iterate/DISTP.h"
-#include "run/PARAM.h"
-#include "run/UNITS.h"
-#include "run/VIEW.h"
+#include "core/PARAM.h"
+#include "core/UNITS.h"
+#include "core/VIEW.h"
 
 namespace korvex {
 

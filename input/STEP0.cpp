@@ -34,11 +34,11 @@
 #include <cstdint>
 #include <string>
 
-#include "run/AREA.h"
-#include "run/MAIN.h"
-#include "run/PARAM.h"
-#include "run/RUNSTATE.h"
-#include "run/UNITS.h"
+#include "core/AREA.h"
+#include "core/PROGRAM.h"
+#include "core/PARAM.h"
+#include "core/RUNSTATE.h"
+#include "core/UNITS.h"
 
 namespace korvex {
 

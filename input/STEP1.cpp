@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "format/FORMAT.h"
-#include "input/OUTA.h"
-#include "input/OUTS.h"
-#include "run/PARAM.h"
-#include "run/RUNSTATE.h"
-#include "run/UNITS.h"
-#include "run/VIEW.h"
+#include "report/OUTA.h"
+#include "report/OUTS.h"
+#include "core/PARAM.h"
+#include "core/RUNSTATE.h"
+#include "core/UNITS.h"
+#include "core/VIEW.h"
 
 namespace korvex {
 

@@ -1,6 +1,6 @@
 #include "iterate/CATSES.h"
 
-#include "run/VIEW.h"
+#include "core/VIEW.h"
 
 namespace korvex {
 

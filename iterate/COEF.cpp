@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "iterate/SCUBE.h"
-#include "run/VIEW.h"
+#include "kernels/SCUBE.h"
+#include "core/VIEW.h"
 
 namespace korvex {
 

@@ -12,10 +12,10 @@
 #include "iterate/PRS.h"
 #include "iterate/SES.h"
 #include "iterate/TRS.h"
-#include "run/AREA.h"
-#include "run/PARAM.h"
-#include "run/UNITS.h"
-#include "run/VIEW.h"
+#include "core/AREA.h"
+#include "core/PARAM.h"
+#include "core/UNITS.h"
+#include "core/VIEW.h"
 
 namespace korvex {
 

@@ -1,8 +1,8 @@
 #include "iterate/INNER.h"
 
 #include "iterate/COEF.h"
-#include "run/PARAM.h"
-#include "run/VIEW.h"
+#include "core/PARAM.h"
+#include "core/VIEW.h"
 
 namespace korvex {
 

@@ -3,10 +3,10 @@
 #include <cfloat>
 #include <cmath>
 
-#include "run/PARAM.h"
-#include "run/RUNSTATE.h"
-#include "run/UNITS.h"
-#include "run/VIEW.h"
+#include "core/PARAM.h"
+#include "core/RUNSTATE.h"
+#include "core/UNITS.h"
+#include "core/VIEW.h"
 
 namespace korvex {
 

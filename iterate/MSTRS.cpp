@@ -3,8 +3,8 @@
 #include <cfloat>
 #include <cmath>
 
-#include "run/PARAM.h"
-#include "run/VIEW.h"
+#include "core/PARAM.h"
+#include "core/VIEW.h"
 
 namespace korvex {
 

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "init/MINV.h"
-#include "run/PARAM.h"
-#include "run/VIEW.h"
+#include "kernels/MINV.h"
+#include "core/PARAM.h"
+#include "core/VIEW.h"
 
 namespace korvex {
 

@@ -1,8 +1,8 @@
 #include "iterate/PRS.h"
 
-#include "init/SHEL9.h"
+#include "kernels/SHEL9.h"
 #include "iterate/TIEWALK.h"
-#include "run/VIEW.h"
+#include "core/VIEW.h"
 
 namespace korvex {
 

@@ -1,7 +1,7 @@
 #include "iterate/SES.h"
 
 #include "iterate/TIEWALK.h"
-#include "run/VIEW.h"
+#include "core/VIEW.h"
 
 namespace korvex {
 

@@ -1,6 +1,6 @@
 #include "iterate/SQDIF.h"
 
-#include "run/VIEW.h"
+#include "core/VIEW.h"
 
 namespace korvex {
 

@@ -5,8 +5,8 @@
 #include "iterate/DISTP.h"
 #include "iterate/ESTIM.h"
 #include "iterate/TARGT.h"
-#include "run/PARAM.h"
-#include "run/UNITS.h"
+#include "core/PARAM.h"
+#include "core/UNITS.h"
 
 namespace korvex {
 

@@ -4,7 +4,7 @@
 // beyond nobs, which lies among the missing cells.
 #pragma once
 
-#include "run/VIEW.h"
+#include "core/VIEW.h"
 
 namespace korvex {
 

@@ -1,6 +1,6 @@
 #include "iterate/TRS.h"
 
-#include "run/VIEW.h"
+#include "core/VIEW.h"
 
 namespace korvex {
 

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <utility>
 
-#include "run/VIEW.h"
+#include "core/VIEW.h"
 
 namespace korvex::wtrules {
 

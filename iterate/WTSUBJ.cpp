@@ -5,9 +5,9 @@
 #include <cmath>
 #include <utility>
 
-#include "init/MINV.h"
+#include "kernels/MINV.h"
 #include "iterate/WTRULES.h"
-#include "run/VIEW.h"
+#include "core/VIEW.h"
 
 namespace korvex {
 

@@ -3,8 +3,8 @@
 #include <array>
 #include <utility>
 
-#include "run/PARAM.h"
-#include "run/VIEW.h"
+#include "core/PARAM.h"
+#include "core/VIEW.h"
 
 namespace korvex {
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "report/PPLOT.h"
-#include "run/UNITS.h"
+#include "core/UNITS.h"
 
 namespace korvex {
 

@@ -11,9 +11,9 @@
 #include "format/FORMAT.h"
 #include "format/ITEMS.h"
 #include "report/SYMBOL.h"
-#include "run/PARAM.h"
-#include "run/UNITS.h"
-#include "run/VIEW.h"
+#include "core/PARAM.h"
+#include "core/UNITS.h"
+#include "core/VIEW.h"
 
 namespace korvex {
 

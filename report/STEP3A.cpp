@@ -8,9 +8,9 @@
 #include "iterate/NORMW.h"
 #include "iterate/NORMX.h"
 #include "report/SROOT.h"
-#include "run/PARAM.h"
-#include "run/UNITS.h"
-#include "run/VIEW.h"
+#include "core/PARAM.h"
+#include "core/UNITS.h"
+#include "core/VIEW.h"
 
 namespace korvex {
 

@@ -6,17 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "general/PDMAIN.h"
-#include "input/OUTA.h"
-#include "input/OUTS.h"
+#include "report/OUTA.h"
+#include "report/OUTS.h"
 #include "report/ARNGE.h"
 #include "report/PLOTR.h"
 #include "report/SROOT.h"
 #include "report/SYMBOL.h"
 #include "report/WPLOT.h"
-#include "run/PARAM.h"
-#include "run/UNITS.h"
-#include "run/VIEW.h"
+#include "core/PARAM.h"
+#include "core/UNITS.h"
+#include "core/VIEW.h"
 
 namespace korvex {
 
@@ -87,7 +86,7 @@ float WEIRD(const float* W, int NS, int NDIM, int I, const float* A) {
   return std::acos(cosine) / std::acos(c);
 }
 
-void STEP4(float* DISP, float* DIST, float* WMAT, float* CONFIG, float* WSUBJ, float* LOC16, float* WSTIM, float* LOC28, float* DSUM, float* LOC29, float* LOC30, float* LOC16B, int& K) {
+void STEP4(float* DISP, float* DIST, float* WMAT, float* CONFIG, float* WSUBJ, float* LOC16, float* WSTIM, float* LOC16B, int& K, const GeneralizedListing& generalized) {
   const int N = PB.N, NS = PB.NS, NROW = PB.NROW, NCOL = PB.NCOL;
   const int NTOT = PB.NTOT, NSQS = PB.NSQS, NCELL = PB.NCELL;
   const bool rectangular = PB.NSIM >= 4;
@@ -220,7 +219,7 @@ void STEP4(float* DISP, float* DIST, float* WMAT, float* CONFIG, float* WSUBJ, f
           advanced = true;
           D = WMAT;
         }
-        PDMAIN(CONFIG, D, N, NDIM, PB.NDIR, k, PB.NSIM, PB.NPT, REPORT, LOC28, DSUM, LOC29, LOC30, LOC16);
+        generalized(D, k);
       }
       if (!advanced) p += symmetric ? N * (N - 1) / 2 : N * N;
     }

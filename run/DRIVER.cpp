@@ -5,8 +5,9 @@
 #include "iterate/STEP3.h"
 #include "report/STEP3A.h"
 #include "report/STEP4.h"
-#include "run/PARAM.h"
-#include "run/UNITS.h"
+#include "general/PDMAIN.h"
+#include "core/PARAM.h"
+#include "core/UNITS.h"
 
 namespace korvex {
 
@@ -80,8 +81,12 @@ void DRIVER(WorkArea& AREA, int& IEND) {
            A.R20.data(), A.R21.data());
 
     K = k;
+    const GeneralizedListing generalized = [&A](const float* D, int subject) {
+      PDMAIN(A.CONFIG.data(), D, PB.N, PB.NDIM, PB.NDIR, subject, PB.NSIM, PB.NPT, REPORT, A.R28.data(),
+             A.DSUM.data(), A.R29.data(), A.R30.data(), A.R16.data());
+    };
     STEP4(A.DISP.data(), A.DIST.data(), A.WMAT.data(), A.CONFIG.data(), A.WSUBJ.data(), A.R16.data(),
-          A.WSTIM.data(), A.R28.data(), A.DSUM.data(), A.R29.data(), A.R30.data(), A.R16.data(), K);
+          A.WSTIM.data(), A.R16.data(), K, generalized);
   }
 }
 

@@ -21,7 +21,7 @@
 // NSOL <= 0 computes no solution.
 #pragma once
 
-#include "run/AREA.h"
+#include "core/AREA.h"
 
 namespace korvex {
 

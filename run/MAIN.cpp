@@ -38,11 +38,11 @@
 #include <vector>
 
 #include "input/STEP0.h"
-#include "run/AREA.h"
+#include "core/AREA.h"
 #include "run/DRIVER.h"
-#include "run/PARAM.h"
-#include "run/RUNSTATE.h"
-#include "run/UNITS.h"
+#include "core/PARAM.h"
+#include "core/RUNSTATE.h"
+#include "core/UNITS.h"
 
 namespace korvex {
 

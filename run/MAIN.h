@@ -4,13 +4,10 @@
 #pragma once
 
 #include <iosfwd>
-#include <string>
+#include "core/PROGRAM.h"
 
 namespace korvex {
 
-// The 72-character credit line: written under the banner and again on the
-// title page of every problem.
-inline const std::string CREDIT = "KORVEX PROJECT  *  MULTIDIMENSIONAL SCALING BY ALTERNATING LEAST SQUARES";
 
 int MAIN(std::istream& in, std::ostream& out, bool terminal);
 

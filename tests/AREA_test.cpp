@@ -1,4 +1,4 @@
-#include "run/AREA.h"
+#include "core/AREA.h"
 
 #include <gtest/gtest.h>
 

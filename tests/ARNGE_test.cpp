@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "run/PARAM.h"
-#include "run/VIEW.h"
+#include "core/PARAM.h"
+#include "core/VIEW.h"
 
 namespace korvex {
 namespace {

@@ -1,12 +1,12 @@
-#include "init/BLOC2.h"
+#include "kernels/BLOC2.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "run/PARAM.h"
-#include "run/UNITS.h"
+#include "core/PARAM.h"
+#include "core/UNITS.h"
 #include "tests/support/REPORTCAP.h"
 
 namespace korvex {

@@ -1,4 +1,4 @@
-#include "init/CJEIG.h"
+#include "kernels/CJEIG.h"
 
 #include <gtest/gtest.h>
 

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "run/AREA.h"
-#include "run/PARAM.h"
-#include "run/RUNSTATE.h"
-#include "run/UNITS.h"
+#include "core/AREA.h"
+#include "core/PARAM.h"
+#include "core/RUNSTATE.h"
+#include "core/UNITS.h"
 #include "tests/support/PROBLEM.h"
 #include "tests/support/REPORTCAP.h"
 #include "tests/support/TIES.h"

@@ -8,7 +8,7 @@
 
 #include "DataFixture.h"
 #include "tests/support/RUNDECK.h"
-#include "run/UNITS.h"
+#include "core/UNITS.h"
 
 namespace korvex {
 namespace {

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "run/AREA.h"
-#include "run/PARAM.h"
-#include "run/UNITS.h"
+#include "core/AREA.h"
+#include "core/PARAM.h"
+#include "core/UNITS.h"
 #include "tests/support/PROBLEM.h"
 
 namespace korvex::testing {

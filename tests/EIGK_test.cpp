@@ -1,4 +1,4 @@
-#include "init/EIGK.h"
+#include "kernels/EIGK.h"
 
 #include <gtest/gtest.h>
 

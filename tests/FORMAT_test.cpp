@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "format/ITEMS.h"
+#include "core/VIEW.h"
 
 namespace korvex::fmt {
 namespace {

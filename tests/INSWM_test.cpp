@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "run/VIEW.h"
+#include "core/VIEW.h"
 
 namespace korvex {
 namespace {

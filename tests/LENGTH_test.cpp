@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "run/PARAM.h"
+#include "core/PARAM.h"
 
 namespace korvex {
 namespace {

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <vector>
 
-#include "run/PARAM.h"
-#include "run/RUNSTATE.h"
+#include "core/PARAM.h"
+#include "core/RUNSTATE.h"
 #include "tests/support/REPORTCAP.h"
 
 namespace korvex {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "run/PARAM.h"
+#include "core/PARAM.h"
 #include "tests/support/DECKS.h"
 #include "tests/support/REPORTCAP.h"
 #include "tests/support/RUNDECK.h"

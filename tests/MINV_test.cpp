@@ -1,4 +1,4 @@
-#include "init/MINV.h"
+#include "kernels/MINV.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "run/UNITS.h"
+#include "core/UNITS.h"
 #include "tests/support/REPORTCAP.h"
 #include "tests/support/SYMMAT.h"
 

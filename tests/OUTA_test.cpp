@@ -1,4 +1,4 @@
-#include "input/OUTA.h"
+#include "report/OUTA.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "input/OUTS.h"
+#include "report/OUTS.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "run/PARAM.h"
+#include "core/PARAM.h"
 
 namespace korvex {
 namespace {

@@ -1,4 +1,4 @@
-#include "iterate/SCUBE.h"
+#include "kernels/SCUBE.h"
 
 #include <gtest/gtest.h>
 

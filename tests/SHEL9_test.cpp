@@ -1,4 +1,4 @@
-#include "init/SHEL9.h"
+#include "kernels/SHEL9.h"
 
 #include <gtest/gtest.h>
 

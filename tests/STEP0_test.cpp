@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "run/PARAM.h"
-#include "run/RUNSTATE.h"
-#include "run/UNITS.h"
+#include "core/PARAM.h"
+#include "core/RUNSTATE.h"
+#include "core/UNITS.h"
 #include "tests/support/DECKS.h"
 #include "tests/support/REPORTCAP.h"
 #include "tests/support/RUNDECK.h"

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "DataFixture.h"
-#include "run/RUNSTATE.h"
-#include "run/UNITS.h"
+#include "core/RUNSTATE.h"
+#include "core/UNITS.h"
 
 namespace korvex {
 namespace {

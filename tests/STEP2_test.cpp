@@ -15,14 +15,14 @@
 
 #include <unistd.h>
 
-#include "run/AREA.h"
+#include "core/AREA.h"
 #include "tests/support/PROBLEM.h"
 #include "tests/support/DECKS.h"
 #include "tests/support/REPORTCAP.h"
 #include "tests/support/RUNDECK.h"
-#include "run/PARAM.h"
-#include "run/UNITS.h"
-#include "run/VIEW.h"
+#include "core/PARAM.h"
+#include "core/UNITS.h"
+#include "core/VIEW.h"
 
 #ifdef KORVEX_HAVE_LAPACKE
 #include <lapacke.h>

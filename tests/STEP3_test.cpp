@@ -22,9 +22,9 @@
 #include "iterate/DISTP.h"
 #include "iterate/TARGT.h"
 #include "model_fixture.h"
-#include "run/AREA.h"
-#include "run/PARAM.h"
-#include "run/UNITS.h"
+#include "core/AREA.h"
+#include "core/PARAM.h"
+#include "core/UNITS.h"
 #include "tests/support/PROBLEM.h"
 #include "support/RUNDECK.h"
 

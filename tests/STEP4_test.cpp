@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "report/SROOT.h"
-#include "run/PARAM.h"
-#include "run/UNITS.h"
+#include "core/PARAM.h"
+#include "core/UNITS.h"
 #include "tests/support/DECKS.h"
 #include "tests/support/REPORTCAP.h"
 #include "tests/support/RUNDECK.h"
@@ -378,8 +378,7 @@ class STEP4Direct : public ::testing::Test {
     std::vector<float> wstim(static_cast<size_t>(N * NDIM), 1.0f), work(static_cast<size_t>(N * (N + 6)));
     for (size_t i = 0; i < config.size(); ++i) config[i] = static_cast<float>(i % 3) - 1.0f;
     int K = 1;
-    STEP4(disp.data(), dist.data(), wmat.data(), config.data(), W.data(), keys.data(), wstim.data(), work.data(), work.data(),
-          work.data(), work.data(), keys.data(), K);
+    STEP4(disp.data(), dist.data(), wmat.data(), config.data(), W.data(), keys.data(), wstim.data(), keys.data(), K, [](const float*, int) {});
     return cards(cap.report());
   }
 };

@@ -1,4 +1,4 @@
-#include "run/UNITS.h"
+#include "core/UNITS.h"
 
 #include <gtest/gtest.h>
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "run/PARAM.h"
+#include "core/PARAM.h"
 
 namespace korvex::testing {
 

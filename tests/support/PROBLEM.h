@@ -12,7 +12,7 @@
 
 #include <algorithm>
 
-#include "run/PARAM.h"
+#include "core/PARAM.h"
 
 namespace korvex::test {
 

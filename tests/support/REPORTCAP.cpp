@@ -8,7 +8,7 @@
 
 #include <unistd.h>
 
-#include "run/UNITS.h"
+#include "core/UNITS.h"
 
 namespace korvex::test {
 

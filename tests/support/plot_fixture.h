@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "run/PARAM.h"
-#include "run/UNITS.h"
+#include "core/PARAM.h"
+#include "core/UNITS.h"
 
 namespace korvex::testing {
 

@@ -21,7 +21,7 @@
 //   this path.
 // - A coefficient that is not finite (an infinity or a NaN from the caller):
 //   Y = 0.
-#include "iterate/SCUBE.h"
+#include "kernels/SCUBE.h"
 
 #include <algorithm>
 #include <cfloat>

@@ -9,7 +9,7 @@
 
 #include <vector>
 
-#include "run/PARAM.h"
+#include "core/PARAM.h"
 
 namespace korvex {
 

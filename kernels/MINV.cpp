@@ -22,13 +22,13 @@
 // pass at most 15); a larger order ends the run with " KORVEX FATAL ERROR:
 // ORDER OF MATRIX TO BE INVERTED EXCEEDS 30" on the console. N < 1 does
 // nothing.
-#include "init/MINV.h"
+#include "kernels/MINV.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "run/UNITS.h"
-#include "run/VIEW.h"
+#include "core/UNITS.h"
+#include "core/VIEW.h"
 
 namespace korvex {
 namespace {

@@ -1,12 +1,12 @@
-#include "input/OUTA.h"
+#include "report/OUTA.h"
 
 #include <algorithm>
 #include <array>
 #include <span>
 
-#include "run/PARAM.h"
-#include "run/UNITS.h"
-#include "run/VIEW.h"
+#include "core/PARAM.h"
+#include "core/UNITS.h"
+#include "core/VIEW.h"
 
 namespace korvex {
 

@@ -53,12 +53,12 @@
 //   a rank-deficient matrix, with squared lengths far below the tolerance)
 //   are not orthogonalized against each other by the process and are
 //   normalized as they stand; only their eigenvalues (near 0) are meaningful.
-#include "init/EIGK.h"
+#include "kernels/EIGK.h"
 
 #include <cmath>
 #include <limits>
 
-#include "run/VIEW.h"
+#include "core/VIEW.h"
 
 namespace korvex {
 namespace {

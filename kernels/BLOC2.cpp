@@ -14,11 +14,11 @@
 //   " KORVEX FATAL ERROR:    COMPUTATIONS TERMINATED"
 //   "        MAXIMUM NUMBER OF TIE-BLOCKS EXCEEDS" and NDMX in I6
 // go to the report only (after a blank line), then STOPRUN(1).
-#include "init/BLOC2.h"
+#include "kernels/BLOC2.h"
 
-#include "run/PARAM.h"
-#include "run/UNITS.h"
-#include "run/VIEW.h"
+#include "core/PARAM.h"
+#include "core/UNITS.h"
+#include "core/VIEW.h"
 
 namespace korvex {
 namespace {

@@ -14,6 +14,8 @@
 #include <cstddef>
 #include <type_traits>
 
+#include "format/ITEMS.h"
+
 namespace korvex {
 
 template <class T>
@@ -68,15 +70,6 @@ struct Arr3 {
 // row per ordered pair, the pairs numbered row after row (j running fastest):
 // the layout of the squared coordinate differences and of the targets.
 inline int pairRow(int i, int j, int n) { return (i - 1) * n + j; }
-
-// A strided run of values, such as row i of a column-major matrix: the
-// formatted-record layer takes it as an implied-DO list X(i,1), ..., X(i,n).
-template <class T>
-struct Strided {
-  T* p = nullptr;
-  int n = 0;
-  int stride = 1;
-};
 
 // Row i, elements 1 ... n, of a column-major matrix view.
 template <class T>

@@ -1,11 +1,11 @@
-#include "input/OUTS.h"
+#include "report/OUTS.h"
 
 #include <algorithm>
 #include <array>
 #include <span>
 
-#include "run/UNITS.h"
-#include "run/VIEW.h"
+#include "core/UNITS.h"
+#include "core/VIEW.h"
 
 namespace korvex {
 

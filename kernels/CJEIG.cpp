@@ -32,12 +32,12 @@
 // unscaled X; inputs within the range are processed bit for bit as before.
 //
 // Preconditions: 1 <= K <= N, ND >= K. Nothing is done when K < 1 or N < 1.
-#include "init/CJEIG.h"
+#include "kernels/CJEIG.h"
 
 #include <cmath>
 
-#include "init/EIGK.h"
-#include "run/VIEW.h"
+#include "kernels/EIGK.h"
+#include "core/VIEW.h"
 
 namespace korvex {
 namespace {

@@ -6,9 +6,9 @@
 // exchanged directly; the sort is still not stable (a key may pass equal
 // keys m places apart), and the order it leaves among equal keys is part of
 // the behaviour that later iterations start from. N <= 1 changes nothing.
-#include "init/SHEL9.h"
+#include "kernels/SHEL9.h"
 
-#include "run/VIEW.h"
+#include "core/VIEW.h"
 
 namespace korvex {
 

@@ -1,0 +1,13 @@
+// The program's name lines, shared by the banner of the run and the title
+// page of every problem.
+#pragma once
+
+#include <string>
+
+namespace korvex {
+
+// The 72-character credit line: written under the banner and again on the
+// title page of every problem.
+inline const std::string CREDIT = "KORVEX PROJECT  *  MULTIDIMENSIONAL SCALING BY ALTERNATING LEAST SQUARES";
+
+}  // namespace korvex

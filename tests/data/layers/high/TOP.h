@@ -1,0 +1,3 @@
+// The upper layer of the fixture.
+#pragma once
+#include "low/BAD.h"

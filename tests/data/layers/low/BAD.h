@@ -1,0 +1,3 @@
+// A lower layer that reaches up: the layer check must refuse it.
+#pragma once
+#include "high/TOP.h"
