@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "iterate/DISTP.h"
-#include "core/AREA.h"
-#include "core/PARAM.h"
-#include "core/UNITS.h"
+#include "core/work_area.h"
+#include "core/parameters.h"
+#include "core/units.h"
 #include "tests/support/PROBLEM.h"
 #include "tests/support/TIES.h"
 

@@ -24,10 +24,10 @@
 #include "iterate/DISTP.h"
 #include "iterate/ESTIM.h"
 #include "iterate/TARGT.h"
-#include "core/AREA.h"
+#include "core/work_area.h"
 #include "run/MAIN.h"
-#include "core/PARAM.h"
-#include "core/UNITS.h"
+#include "core/parameters.h"
+#include "core/units.h"
 #include "tests/support/PROBLEM.h"
 
 namespace {

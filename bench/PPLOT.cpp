@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "report/PPLOT.h"
-#include "core/UNITS.h"
+#include "core/units.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <string>
 
 #include "input/STEP1.h"
-#include "core/AREA.h"
-#include "core/PARAM.h"
-#include "core/UNITS.h"
+#include "core/work_area.h"
+#include "core/parameters.h"
+#include "core/units.h"
 #include "tests/support/PROBLEM.h"
 
 namespace {

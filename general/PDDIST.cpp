@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "core/VIEW.h"
+#include "core/view.h"
 
 namespace korvex {
 

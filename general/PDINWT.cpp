@@ -4,7 +4,7 @@
 
 #include "kernels/EIGK.h"
 #include "kernels/MINV.h"
-#include "core/VIEW.h"
+#include "core/view.h"
 
 namespace korvex {
 

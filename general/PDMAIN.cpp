@@ -11,8 +11,8 @@
 #include "general/PDPLOT.h"
 #include "general/PDSCAL.h"
 #include "general/PDTUCK.h"
-#include "core/PARAM.h"
-#include "core/UNITS.h"
+#include "core/parameters.h"
+#include "core/units.h"
 
 namespace korvex {
 

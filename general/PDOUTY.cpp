@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "core/PARAM.h"
-#include "core/UNITS.h"
-#include "core/VIEW.h"
+#include "core/parameters.h"
+#include "core/units.h"
+#include "core/view.h"
 
 namespace korvex {
 

@@ -1,9 +1,9 @@
 #include "general/PDPLOT.h"
 
 #include "report/PLOTR.h"
-#include "core/PARAM.h"
-#include "core/UNITS.h"
-#include "core/VIEW.h"
+#include "core/parameters.h"
+#include "core/units.h"
+#include "core/view.h"
 
 namespace korvex {
 

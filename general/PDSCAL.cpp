@@ -7,8 +7,8 @@
 #include "general/PDDIST.h"
 #include "general/PDSTRS.h"
 #include "general/PDWGHT.h"
-#include "core/UNITS.h"
-#include "core/VIEW.h"
+#include "core/units.h"
+#include "core/view.h"
 
 namespace korvex {
 

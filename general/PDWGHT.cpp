@@ -1,7 +1,7 @@
 #include "general/PDWGHT.h"
 
 #include "kernels/SCUBE.h"
-#include "core/VIEW.h"
+#include "core/view.h"
 
 namespace korvex {
 

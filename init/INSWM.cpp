@@ -42,7 +42,7 @@
 #include "kernels/CJEIG.h"
 #include "kernels/EIGK.h"
 #include "kernels/MINV.h"
-#include "core/VIEW.h"
+#include "core/view.h"
 
 namespace korvex {
 

@@ -58,9 +58,9 @@
 #include "init/INSWM.h"
 #include "kernels/SHEL9.h"
 #include "iterate/DISTP.h"
-#include "core/PARAM.h"
-#include "core/UNITS.h"
-#include "core/VIEW.h"
+#include "core/parameters.h"
+#include "core/units.h"
+#include "core/view.h"
 
 namespace korvex {
 

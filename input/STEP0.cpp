@@ -34,11 +34,11 @@
 #include <cstdint>
 #include <string>
 
-#include "core/AREA.h"
-#include "core/PROGRAM.h"
-#include "core/PARAM.h"
-#include "core/RUNSTATE.h"
-#include "core/UNITS.h"
+#include "core/work_area.h"
+#include "core/program.h"
+#include "core/parameters.h"
+#include "core/run_state.h"
+#include "core/units.h"
 
 namespace korvex {
 

@@ -12,10 +12,10 @@
 #include "format/FORMAT.h"
 #include "report/OUTA.h"
 #include "report/OUTS.h"
-#include "core/PARAM.h"
-#include "core/RUNSTATE.h"
-#include "core/UNITS.h"
-#include "core/VIEW.h"
+#include "core/parameters.h"
+#include "core/run_state.h"
+#include "core/units.h"
+#include "core/view.h"
 
 namespace korvex {
 

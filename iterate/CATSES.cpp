@@ -1,6 +1,6 @@
 #include "iterate/CATSES.h"
 
-#include "core/VIEW.h"
+#include "core/view.h"
 
 namespace korvex {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "kernels/SCUBE.h"
-#include "core/VIEW.h"
+#include "core/view.h"
 
 namespace korvex {
 

@@ -12,10 +12,10 @@
 #include "iterate/PRS.h"
 #include "iterate/SES.h"
 #include "iterate/TRS.h"
-#include "core/AREA.h"
-#include "core/PARAM.h"
-#include "core/UNITS.h"
-#include "core/VIEW.h"
+#include "core/work_area.h"
+#include "core/parameters.h"
+#include "core/units.h"
+#include "core/view.h"
 
 namespace korvex {
 

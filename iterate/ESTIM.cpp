@@ -6,7 +6,7 @@
 #include "iterate/SQDIF.h"
 #include "iterate/WTSTIM.h"
 #include "iterate/WTSUBJ.h"
-#include "core/PARAM.h"
+#include "core/parameters.h"
 
 namespace korvex {
 

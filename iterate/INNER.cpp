@@ -1,8 +1,8 @@
 #include "iterate/INNER.h"
 
 #include "iterate/COEF.h"
-#include "core/PARAM.h"
-#include "core/VIEW.h"
+#include "core/parameters.h"
+#include "core/view.h"
 
 namespace korvex {
 

@@ -3,10 +3,10 @@
 #include <cfloat>
 #include <cmath>
 
-#include "core/PARAM.h"
-#include "core/RUNSTATE.h"
-#include "core/UNITS.h"
-#include "core/VIEW.h"
+#include "core/parameters.h"
+#include "core/run_state.h"
+#include "core/units.h"
+#include "core/view.h"
 
 namespace korvex {
 

@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "kernels/MINV.h"
-#include "core/PARAM.h"
-#include "core/VIEW.h"
+#include "core/parameters.h"
+#include "core/view.h"
 
 namespace korvex {
 

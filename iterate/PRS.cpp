@@ -2,7 +2,7 @@
 
 #include "kernels/SHEL9.h"
 #include "iterate/TIEWALK.h"
-#include "core/VIEW.h"
+#include "core/view.h"
 
 namespace korvex {
 

@@ -1,7 +1,7 @@
 #include "iterate/SES.h"
 
 #include "iterate/TIEWALK.h"
-#include "core/VIEW.h"
+#include "core/view.h"
 
 namespace korvex {
 

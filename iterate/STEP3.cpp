@@ -5,8 +5,8 @@
 #include "iterate/DISTP.h"
 #include "iterate/ESTIM.h"
 #include "iterate/TARGT.h"
-#include "core/PARAM.h"
-#include "core/UNITS.h"
+#include "core/parameters.h"
+#include "core/units.h"
 
 namespace korvex {
 

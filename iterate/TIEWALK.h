@@ -4,7 +4,7 @@
 // beyond nobs, which lies among the missing cells.
 #pragma once
 
-#include "core/VIEW.h"
+#include "core/view.h"
 
 namespace korvex {
 

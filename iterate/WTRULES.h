@@ -8,7 +8,7 @@
 #include <cmath>
 #include <utility>
 
-#include "core/VIEW.h"
+#include "core/view.h"
 
 namespace korvex::wtrules {
 

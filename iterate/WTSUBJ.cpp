@@ -7,7 +7,7 @@
 
 #include "kernels/MINV.h"
 #include "iterate/WTRULES.h"
-#include "core/VIEW.h"
+#include "core/view.h"
 
 namespace korvex {
 

@@ -16,9 +16,9 @@
 // go to the report only (after a blank line), then STOPRUN(1).
 #include "kernels/BLOC2.h"
 
-#include "core/PARAM.h"
-#include "core/UNITS.h"
-#include "core/VIEW.h"
+#include "core/parameters.h"
+#include "core/units.h"
+#include "core/view.h"
 
 namespace korvex {
 namespace {

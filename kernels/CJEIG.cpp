@@ -37,7 +37,7 @@
 #include <cmath>
 
 #include "kernels/EIGK.h"
-#include "core/VIEW.h"
+#include "core/view.h"
 
 namespace korvex {
 namespace {

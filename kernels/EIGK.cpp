@@ -58,7 +58,7 @@
 #include <cmath>
 #include <limits>
 
-#include "core/VIEW.h"
+#include "core/view.h"
 
 namespace korvex {
 namespace {

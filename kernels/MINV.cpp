@@ -27,8 +27,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/UNITS.h"
-#include "core/VIEW.h"
+#include "core/units.h"
+#include "core/view.h"
 
 namespace korvex {
 namespace {

@@ -8,7 +8,7 @@
 // the behaviour that later iterations start from. N <= 1 changes nothing.
 #include "kernels/SHEL9.h"
 
-#include "core/VIEW.h"
+#include "core/view.h"
 
 namespace korvex {
 

@@ -4,8 +4,8 @@
 #include <array>
 #include <span>
 
-#include "core/UNITS.h"
-#include "core/VIEW.h"
+#include "core/units.h"
+#include "core/view.h"
 
 namespace korvex {
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "report/PPLOT.h"
-#include "core/UNITS.h"
+#include "core/units.h"
 
 namespace korvex {
 

@@ -8,9 +8,9 @@
 #include "iterate/NORMW.h"
 #include "iterate/NORMX.h"
 #include "report/SROOT.h"
-#include "core/PARAM.h"
-#include "core/UNITS.h"
-#include "core/VIEW.h"
+#include "core/parameters.h"
+#include "core/units.h"
+#include "core/view.h"
 
 namespace korvex {
 

@@ -13,9 +13,9 @@
 #include "report/SROOT.h"
 #include "report/SYMBOL.h"
 #include "report/WPLOT.h"
-#include "core/PARAM.h"
-#include "core/UNITS.h"
-#include "core/VIEW.h"
+#include "core/parameters.h"
+#include "core/units.h"
+#include "core/view.h"
 
 namespace korvex {
 

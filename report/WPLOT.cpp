@@ -9,9 +9,9 @@
 
 #include "format/FORMAT.h"
 #include "format/ITEMS.h"
-#include "core/PARAM.h"
-#include "core/UNITS.h"
-#include "core/VIEW.h"
+#include "core/parameters.h"
+#include "core/units.h"
+#include "core/view.h"
 
 namespace korvex {
 

@@ -6,8 +6,8 @@
 #include "report/STEP3A.h"
 #include "report/STEP4.h"
 #include "general/PDMAIN.h"
-#include "core/PARAM.h"
-#include "core/UNITS.h"
+#include "core/parameters.h"
+#include "core/units.h"
 
 namespace korvex {
 

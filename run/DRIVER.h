@@ -21,7 +21,7 @@
 // NSOL <= 0 computes no solution.
 #pragma once
 
-#include "core/AREA.h"
+#include "core/work_area.h"
 
 namespace korvex {
 

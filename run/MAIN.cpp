@@ -38,11 +38,11 @@
 #include <vector>
 
 #include "input/STEP0.h"
-#include "core/AREA.h"
+#include "core/work_area.h"
 #include "run/DRIVER.h"
-#include "core/PARAM.h"
-#include "core/RUNSTATE.h"
-#include "core/UNITS.h"
+#include "core/parameters.h"
+#include "core/run_state.h"
+#include "core/units.h"
 
 namespace korvex {
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include <iosfwd>
-#include "core/PROGRAM.h"
+#include "core/program.h"
 
 namespace korvex {
 

@@ -1,4 +1,4 @@
-#include "core/AREA.h"
+#include "core/work_area.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "core/PARAM.h"
-#include "core/VIEW.h"
+#include "core/parameters.h"
+#include "core/view.h"
 
 namespace korvex {
 namespace {

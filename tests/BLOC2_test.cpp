@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "core/PARAM.h"
-#include "core/UNITS.h"
+#include "core/parameters.h"
+#include "core/units.h"
 #include "tests/support/REPORTCAP.h"
 
 namespace korvex {

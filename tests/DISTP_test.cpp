@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "core/AREA.h"
-#include "core/PARAM.h"
-#include "core/RUNSTATE.h"
-#include "core/UNITS.h"
+#include "core/work_area.h"
+#include "core/parameters.h"
+#include "core/run_state.h"
+#include "core/units.h"
 #include "tests/support/PROBLEM.h"
 #include "tests/support/REPORTCAP.h"
 #include "tests/support/TIES.h"

@@ -8,7 +8,7 @@
 
 #include "DataFixture.h"
 #include "tests/support/RUNDECK.h"
-#include "core/UNITS.h"
+#include "core/units.h"
 
 namespace korvex {
 namespace {

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "core/AREA.h"
-#include "core/PARAM.h"
-#include "core/UNITS.h"
+#include "core/work_area.h"
+#include "core/parameters.h"
+#include "core/units.h"
 #include "tests/support/PROBLEM.h"
 
 namespace korvex::testing {

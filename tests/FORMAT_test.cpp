@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "format/ITEMS.h"
-#include "core/VIEW.h"
+#include "core/view.h"
 
 namespace korvex::fmt {
 namespace {

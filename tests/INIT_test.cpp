@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "core/VIEW.h"
+#include "core/view.h"
 
 namespace korvex {
 namespace {

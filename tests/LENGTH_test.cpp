@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "core/PARAM.h"
+#include "core/parameters.h"
 
 namespace korvex {
 namespace {

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <vector>
 
-#include "core/PARAM.h"
-#include "core/RUNSTATE.h"
+#include "core/parameters.h"
+#include "core/run_state.h"
 #include "tests/support/REPORTCAP.h"
 
 namespace korvex {

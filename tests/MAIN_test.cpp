@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/PARAM.h"
+#include "core/parameters.h"
 #include "tests/support/DECKS.h"
 #include "tests/support/REPORTCAP.h"
 #include "tests/support/RUNDECK.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/UNITS.h"
+#include "core/units.h"
 #include "tests/support/REPORTCAP.h"
 #include "tests/support/SYMMAT.h"
 

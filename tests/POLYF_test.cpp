@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "core/PARAM.h"
+#include "core/parameters.h"
 
 namespace korvex {
 namespace {

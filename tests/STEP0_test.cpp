@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "core/PARAM.h"
-#include "core/RUNSTATE.h"
-#include "core/UNITS.h"
+#include "core/parameters.h"
+#include "core/run_state.h"
+#include "core/units.h"
 #include "tests/support/DECKS.h"
 #include "tests/support/REPORTCAP.h"
 #include "tests/support/RUNDECK.h"

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "DataFixture.h"
-#include "core/RUNSTATE.h"
-#include "core/UNITS.h"
+#include "core/run_state.h"
+#include "core/units.h"
 
 namespace korvex {
 namespace {

@@ -15,14 +15,14 @@
 
 #include <unistd.h>
 
-#include "core/AREA.h"
+#include "core/work_area.h"
 #include "tests/support/PROBLEM.h"
 #include "tests/support/DECKS.h"
 #include "tests/support/REPORTCAP.h"
 #include "tests/support/RUNDECK.h"
-#include "core/PARAM.h"
-#include "core/UNITS.h"
-#include "core/VIEW.h"
+#include "core/parameters.h"
+#include "core/units.h"
+#include "core/view.h"
 
 #ifdef KORVEX_HAVE_LAPACKE
 #include <lapacke.h>

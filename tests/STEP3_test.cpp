@@ -22,9 +22,9 @@
 #include "iterate/DISTP.h"
 #include "iterate/TARGT.h"
 #include "model_fixture.h"
-#include "core/AREA.h"
-#include "core/PARAM.h"
-#include "core/UNITS.h"
+#include "core/work_area.h"
+#include "core/parameters.h"
+#include "core/units.h"
 #include "tests/support/PROBLEM.h"
 #include "support/RUNDECK.h"
 

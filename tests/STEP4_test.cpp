@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "report/SROOT.h"
-#include "core/PARAM.h"
-#include "core/UNITS.h"
+#include "core/parameters.h"
+#include "core/units.h"
 #include "tests/support/DECKS.h"
 #include "tests/support/REPORTCAP.h"
 #include "tests/support/RUNDECK.h"

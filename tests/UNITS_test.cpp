@@ -1,4 +1,4 @@
-#include "core/UNITS.h"
+#include "core/units.h"
 
 #include <gtest/gtest.h>
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "core/PARAM.h"
+#include "core/parameters.h"
 
 namespace korvex::testing {
 

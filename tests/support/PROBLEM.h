@@ -12,7 +12,7 @@
 
 #include <algorithm>
 
-#include "core/PARAM.h"
+#include "core/parameters.h"
 
 namespace korvex::test {
 

@@ -8,7 +8,7 @@
 
 #include <unistd.h>
 
-#include "core/UNITS.h"
+#include "core/units.h"
 
 namespace korvex::test {
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "core/PARAM.h"
-#include "core/UNITS.h"
+#include "core/parameters.h"
+#include "core/units.h"
 
 namespace korvex::testing {
 

@@ -13,7 +13,7 @@
 // - The scratch units always exist; openUnits and closeUnits empty them.
 // - The report and the punch file receive the bytes as they are (code page
 //   437), one line end (LF) after every record.
-#include "core/UNITS.h"
+#include "core/units.h"
 
 #include <algorithm>
 #include <filesystem>

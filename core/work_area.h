@@ -9,7 +9,7 @@
 
 #include <vector>
 
-#include "core/PARAM.h"
+#include "core/parameters.h"
 
 namespace korvex {
 
