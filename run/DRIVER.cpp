@@ -45,8 +45,7 @@ void DRIVER(WorkArea& AREA, int& IEND) {
     const int r = PB.MDIM1 - k;
     const int NPARAM = r * NPAR;
     if (tooManyParameters(NPARAM)) {
-      for (const int unit : {REPORT, CONSOLE})
-        WRITE(unit,
+      reportAndScreen(
               "(//' KORVEX FATAL ERROR:  COMPUTATIONS TERMINATED'/8X,'THE NUMBER OF PARAMETERS (',I5,') EXCEEDS "
               "THE NUMBER',' OF OBSERVATIONS(',I5,').')",
               NPARAM, PB.NTOT);
@@ -54,8 +53,7 @@ void DRIVER(WorkArea& AREA, int& IEND) {
       STOPRUN(1);
     }
     if (fewCellsForParameters(NPARAM)) {
-      for (const int unit : {REPORT, CONSOLE})
-        WRITE(unit,
+      reportAndScreen(
               "(//' KORVEX WARNING:',I5,' PARAMETERS,',I5,' OBSERVATIONS'/8X,'- THE NUMBER OF PARAMETERS BEING "
               "COMPUTED MAY BE TOO LARGE'/8X,'- OR THE NUMBER OF OBSERVATIONS MAY BE TOO SMALL'/8X,'FOR RELIABLE "
               "RESULTS.')",

@@ -29,11 +29,8 @@
 //   and leaves no unit open, so runs in one process do not disturb each other.
 #include "run/MAIN.h"
 
-#include <cctype>
 #include <exception>
-#include <filesystem>
 #include <memory>
-#include <system_error>
 #include <string>
 #include <vector>
 
@@ -48,8 +45,6 @@ namespace korvex {
 
 namespace {
 
-// Room for a file name typed at a prompt; longer replies are not expected.
-constexpr int kNameRoom = 4096;
 constexpr int kShortName = 12;
 const char* const kDefaultReport = "KORVEX.OUT";
 
@@ -79,10 +74,9 @@ std::string bannerRow(int r) {
   return row;
 }
 
-// One reply from the console, trailing blanks removed.
+// One reply from the console, whole however long, trailing blanks removed.
 std::string askName() {
-  std::string buf(kNameRoom, ' ');
-  READ(CONSOLE, "(A)", buf);
+  std::string buf = readReply();
   const size_t last = buf.find_last_not_of(' ');
   buf.erase(last == std::string::npos ? 0 : last + 1);
   return buf;
@@ -98,25 +92,6 @@ void writeNotFound(const std::string& name, const char* what) {
   } else {
     WRITE(CONSOLE, std::string("(/' File  ',A,' ") + what + "'/)", name);
   }
-}
-
-// The data file "fort.N" of the current directory, for a unit N that INDATA
-// (an I4 field) may name, that is the same file as `name`; empty when there
-// is none.
-std::string dataFileOf(const std::string& name) {
-  std::error_code ec;
-  std::filesystem::directory_iterator it(".", ec), end;
-  for (; !ec && it != end; it.increment(ec)) {
-    const std::string file = it->path().filename().string();
-    if (file.size() < 6 || file.size() > 9 || file.compare(0, 5, "fort.") != 0) continue;
-    bool digits = true;
-    for (std::size_t k = 5; k < file.size(); ++k) digits = digits && std::isdigit(static_cast<unsigned char>(file[k]));
-    if (!digits) continue;
-    const long unit = std::stol(file.substr(5));
-    const bool dataUnit = unit > REPORT && unit != SCRATCH11 && unit != SCRATCH12 && unit != SCRATCH13;
-    if (dataUnit && sameFile(name, file)) return file;
-  }
-  return "";
 }
 
 // A fatal error of the dialogue: no report is open yet, so it goes to the
@@ -187,13 +162,11 @@ bool dialogue() {
 bool tooLarge(int NREQ) { return MAXSIZ - NREQ < 0; }
 
 void memoryMessage(int NREQ) {
-  for (const int unit : {REPORT, CONSOLE}) {
-    WRITE(unit,
-          "(/' KORVEX FATAL ERROR:  NOT ENOUGH MEMORY AVAILABLE.'/' *****RECOMPILE PROGRAM SO THAT THE MAIN "
-          "ROUTINE HAS ITS DIMENSION AND DATA STATEMENTS CHANGED TO READ:'//'          DIMENSION AREA(',I7,')'/'"
-          "          DATA MAXSIZ/',I7,'/'//' *****RUN ABORTED.')",
-          NREQ, NREQ);
-  }
+  reportAndScreen(
+      "(/' KORVEX FATAL ERROR:  NOT ENOUGH MEMORY AVAILABLE.'/' *****RECOMPILE PROGRAM SO THAT THE MAIN "
+      "ROUTINE HAS ITS DIMENSION AND DATA STATEMENTS CHANGED TO READ:'//'          DIMENSION AREA(',I7,')'/'"
+      "          DATA MAXSIZ/',I7,'/'//' *****RUN ABORTED.')",
+      NREQ, NREQ);
   RS.STATUS = 1;
 }
 
@@ -224,6 +197,9 @@ void run() {
   CLEAR();
   writeBanner();
   if (dialogue()) jobLoop();
+  // The files are written out before the end line, which must not show
+  // after a report that could not be written.
+  flushUnits();
   WRITE(CONSOLE, "(/' KORVEX END')");
 }
 
@@ -248,7 +224,7 @@ int MAIN(std::istream& in, std::ostream& out, bool terminal) {
   } catch (const RunEnded& e) {
     status = e.status;
   }
-  closeUnits();
+  if (!closeUnits() && status == 0) status = 1;
   out.flush();
   return status;
 }
