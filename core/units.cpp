@@ -132,6 +132,7 @@ struct WriteFile {
   int fd = -1;
   std::string buffer;
   int error = 0;  // errno of the first failed write, flush or close
+  bool utf8 = false;  // records translated from code page 437
 };
 
 struct Scratch {
@@ -286,7 +287,11 @@ void putRecord(int unit, std::string_view rec) {
   }
   WriteFile* w = writeFile(unit);
   if (w == nullptr || w->fd < 0) return;
-  w->buffer.append(rec);
+  if (w->utf8) {
+    w->buffer.append(toUtf8(rec));
+  } else {
+    w->buffer.append(rec);
+  }
   w->buffer.push_back('\n');
   if (w->buffer.size() >= kWriteBuffer && !drain(*w)) writeFailure(*w);
 }
@@ -400,6 +405,14 @@ bool fileExists(const std::string& name) {
 }
 
 bool openDeck(const std::string& name) { return openLines(name, UT.deck); }
+
+bool openDeck(const std::string& name, std::istream& in) {
+  if (in.bad()) return false;
+  attachLines(name, in, UT.deck);
+  return true;
+}
+
+void setReportUtf8(bool on) { UT.report.utf8 = on; }
 
 bool openWrite(int unit, const std::string& name) {
   WriteFile* w = writeFile(unit);
@@ -590,7 +603,10 @@ std::string dataFileOf(const std::string& name) {
   return "";
 }
 
+bool pausesAt(Pause kind) { return UT.console != nullptr && UT.console->waits(kind); }
+
 void HITR() {
+  if (!pausesAt(Pause::Hitr)) return;
   putRecord(CONSOLE, "");
   putRecord(CONSOLE, " Hit <RETURN>");
   std::string reply;
