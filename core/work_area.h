@@ -22,6 +22,10 @@ int REGSIZ(int k);
 void POINTERS();
 
 struct WorkArea {
+  // Words the size check allows a problem (NREQ <= capacity): the build's
+  // MAXSIZ, unless the run names another capacity (--work-area). The arrays
+  // are sized by the problem, never by the capacity.
+  int capacity = MAXSIZ;
   // Real regions.
   std::vector<float> DISP;   // region 0
   std::vector<float> DIST;   // region 1

@@ -96,8 +96,6 @@ void STEP4(float* DISP, float* DIST, float* WMAT, float* CONFIG, float* WSUBJ, f
   const std::string& TITLE = PB.TITLE;
   (void)LOC16B;
 
-  // Number of directions of the generalized model.
-  if (PB.NDIR == 0) PB.NDIR = PB.NDIM;
   const int NDIM = PB.NDIM;
 
   // Root scale.

@@ -44,7 +44,7 @@ struct Problem : test::ProblemCards {
 // Full N x N matrices, X(i,j) at [(i-1)*N + j-1]; a negative value is missing.
 using Matrices = std::vector<std::vector<double>>;
 
-std::vector<double> loadMatrix(const std::string& path) {
+[[maybe_unused]] std::vector<double> loadMatrix(const std::string& path) {
   std::ifstream in(path);
   std::vector<double> v;
   for (double x; in >> x;) v.push_back(x);
