@@ -15,6 +15,8 @@
 //   437), one line end (LF) after every record.
 #include "core/units.h"
 
+#include "core/results.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -195,6 +197,7 @@ void putRecord(int unit, std::string_view rec) {
     if (UT.console != nullptr) UT.console->writeLine(rec);
     return;
   }
+  if (unit == REPORT) RESULTS.reportRecord(rec);
   WriteFile* w = writeFile(unit);
   if (w == nullptr || !w->out.is_open()) return;
   w->out.write(rec.data(), static_cast<std::streamsize>(rec.size()));
@@ -427,6 +430,7 @@ void PAGE(int unit) { putRecord(unit, "\f"); }
 void STOPRUN(int status) { throw RunEnded{status}; }
 
 void FATALERR(std::string_view headline, std::span<const std::string> reasons) {
+  const Capture failed = RESULTS.fatal();
   std::vector<std::string> lines;
   lines.emplace_back();
   lines.push_back(" KORVEX FATAL ERROR:  " + std::string(headline));

@@ -36,6 +36,7 @@
 
 #include "core/work_area.h"
 #include "core/program.h"
+#include "core/results.h"
 #include "core/parameters.h"
 #include "core/run_state.h"
 #include "core/units.h"
@@ -253,6 +254,7 @@ void STEP0(int& NREQ, int& IEND) {
   }
 
   titlePage();
+  const Capture listed = RESULTS.listing(TITLE);
 
   // Counts of the problem.
   if (p.NSIM < 0 || p.NSIM > 5) p.NSIM = 0;

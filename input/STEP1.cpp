@@ -13,6 +13,7 @@
 #include "report/OUTA.h"
 #include "report/OUTS.h"
 #include "core/parameters.h"
+#include "core/results.h"
 #include "core/run_state.h"
 #include "core/units.h"
 #include "core/view.h"
@@ -207,6 +208,7 @@ void STEP1(int* ORDER, float* DISP, float* DIST, float* WMAT, float* DSUM, int* 
       }
       for (int j = 1; j <= n; ++j) record[static_cast<size_t>(j - 1)] = X(i, j);
       WRITEU(SCRATCH13, std::span<const float>(record.data(), static_cast<size_t>(n)));
+      RESULTS.observations(std::span<const float>(record.data(), static_cast<size_t>(n)));
       if (symmetric)
         for (int j = 1; j <= i - 1; ++j) X(j, i) = X(i, j);
     }
@@ -347,6 +349,7 @@ void STEP1(int* ORDER, float* DISP, float* DIST, float* WMAT, float* DSUM, int* 
           }
         }
       } else {
+        const Capture warned = RESULTS.warning();
         for (const int unit : {REPORT, CONSOLE})
           WRITE(unit, "(/' KORVEX WARNING:  MATRIX',I4,' HAS NO DATA VALUE OTHER THAN ZERO.'/8X,'IT IS LEFT UNNORMALIZED.')", k);
         HITR();
@@ -477,6 +480,7 @@ void STEP1(int* ORDER, float* DISP, float* DIST, float* WMAT, float* DSUM, int* 
   }
 
   if (IERR == 1) return;
+  RESULTS.missingCells(std::span<const float>(DISP, static_cast<size_t>(PB.NTOT)), MISSING);
   REWIND(SCRATCH11);
   WRITEU(SCRATCH11, std::span<const float>(DISP, static_cast<size_t>(PB.NTOT)));
   WRITEU(SCRATCH11, std::span<const float>(DIST, static_cast<size_t>(PB.NSQS)));

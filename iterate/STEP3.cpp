@@ -6,6 +6,7 @@
 #include "iterate/ESTIM.h"
 #include "iterate/TARGT.h"
 #include "core/parameters.h"
+#include "core/results.h"
 #include "core/units.h"
 
 namespace korvex {
@@ -29,10 +30,14 @@ void BOTH(std::string_view format, const T&... xs) {
 
 // Why the iterations stop, in the order the rules are tested.
 enum class StopRule { None, NegativeImprovement, MinimumStress, SmallImprovement, LastIteration };
+// The stable codes of the rules in the results file, in the order above.
+constexpr const char* kStopCodes[] = {"maximum_iterations", "negative_improvement", "minimum_sstress",
+                                      "small_improvement", "maximum_iterations"};
 
 // The stopping message of a rule, to the report and the screen, then the
 // pause for the reader.
 void stopMessage(StopRule rule) {
+  const Capture stopped = RESULTS.stop(kStopCodes[static_cast<int>(rule)]);
   switch (rule) {
     case StopRule::NegativeImprovement:
       BOTH("(/' KORVEX WARNING:  ITERATIONS TERMINATED BECAUSE OF NEGATIVE SSTRESS IMPROVEMENT.'/18X,"
@@ -90,6 +95,7 @@ void STEP3(int* ORDER, int* TIEBLK, int* TIEEND, float* DISP, float* WORK, float
       WRITE(REPORT, kHistory, it, PB.SSTRESS, delta);
       WRITE(CONSOLE, kHistory, it, PB.SSTRESS, delta);
     }
+    RESULTS.iteration(it, PB.SSTRESS, it == 1 ? std::nullopt : std::optional<float>(delta));
     StopRule rule = StopRule::None;
     if (negativeImprovement(delta)) {
       rule = StopRule::NegativeImprovement;
@@ -110,6 +116,7 @@ void STEP3(int* ORDER, int* TIEBLK, int* TIEEND, float* DISP, float* WORK, float
     int izero = 0;
     ESTIM(DISP, WORK, DIST2, LOC10, LOC11, LOC12, LOC13, LOC14, LOC15, CONFIG, WSUBJ, LOC16, LOC17, WSTIM, izero);
     if (izero == 1) {
+      const Capture skipped = RESULTS.stop("abandoned");
       BOTH("(/' KORVEX WARNING:    COMPUTATIONS INTERRUPTED.')");
       BOTH("(8X,'A DIMENSION HAS ONLY ZERO WEIGHTS. SOLUTION SKIPPED')");
       if (K != PB.NSOL) restoreData(DISP, DIST3);

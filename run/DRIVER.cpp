@@ -7,6 +7,7 @@
 #include "report/STEP4.h"
 #include "general/PDMAIN.h"
 #include "core/parameters.h"
+#include "core/results.h"
 #include "core/units.h"
 
 namespace korvex {
@@ -43,6 +44,7 @@ void DRIVER(WorkArea& AREA, int& IEND) {
   const int NPAR = parametersPerDimension();
   for (int k = 1; k <= PB.NSOL; ++k) {
     const int r = PB.MDIM1 - k;
+    RESULTS.beginSolution(r);
     const int NPARAM = r * NPAR;
     if (tooManyParameters(NPARAM)) {
       for (const int unit : {REPORT, CONSOLE})
@@ -54,6 +56,7 @@ void DRIVER(WorkArea& AREA, int& IEND) {
       STOPRUN(1);
     }
     if (fewCellsForParameters(NPARAM)) {
+      const Capture warned = RESULTS.warning();
       for (const int unit : {REPORT, CONSOLE})
         WRITE(unit,
               "(//' KORVEX WARNING:',I5,' PARAMETERS,',I5,' OBSERVATIONS'/8X,'- THE NUMBER OF PARAMETERS BEING "
