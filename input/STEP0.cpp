@@ -384,6 +384,17 @@ bool deriveCounts(int& IEND) {
   return true;
 }
 
+// The cutoff in its F13.7 field, or in exponent form in the same columns
+// when it does not fit there (any finite cutoff is accepted).
+void listCutoff(double cut) {
+  const bool fixedFits = cut > -9999.99999995 && cut < 99999.99999995;
+  if (fixedFits) {
+    WRITE(REPORT, "('  CUT  - DATA CUTOFF',T50,F13.7)", cut);
+  } else {
+    WRITE(REPORT, "('  CUT  - DATA CUTOFF',T50,E13.6)", cut);
+  }
+}
+
 // The data specifications of card 1 as the run will use them.
 void listDataSpecs() {
   ParameterBlock& p = PB;
@@ -401,7 +412,7 @@ void listDataSpecs() {
   correct(kContinuousNominal);  // the listing keeps the punched process
   const std::string nwc = nwcLabel(p.NWC);
   WRITE(REPORT, "('  NWC  - MEASUREMENT CONDITIONALITY',T50,I5,' = ',A20)", p.NWC, nwc);
-  WRITE(REPORT, "('  CUT  - DATA CUTOFF',T50,F13.7)", p.CUT);
+  listCutoff(p.CUT);
   if (p.NDEG < 1) p.NDEG = 1;
   if (p.NDTYP <= 2 && p.NDEG > 1) {
     const std::string ndeg = ndegLabel(p.NDEG);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -520,6 +521,27 @@ TEST(STEP0, NegativeOptionsAreCorrectedWithAWarningAndListedAsUsed) {
     EXPECT_EQ(c.pb.*k.option, k.used);
     EXPECT_EQ(c.punch, "");
   }
+}
+
+// The whole run of a deck with a negative MAXIT, NPH and INITX iterates as
+// with the defaults, punches nothing and computes its start.
+TEST(STEP0, NegativeOptionsRunAsTheValuesListed) {
+  const std::string dir = std::string(KORVEX_SOURCE_DIR) + "/tests/data/";
+  const test::RunResult neg = test::runDeck(test::readFile(dir + "variants/wsh-i2-negative.dek"));
+  const test::RunResult plain = test::runDeck(test::readFile(dir + "decks/wsh-i2.dek"));
+  EXPECT_EQ(neg.status, 0);
+  EXPECT_FALSE(test::contains(neg.report, "THIS IS ITERATION -"));
+  EXPECT_FALSE(neg.exists("NPLT"));
+  // From the iteration history on, only the page titles differ.
+  auto resultsWithoutTitles = [](const std::string& r) {
+    std::istringstream in(r.substr(std::min(r.size(), r.find(" ITERATION HISTORY"))));
+    std::string kept, line;
+    while (std::getline(in, line))
+      if (!line.starts_with("WISH")) kept += line + "\n";
+    return kept;
+  };
+  EXPECT_TRUE(test::contains(plain.report, " ITERATION HISTORY"));
+  EXPECT_EQ(resultsWithoutTitles(neg.report), resultsWithoutTitles(plain.report));
 }
 
 TEST(STEP0, BlankAndPositiveIterationLimitsNeedNoWarning) {
