@@ -112,6 +112,7 @@ struct LineFile {
 struct WriteFile {
   std::string name;
   std::ofstream out;
+  bool utf8 = false;  // records translated from code page 437
 };
 
 struct Scratch {
@@ -160,17 +161,23 @@ bool isDirectory(const std::string& name) {
   return std::filesystem::is_directory(name, ec);
 }
 
+bool loadStream(const std::string& name, std::istream& in, LineFile& f) {
+  f = LineFile{};
+  f.name = name;
+  const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return false;
+  f.lines = splitLines(all);
+  f.open = true;
+  return true;
+}
+
 bool loadLines(const std::string& name, LineFile& f) {
   f = LineFile{};
   f.name = name;
   if (isDirectory(name)) return false;
   std::ifstream in(name, std::ios::binary);
   if (!in) return false;
-  const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return false;
-  f.lines = splitLines(all);
-  f.open = true;
-  return true;
+  return loadStream(name, in, f);
 }
 
 bool isScratch(int unit) { return unit == SCRATCH11 || unit == SCRATCH12 || unit == SCRATCH13; }
@@ -197,7 +204,12 @@ void putRecord(int unit, std::string_view rec) {
   }
   WriteFile* w = writeFile(unit);
   if (w == nullptr || !w->out.is_open()) return;
-  w->out.write(rec.data(), static_cast<std::streamsize>(rec.size()));
+  if (w->utf8) {
+    const std::string text = toUtf8(rec);
+    w->out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  } else {
+    w->out.write(rec.data(), static_cast<std::streamsize>(rec.size()));
+  }
   w->out.put('\n');
 }
 
@@ -271,6 +283,7 @@ void closeUnits() {
     }
     w->out.clear();
     w->name.clear();
+    w->utf8 = false;
   }
   UT.deck = LineFile{};
   UT.data.clear();
@@ -284,6 +297,10 @@ bool fileExists(const std::string& name) {
 }
 
 bool openDeck(const std::string& name) { return loadLines(name, UT.deck); }
+
+bool openDeck(const std::string& name, std::istream& in) { return loadStream(name, in, UT.deck); }
+
+void setReportUtf8(bool on) { UT.report.utf8 = on; }
 
 bool openWrite(int unit, const std::string& name) {
   WriteFile* w = writeFile(unit);
@@ -415,7 +432,10 @@ void CLEAR() {
   if (UT.console != nullptr) UT.console->clear();
 }
 
+bool pausesAt(Pause kind) { return UT.console != nullptr && UT.console->waits(kind); }
+
 void HITR() {
+  if (!pausesAt(Pause::Hitr)) return;
   putRecord(CONSOLE, "");
   putRecord(CONSOLE, " Hit <RETURN>");
   std::string reply;

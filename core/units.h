@@ -43,11 +43,17 @@ inline constexpr int SCRATCH13 = 13;
 inline constexpr int CONSOLE = -1;
 
 // --- The platform: console and the folder the run works in ---------------
+// The two kinds of pause: HITR's (after warnings and after the iterations
+// stop) and the one after each plot on the screen.
+enum class Pause { Hitr, Plot };
 struct Console {
   virtual ~Console() = default;
   virtual void writeLine(std::string_view cp437) = 0;  // one record, code page 437
   virtual bool readLine(std::string& line) = 0;        // false at end of input
   virtual void clear() = 0;                            // clear the 25 x 80 screen
+  // Whether the run stops for RETURN at a pause of this kind (a run named
+  // on the command line never does).
+  virtual bool waits(Pause) const { return true; }
 };
 // A console over streams. On a terminal it translates code page 437 to UTF-8
 // and clears with control codes; otherwise it writes the bytes and no codes.
@@ -62,6 +68,12 @@ bool fileExists(const std::string& name);
 // Connects unit 1 to a deck file, unit 3 or 2 to a new file (replacing an
 // existing one). Returns false when the file cannot be opened.
 bool openDeck(const std::string& name);
+// Connects unit 1 to a deck read whole from a stream (standard input), held
+// under `name` for the messages and the file checks.
+bool openDeck(const std::string& name, std::istream& in);
+// Writes the report's records in UTF-8 instead of code page 437 from now
+// until closeUnits.
+void setReportUtf8(bool on);
 bool openWrite(int unit, const std::string& name);
 bool isOpen(int unit);
 // Whether two names are the same existing file (the report must never be the deck).
@@ -114,7 +126,8 @@ bool SKIPU(int unit);
 
 // --- Console and listing helpers -----------------------------------------
 void CLEAR();          // clears the screen, cursor to the top left corner
-void HITR();           // empty line, " Hit <RETURN>", then reads one line
+void HITR();           // empty line, " Hit <RETURN>", then reads one line; nothing when the console does not wait
+bool pausesAt(Pause kind);  // whether the console stops at a pause of this kind
 void PAGE(int unit);   // one (A1) record holding a form feed
 
 // An integer as message text without blanks: the format layer's I11

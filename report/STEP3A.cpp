@@ -154,7 +154,7 @@ void STEP3A(int* ORDER, int* TIEBLK, int* TIEEND, float* DISP, float* DIST, floa
   }
 
   // Normalization, with the RSQ values as the target lengths of the weights.
-  NORMX(CONFIG, WSUBJ, N, NS, PB.NDIM, PB.NWE);
+  NORMX(CONFIG, WSUBJ, WSTIM, N, NS, PB.NDIM, PB.NWE);
   if (PB.NWE == 1 || PB.NWE == 3) NORMW(WSUBJ, NS, PB.NDIM, RSQ, LOC20, PB.NWC == 0 ? 1 : 0);
   if (PB.NWE >= 2) NORMW(WSTIM, N, PB.NDIM, RSQ, LOC21, PB.NWC == 2 ? 0 : 1);
 
