@@ -598,7 +598,7 @@ TEST_F(STEP1Test, RectangularDataWithAFarCutoffAreThoseOfACutoffAtZero) {
     ASSERT_EQ(first.size(), 7u);
     EXPECT_TRUE(std::isfinite(first[0]));
     // CUT - 1, or the lowest single-precision value where none lies below CUT.
-    if (cut < std::numeric_limits<float>::lowest())
+    if (cut < static_cast<double>(std::numeric_limits<float>::lowest()))
       EXPECT_EQ(first[0], std::numeric_limits<float>::lowest());
     else
       EXPECT_LT(static_cast<double>(first[0]), cut);
