@@ -248,18 +248,15 @@ Counts markMissing(const Shape& s, const Arrays& a, int k, double cut) {
 
 void reportMissingCount(int k, int missing) {
   if (missing <= 0) return;
-  for (const int unit : {REPORT, CONSOLE})
-    WRITE(unit, "(/' KORVEX MESSAGE:  MATRIX',I4,' HAS',I5,' MISSING OBSERVATIONS.')", k, missing);
+  reportAndScreen("(/' KORVEX MESSAGE:  MATRIX',I4,' HAS',I5,' MISSING OBSERVATIONS.')", k, missing);
   HITR();
 }
 
 // A matrix without data (non-symmetric matrices always have their N
 // diagonal cells; without an off-diagonal one they have no mean either).
 void reportMatrixWithoutData(int k, bool first) {
-  for (const int unit : {REPORT, CONSOLE}) {
-    if (first) WRITE(unit, "(/' KORVEX FATAL ERROR:  COMPUTATIONS TERMINATED.')");
-    WRITE(unit, "(8X,' ALL DATA MISSING FOR MATRIX',I4)", k);
-  }
+  if (first) reportAndScreen("(/' KORVEX FATAL ERROR:  COMPUTATIONS TERMINATED.')");
+  reportAndScreen("(8X,' ALL DATA MISSING FOR MATRIX',I4)", k);
   RS.STATUS = 1;  // the run ends after a fatal error, not with success
 }
 
@@ -310,8 +307,7 @@ void normalizeConditional(const Shape& s, const Mat<float>& X, int k) {
     for (int j = 1; j <= s.lastCol(i); ++j) sumsq += static_cast<double>(X(i, j)) * static_cast<double>(X(i, j));
   const float q = static_cast<float>(std::sqrt(sumsq / static_cast<double>(s.NCELL)));
   if (!(q > 0.0f)) {
-    for (const int unit : {REPORT, CONSOLE})
-      WRITE(unit,
+    reportAndScreen(
             "(/' KORVEX WARNING:  MATRIX',I4,' HAS NO DATA VALUE OTHER THAN ZERO.'/8X,'IT IS LEFT "
             "UNNORMALIZED.')",
             k);

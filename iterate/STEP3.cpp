@@ -20,13 +20,6 @@ namespace {
 constexpr std::string_view kHistory = "(I11,2X,2F15.5)";
 constexpr std::string_view kStopped = "(/' KORVEX MESSAGE:  ITERATIONS STOPPED BECAUSE ')";
 
-// One statement, to the report and then to the screen.
-template <class... T>
-void BOTH(std::string_view format, const T&... xs) {
-  WRITE(REPORT, format, xs...);
-  WRITE(CONSOLE, format, xs...);
-}
-
 // Why the iterations stop, in the order the rules are tested.
 enum class StopRule { None, NegativeImprovement, MinimumStress, SmallImprovement, LastIteration };
 
@@ -35,21 +28,21 @@ enum class StopRule { None, NegativeImprovement, MinimumStress, SmallImprovement
 void stopMessage(StopRule rule) {
   switch (rule) {
     case StopRule::NegativeImprovement:
-      BOTH("(/' KORVEX WARNING:  ITERATIONS TERMINATED BECAUSE OF NEGATIVE SSTRESS IMPROVEMENT.'/18X,"
+      reportAndScreen("(/' KORVEX WARNING:  ITERATIONS TERMINATED BECAUSE OF NEGATIVE SSTRESS IMPROVEMENT.'/18X,"
            "'DATA MAY BE ILL-CONDITIONED OR THERE MAY BE A PROGRAM ERROR.'//)");
       break;
     case StopRule::MinimumStress:
-      BOTH(kStopped);
-      BOTH("(T19,'S-STRESS LESS THAN',F9.6//)", PB.STMIN);
+      reportAndScreen(kStopped);
+      reportAndScreen("(T19,'S-STRESS LESS THAN',F9.6//)", PB.STMIN);
       break;
     case StopRule::SmallImprovement:
-      BOTH(kStopped);
-      BOTH("(T19,'SSTRESS IMPROVEMENT LESS THAN',F9.6//)", PB.EPSI);
+      reportAndScreen(kStopped);
+      reportAndScreen("(T19,'SSTRESS IMPROVEMENT LESS THAN',F9.6//)", PB.EPSI);
       break;
     case StopRule::LastIteration:
     case StopRule::None:
-      BOTH(kStopped);
-      BOTH("(T19,'THIS IS ITERATION',I4//)", PB.MAXIT);
+      reportAndScreen(kStopped);
+      reportAndScreen("(T19,'THIS IS ITERATION',I4//)", PB.MAXIT);
       break;
   }
   HITR();
@@ -109,8 +102,8 @@ void STEP3(const Regions& R, int K, int& ISKIP) {
           R.pointLinearU.at(1), R.pointLinearV.at(1), R.previousPoint.at(1), R.CONFIG.p, R.WSUBJ.p, R.itemWork.at(1),
           R.normalMatrix.p, R.WSTIM.p, izero);
     if (izero == 1) {
-      BOTH("(/' KORVEX WARNING:    COMPUTATIONS INTERRUPTED.')");
-      BOTH("(8X,'A DIMENSION HAS ONLY ZERO WEIGHTS. SOLUTION SKIPPED')");
+      reportAndScreen("(/' KORVEX WARNING:    COMPUTATIONS INTERRUPTED.')");
+      reportAndScreen("(8X,'A DIMENSION HAS ONLY ZERO WEIGHTS. SOLUTION SKIPPED')");
       if (K != PB.NSOL) restoreData(R);
       ISKIP = 1;
       return;

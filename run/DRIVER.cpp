@@ -33,8 +33,7 @@ bool fewCellsForParameters(int nparam) {
 // cells: too many stop the run; many get a warning.
 void checkParameterCount(int NPARAM) {
   if (tooManyParameters(NPARAM)) {
-    for (const int unit : {REPORT, CONSOLE})
-      WRITE(unit,
+    reportAndScreen(
             "(//' KORVEX FATAL ERROR:  COMPUTATIONS TERMINATED'/8X,'THE NUMBER OF PARAMETERS (',I5,') EXCEEDS "
             "THE NUMBER',' OF OBSERVATIONS(',I5,').')",
             NPARAM, PB.NTOT);
@@ -42,8 +41,7 @@ void checkParameterCount(int NPARAM) {
     STOPRUN(1);
   }
   if (fewCellsForParameters(NPARAM)) {
-    for (const int unit : {REPORT, CONSOLE})
-      WRITE(unit,
+    reportAndScreen(
             "(//' KORVEX WARNING:',I5,' PARAMETERS,',I5,' OBSERVATIONS'/8X,'- THE NUMBER OF PARAMETERS BEING "
             "COMPUTED MAY BE TOO LARGE'/8X,'- OR THE NUMBER OF OBSERVATIONS MAY BE TOO SMALL'/8X,'FOR RELIABLE "
             "RESULTS.')",
