@@ -182,6 +182,10 @@ void Results::endCapture(Capture::Kind kind) {
         }
         if (auto o = optionLine(lines[k])) p->listing.push_back(*o);
       }
+      if (p->listing.empty() && p->fatal.empty()) {
+        problems_.pop_back();  // the deck ended before the parameter cards
+        return;
+      }
       const ParameterBlock& b = PB;
       p->parameters = parameterValues(b);
       p->N = b.N;
