@@ -22,6 +22,7 @@
 #include "kernels/BLOC2.h"
 #include "kernels/SHEL9.h"
 #include "iterate/DISTP.h"
+#include "core/regions.h"
 #include "iterate/ESTIM.h"
 #include "iterate/TARGT.h"
 #include "core/work_area.h"
@@ -99,8 +100,7 @@ struct Prepared {
   }
 
   void distp() {
-    DISTP(A.WSUBJ.data(), A.CONFIG.data(), A.DISP.data(), A.DIST.data(), A.WORK.data(), A.ORDER.data(),
-          A.TIEBLK.data(), A.TIEEND.data(), A.WMAT.data(), A.NCATP.data(), A.WSTIM.data(), A.NOBSP.data());
+    DISTP(bindRegions(A));
   }
   void modelStep() {
     TARGT(A.DISP.data(), A.DIST.data(), PB.N, PB.NS, PB.NSIM, PB.SSTRESS);

@@ -75,7 +75,8 @@ struct ParameterBlock {
 // The one parameter block of the program.
 inline ParameterBlock PB;
 
-// Capacity of the work area in 4-byte words (a build option).
+// The build's capacity of the work area in 4-byte words (a build option);
+// a run may name another (WorkArea::capacity).
 #ifndef KORVEX_MAXSIZ
 #define KORVEX_MAXSIZ 38000
 #endif

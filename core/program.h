@@ -6,6 +6,9 @@
 
 namespace korvex {
 
+// The program's version, as the banner and --version show it.
+inline const std::string VERSION = "84.1";
+
 // The 72-character credit line: written under the banner and again on the
 // title page of every problem.
 inline const std::string CREDIT = "KORVEX PROJECT  *  MULTIDIMENSIONAL SCALING BY ALTERNATING LEAST SQUARES";

@@ -22,6 +22,10 @@ int REGSIZ(int k);
 void POINTERS();
 
 struct WorkArea {
+  // Words the size check allows a problem (NREQ <= capacity): the build's
+  // MAXSIZ, unless the run names another capacity (--work-area). The arrays
+  // are sized by the problem, never by the capacity.
+  int capacity = MAXSIZ;
   // Real regions.
   std::vector<float> DISP;   // region 0
   std::vector<float> DIST;   // region 1
@@ -44,6 +48,16 @@ struct WorkArea {
   // Sizes every region for the problem in PB (after POINTERS) and sets every
   // word to zero, as the job loop clears words 1 ... NREQ before an analysis.
   void allocate();
+
+  // Spare words kept after every region, outside the region's views: an
+  // empty region can still be handed on as an array.
+  static constexpr int kSlack = 8;
+  // The words of a region that its views may use (its size, or the larger
+  // room given below), without the spare words.
+  template <class T>
+  static int room(const std::vector<T>& v) {
+    return static_cast<int>(v.size()) - kSlack;
+  }
 };
 
 }  // namespace korvex

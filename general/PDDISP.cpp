@@ -1,24 +1,15 @@
 #include "general/PDDISP.h"
 
-#include <algorithm>
-
 #include "core/view.h"
 
 namespace korvex {
 
-void PDDISP(float* D, int N, int SIM, int ASYM, float& SSQ) {
+void PDDISP(float* D, int N, int ASYM, float& SSQ) {
   Mat<float> d(D, N);
   const bool asym = ASYM != 0;
   // The used cells of row i: every column for asymmetric data, else j < i.
   auto lastCol = [&](int i) { return asym ? N : i - 1; };
 
-  if (SIM != 0) {
-    float big = 0.0f;
-    for (int i = 1; i <= N; ++i)
-      for (int j = 1; j <= lastCol(i); ++j) big = std::max(big, d(i, j));
-    for (int i = 1; i <= N; ++i)
-      for (int j = 1; j <= lastCol(i); ++j) d(i, j) = big - d(i, j) + 1.0f;
-  }
   for (int i = 1; i <= N; ++i)
     for (int j = 1; j <= lastCol(i); ++j)
       if (i != j) d(i, j) = d(i, j) * d(i, j);

@@ -16,25 +16,38 @@
 
 namespace korvex {
 
+namespace {
+
+// NDIR 0 asks for every dimension of each solution. A punched NDIR outside
+// 1 ... NDIM is replaced by NDIM, with a note for the first subject.
+int directionsUsed(int NDIR, int NDIM, int K, int IUNIT) {
+  if (NDIR == 0) return NDIM;
+  if (NDIR >= 1 && NDIR <= NDIM) return NDIR;
+  if (K == 1) {
+    if (NDIR > NDIM)
+      WRITE(IUNIT, "(/' KORVEX MESSAGE: THE NUMBER OF DIRECTIONS IS LIMITED TO',I2/)", NDIM);
+    else
+      WRITE(IUNIT, "(/' KORVEX MESSAGE: THE NUMBER OF DIRECTIONS',I4,' IS NOT POSSIBLE; ALL',I2,' DIMENSIONS ARE USED'/)", NDIR, NDIM);
+  }
+  return NDIM;
+}
+
+}  // namespace
+
 void PDMAIN(const float* X, const float* D, int N, int NDIM, int NDIR, int K, int NSIM, int NPT, int IUNIT, float* M1, float* Z, float* M2, float* Y, float* EVAL) {
   constexpr int MAXSW = 50;
   constexpr float EPS = 0.0005f;
   constexpr int LD = 6;
 
-  int ndir = NDIR;
-  if (ndir < 1 || ndir > NDIM) {
-    ndir = NDIM;
-    if (K == 1) WRITE(IUNIT, "(/' KORVEX MESSAGE: THE NUMBER OF DIRECTIONS IS LIMITED TO',I2/)", ndir);
-  }
+  const int ndir = directionsUsed(NDIR, NDIM, K, IUNIT);
 
   const int asym = NSIM >= 2 ? 1 : 0;
-  const int sim = NSIM % 2 == 1 ? 1 : 0;
   std::vector<float> data(D, D + static_cast<std::ptrdiff_t>(N) * N);
   std::array<float, LD * LD> a{}, w1{}, w2{}, w{};
   std::array<int, LD * LD> flags{};
 
   float SSQ = 0.0f;
-  PDDISP(data.data(), N, sim, asym, SSQ);
+  PDDISP(data.data(), N, asym, SSQ);
   PDINWT(X, data.data(), Y, a.data(), M1, N, NDIM, ndir, EVAL, w1.data(), w2.data(), asym);
   PDSCAL(a.data(), X, data.data(), M1, N, NDIM, ndir, asym, IUNIT, MAXSW, EPS, M2, SSQ, flags.data(), PB.IDEBUG);
   PDORTH(a.data(), w.data(), Y, X, N, NDIM, ndir, EVAL);

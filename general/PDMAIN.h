@@ -8,10 +8,11 @@
 // plots the personal subspace. M1, M2 (N x N) are work matrices and EVAL
 // (N) a work vector.
 //
-// The decompositions need 1 <= NDIR <= NDIM: a number of directions outside
-// that range is limited to NDIM (an unset NDIR, and a later solution of
-// lower dimensionality than the first, both ask for every dimension), with
-// a note in the report for the first subject.
+// The decompositions need 1 <= NDIR <= NDIM. NDIR 0 asks for every
+// dimension of the solution, without a note. A punched NDIR above NDIM (a
+// later solution of lower dimensionality than the first) is limited to NDIM
+// and a negative one replaced by NDIM, each with a note in the report for
+// the first subject that says which of the two happened.
 //
 // D is read only: the estimation works on a copy, so the caller's
 // disparities stay as they were for the listings that follow.

@@ -1,6 +1,9 @@
 #include "general/PDWGHT.h"
 
-#include "kernels/SCUBE.h"
+#include <algorithm>
+#include <cfloat>
+
+#include "general/quartic_minimum.h"
 #include "core/view.h"
 
 namespace korvex {
@@ -33,8 +36,11 @@ void PDWGHT(float* A, const float* X, float* M1, const float* D, int N, int NDIM
 
   DELTA = 0.0f;
   if (s4 <= 0.0) return;
-  float aNew = aOld;
-  SCUBE(static_cast<float>(3.0 * s3 / s4), static_cast<float>(-s2 / s4), static_cast<float>(-s1 / s4), aNew);
+  // The cubic is solved in double and its root rounded once: in single
+  // precision its error near p = 0 can exceed the sweep limit and undo an
+  // exact fit.
+  const double root = std::clamp(quarticMinimum(3.0 * s3 / s4, -s2 / s4, -s1 / s4), -static_cast<double>(FLT_MAX), static_cast<double>(FLT_MAX));
+  const float aNew = static_cast<float>(root);
   a(P, Q) = aNew;
   DELTA = aNew - aOld;
   for (int i = 2; i <= N; ++i)

@@ -6,7 +6,8 @@
 // projection s above it. DELTA is the change of the coefficient.
 //
 // The stationary points are the roots of a monic cubic whose coefficients
-// divide by S4, the sum of u^4. When all stimuli coincide on dimension p,
+// divide by S4, the sum of u^4; its coefficients and its root are computed
+// in double precision (quarticMinimum) and the root rounded once to single. When all stimuli coincide on dimension p,
 // S4 is 0 and the stress does not depend on a(p,q): it is left unchanged
 // (DELTA = 0).
 #pragma once

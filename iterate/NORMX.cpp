@@ -12,9 +12,13 @@ namespace {
 // (or configuration), which has no scale to normalize.
 bool hasScale(double S) { return S > 0.0; }
 
+void divideColumn(Mat<float> W, int rows, int a, double f2) {
+  for (int m = 1; m <= rows; ++m) W(m, a) = static_cast<float>(static_cast<double>(W(m, a)) / f2);
+}
+
 }  // namespace
 
-void NORMX(float* CONFIG, float* WSUBJ, int N, int NS, int NDIM, int NWE) {
+void NORMX(float* CONFIG, float* WSUBJ, float* WSTIM, int N, int NS, int NDIM, int NWE) {
   if (N <= 0 || NDIM <= 0) return;
 
   Mat<float> X(CONFIG, N);
@@ -32,11 +36,10 @@ void NORMX(float* CONFIG, float* WSUBJ, int N, int NS, int NDIM, int NWE) {
       if (hasScale(S)) {
         const double f = std::sqrt(N / S);
         for (int i = 1; i <= N; ++i) X(i, a) = static_cast<float>(static_cast<double>(X(i, a)) * f);
-        if (NS > 0) {
-          Mat<float> W(WSUBJ, NS);
-          const double f2 = f * f;
-          for (int m = 1; m <= NS; ++m) W(m, a) = static_cast<float>(static_cast<double>(W(m, a)) / f2);
-        }
+        if (NWE == 2)
+          divideColumn(Mat<float>(WSTIM, N), N, a, f * f);
+        else if (NS > 0)
+          divideColumn(Mat<float>(WSUBJ, NS), NS, a, f * f);
       }
       S = 0.0;
     }

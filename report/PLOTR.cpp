@@ -16,14 +16,18 @@ constexpr int REPORTCOLS = 120;
 
 }  // namespace
 
-void PLOTR(const float* X, const float* Y, float XMAX, float YMAX, float XMIN, float YMIN, int NPTS, int IUNIT, int MODE, int /*LEN*/) {
-  PPLOT(X, Y, NPTS, XMIN, XMAX, YMIN, YMAX, MODE, CONSOLE, SCREENLINES, SCREENCOLS);
-  WRITE(CONSOLE, "(T2,'Hit <RETURN>',T76,'X')");
-  std::string reply(SCREENCOLS, ' ');
-  READ(CONSOLE, "(A)", reply);
-  CLEAR();
+void PLOTR(const float* X, const float* Y, float XMAX, float YMAX, float XMIN, float YMIN, int NPTS, int IUNIT, int MODE, int /*LEN*/,
+           PlotLetters LETTERS) {
+  PPLOT(X, Y, NPTS, XMIN, XMAX, YMIN, YMAX, MODE, CONSOLE, SCREENLINES, SCREENCOLS, LETTERS);
+  if (pausesAt(Pause::Plot)) {
+    // Cleared only after the user has seen it.
+    WRITE(CONSOLE, "(T2,'Hit <RETURN>',T76,'X')");
+    std::string reply(SCREENCOLS, ' ');
+    READ(CONSOLE, "(A)", reply);
+    CLEAR();
+  }
 
-  PPLOT(X, Y, NPTS, XMIN, XMAX, YMIN, YMAX, MODE, IUNIT, REPORTLINES, REPORTCOLS);
+  PPLOT(X, Y, NPTS, XMIN, XMAX, YMIN, YMAX, MODE, IUNIT, REPORTLINES, REPORTCOLS, LETTERS);
   WRITE(IUNIT, "(T115,'X')");
 }
 

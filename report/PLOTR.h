@@ -3,7 +3,8 @@
 // X and Y hold the horizontal and vertical values of NPTS points; the bounds
 // are passed as maximum, maximum, minimum, minimum (equal bounds ask for the
 // data range) and MODE selects axes and symbols as PPLOT describes. LEN is
-// the declared length of X and Y and has no other use.
+// the declared length of X and Y and has no other use. LETTERS is
+// PlotLetters::columnsAndRows only for the stimuli of rectangular data.
 //
 // The plot is drawn on the console with 27 lines and 80 columns, followed by
 // the line (T2,'Hit <RETURN>',T76,'X'); one console line is read and ignored
@@ -13,8 +14,11 @@
 // the plot title to the report before the call.
 #pragma once
 
+#include "report/PPLOT.h"
+
 namespace korvex {
 
-void PLOTR(const float* X, const float* Y, float XMAX, float YMAX, float XMIN, float YMIN, int NPTS, int IUNIT, int MODE, int LEN);
+void PLOTR(const float* X, const float* Y, float XMAX, float YMAX, float XMIN, float YMIN, int NPTS, int IUNIT, int MODE, int LEN,
+           PlotLetters LETTERS = PlotLetters::sequence);
 
 }  // namespace korvex

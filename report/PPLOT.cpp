@@ -130,7 +130,8 @@ fmt::Format labelFormat(int XT) {
 
 }  // namespace
 
-void PPLOT(const float* X, const float* Y, int NPTS, float XMIN, float XMAX, float YMIN, float YMAX, int MODE, int IUNIT, int LINES, int COLS) {
+void PPLOT(const float* X, const float* Y, int NPTS, float XMIN, float XMAX, float YMIN, float YMAX, int MODE, int IUNIT, int LINES, int COLS,
+           PlotLetters LETTERS) {
   const int W0 = std::min(COLS - 15, GRIDMAX);
   const int H0 = std::min(LINES - 6, GRIDMAX);
   const int XT = std::max(1, (W0 - 1) / INTERVALS);
@@ -148,7 +149,7 @@ void PPLOT(const float* X, const float* Y, int NPTS, float XMIN, float XMAX, flo
 
   Grid G;
   G.cells.fill(' ');
-  const bool rectangular = PB.NSIM >= 4 && n == PB.NROW + PB.NCOL;
+  const bool rectangular = LETTERS == PlotLetters::columnsAndRows;
   const bool oneDim = oneDimensional(XV, YV, n);
   const bool axes = MODE > 0 && !oneDim;
   if (axes) {

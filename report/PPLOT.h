@@ -10,11 +10,13 @@
 // plot, all points on line CY, no axes); |MODE| = 2 marks points with letters
 // (a later point wins its cell), any other mode with the counts "X23456789M"
 // (a count replaces an axis character); |MODE| = 1 raises a lower bound <= 0
-// to 0.00001. Letters cycle through "A".."Z", "a".."z"; the points are taken
-// as the stimuli of rectangular data when the data are rectangular
-// (PB.NSIM >= 4) and there are PB.NROW + PB.NCOL of them: the first PB.NCOL
-// (column stimuli) then get "a".."z" and the rest (row stimuli) "A".."Z",
-// each cycling through its 26 letters.
+// to 0.00001. LETTERS says which letters the points get, the same as in the
+// listing of what is plotted: PlotLetters::sequence cycles through
+// "A".."Z", "a".."z"; PlotLetters::columnsAndRows, for the stimuli of
+// rectangular data only, gives the first PB.NCOL points (column stimuli)
+// "a".."z" and the rest (row stimuli) "A".."Z", each cycling through its 26
+// letters. The caller knows what it plots; a count of points cannot tell
+// (a weight plot may have as many points as there are stimuli).
 // XMIN = XMAX asks for the data range of X (symmetric about 0 when axes are
 // drawn); likewise for Y. A point is placed in the nearest grid position
 // (halves upwards) and dropped when that lies outside the grid.
@@ -39,6 +41,10 @@
 
 namespace korvex {
 
-void PPLOT(const float* X, const float* Y, int NPTS, float XMIN, float XMAX, float YMIN, float YMAX, int MODE, int IUNIT, int LINES, int COLS);
+// The letters of the points of a plot (see above).
+enum class PlotLetters { sequence, columnsAndRows };
+
+void PPLOT(const float* X, const float* Y, int NPTS, float XMIN, float XMAX, float YMIN, float YMAX, int MODE, int IUNIT, int LINES, int COLS,
+           PlotLetters LETTERS = PlotLetters::sequence);
 
 }  // namespace korvex

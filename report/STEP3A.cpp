@@ -44,13 +44,21 @@ class TableLine {
 };
 
 void stressLine(float stress, float rsq, bool screenToo) {
-  WRITE(REPORT, "(' STRESS = ',F5.3,'      RSQ = ',F5.3)", stress, rsq);
-  if (screenToo) WRITE(CONSOLE, "(' STRESS = ',F5.3,'      RSQ = ',F5.3)", stress, rsq);
+  constexpr std::string_view line = "(' STRESS = ',F5.3,'      RSQ = ',F5.3)";
+  if (screenToo) {
+    reportAndScreen(line, stress, rsq);
+  } else {
+    WRITE(REPORT, line, stress, rsq);
+  }
 }
 
 void overallSentence(float stress, float rsq, bool screenToo) {
-  WRITE(REPORT, "(/' OVERALL STRESS =',F6.3,' AND RSQ =',F6.3)", stress, rsq);
-  if (screenToo) WRITE(CONSOLE, "(/' OVERALL STRESS =',F6.3,' AND RSQ =',F6.3)", stress, rsq);
+  constexpr std::string_view sentence = "(/' OVERALL STRESS =',F6.3,' AND RSQ =',F6.3)";
+  if (screenToo) {
+    reportAndScreen(sentence, stress, rsq);
+  } else {
+    WRITE(REPORT, sentence, stress, rsq);
+  }
 }
 
 }  // namespace
@@ -154,7 +162,7 @@ void STEP3A(int* ORDER, int* TIEBLK, int* TIEEND, float* DISP, float* DIST, floa
   }
 
   // Normalization, with the RSQ values as the target lengths of the weights.
-  NORMX(CONFIG, WSUBJ, N, NS, PB.NDIM, PB.NWE);
+  NORMX(CONFIG, WSUBJ, WSTIM, N, NS, PB.NDIM, PB.NWE);
   if (PB.NWE == 1 || PB.NWE == 3) NORMW(WSUBJ, NS, PB.NDIM, RSQ, LOC20, PB.NWC == 0 ? 1 : 0);
   if (PB.NWE >= 2) NORMW(WSTIM, N, PB.NDIM, RSQ, LOC21, PB.NWC == 2 ? 0 : 1);
 

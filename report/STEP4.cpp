@@ -96,8 +96,6 @@ void STEP4(float* DISP, float* DIST, float* WMAT, float* CONFIG, float* WSUBJ, f
   const std::string& TITLE = PB.TITLE;
   (void)LOC16B;
 
-  // Number of directions of the generalized model.
-  if (PB.NDIR == 0) PB.NDIR = PB.NDIM;
   const int NDIM = PB.NDIM;
 
   // Root scale.
@@ -164,15 +162,16 @@ void STEP4(float* DISP, float* DIST, float* WMAT, float* CONFIG, float* WSUBJ, f
     const bool negative = PB.NNC == 1;
     const float hmin = negative ? -kWeightMaxH : 0.0f, vmin = negative ? -kWeightMaxV : 0.0f;
     const int wmode = negative ? -kLetterPlot : kLetterPlot;
+    const PlotLetters stimulusLetters = rectangular ? PlotLetters::columnsAndRows : PlotLetters::sequence;
     if (NDIM == 1) {
       PAGE(REPORT);
       WRITE(REPORT, "(A80/6X,'DERIVED STIMULUS CONFIGURATION'/6X,'ONE DIMENSIONAL PLOT')", TITLE);
-      PLOTR(X.col(1), X.col(1), kPlotBound, kPlotBound, -kPlotBound, -kPlotBound, N, REPORT, kLetterPlot, N);
+      PLOTR(X.col(1), X.col(1), kPlotBound, kPlotBound, -kPlotBound, -kPlotBound, N, REPORT, kLetterPlot, N, stimulusLetters);
     }
     for (int j2 = 2; j2 <= NDIM; ++j2) {
       for (int j1 = 1; j1 < j2; ++j1) {
         plotTitlePair("(A80/6X,'DERIVED STIMULUS CONFIGURATION'/6X,'DIMENSION',I3,' (HORIZONTAL)  VS  DIMENSION',I3,' (VERTICAL)')", j1, j2);
-        PLOTR(X.col(j1), X.col(j2), kPlotBound, kPlotBound, -kPlotBound, -kPlotBound, N, REPORT, kLetterPlot, N);
+        PLOTR(X.col(j1), X.col(j2), kPlotBound, kPlotBound, -kPlotBound, -kPlotBound, N, REPORT, kLetterPlot, N, stimulusLetters);
         if (subjectWeights) {
           plotTitlePair("(A80/6X,'DERIVED SUBJECT WEIGHTS'/6X,'DIMENSION',I3,' (HORIZONTAL)  VS  DIMENSION',I3,' (VERTICAL)')", j1, j2);
           PLOTR(WS.col(j1), WS.col(j2), kWeightMaxH, kWeightMaxV, hmin, vmin, NS, REPORT, wmode, NS);

@@ -1,7 +1,9 @@
-// The run: console dialogue, banner, job loop, size check, end.
+// The run: console dialogue (or the names of the command line), banner, job
+// loop, size check, end.
 //
 // Contract (see run/MAIN.h): the dialogue asks for the input deck and the
-// report file, both in the current directory; the job loop then reads and
+// report file, both in the current directory; a command-line run takes both
+// names from its request and never reads the keyboard; the job loop then reads and
 // analyses one problem after the other until an end card, the end of the
 // deck or a fatal error. The screen ends with " KORVEX END" except after an
 // immediate stop (STOPRUN).
@@ -25,21 +27,26 @@
 //   when DRIVER ends the run (it does so only after a fatal data error) and
 //   after any fatal error. An unexpected failure inside the program
 //   (a C++ exception) is written as a fatal error and ends with status 1.
+// - A command-line run writes the same report as the dialogue given the
+//   same names: its screen has the banner, the messages, the iteration
+//   histories and the plots, but no prompt and no pause, and it is never
+//   cleared; a deck that is not found or cannot be read is a fatal error.
+// - The size check compares NREQ with the capacity of the run (the build's
+//   MAXSIZ, or the command line's work area); the report shows that capacity.
 // - Every run starts from a clean parameter block, run state and unit table,
 //   and leaves no unit open, so runs in one process do not disturb each other.
 #include "run/MAIN.h"
 
-#include <cctype>
+#include <algorithm>
 #include <exception>
-#include <filesystem>
 #include <memory>
-#include <system_error>
 #include <string>
 #include <vector>
 
 #include "input/STEP0.h"
 #include "core/work_area.h"
 #include "run/DRIVER.h"
+#include "run/run_console.h"
 #include "core/parameters.h"
 #include "core/run_state.h"
 #include "core/units.h"
@@ -48,10 +55,10 @@ namespace korvex {
 
 namespace {
 
-// Room for a file name typed at a prompt; longer replies are not expected.
-constexpr int kNameRoom = 4096;
 constexpr int kShortName = 12;
 const char* const kDefaultReport = "KORVEX.OUT";
+// The deck "-" of the command line.
+const char* const kStandardInput = "/dev/stdin";
 
 // The name KORVEX in full-block letters: seven rows of six letters, each
 // eight columns wide and two columns apart, with strokes two columns thick.
@@ -79,10 +86,9 @@ std::string bannerRow(int r) {
   return row;
 }
 
-// One reply from the console, trailing blanks removed.
+// One reply from the console, whole however long, trailing blanks removed.
 std::string askName() {
-  std::string buf(kNameRoom, ' ');
-  READ(CONSOLE, "(A)", buf);
+  std::string buf = readReply();
   const size_t last = buf.find_last_not_of(' ');
   buf.erase(last == std::string::npos ? 0 : last + 1);
   return buf;
@@ -100,25 +106,6 @@ void writeNotFound(const std::string& name, const char* what) {
   }
 }
 
-// The data file "fort.N" of the current directory, for a unit N that INDATA
-// (an I4 field) may name, that is the same file as `name`; empty when there
-// is none.
-std::string dataFileOf(const std::string& name) {
-  std::error_code ec;
-  std::filesystem::directory_iterator it(".", ec), end;
-  for (; !ec && it != end; it.increment(ec)) {
-    const std::string file = it->path().filename().string();
-    if (file.size() < 6 || file.size() > 9 || file.compare(0, 5, "fort.") != 0) continue;
-    bool digits = true;
-    for (std::size_t k = 5; k < file.size(); ++k) digits = digits && std::isdigit(static_cast<unsigned char>(file[k]));
-    if (!digits) continue;
-    const long unit = std::stol(file.substr(5));
-    const bool dataUnit = unit > REPORT && unit != SCRATCH11 && unit != SCRATCH12 && unit != SCRATCH13;
-    if (dataUnit && sameFile(name, file)) return file;
-  }
-  return "";
-}
-
 // A fatal error of the dialogue: no report is open yet, so it goes to the
 // screen only, and the run goes on to its end.
 void dialogueError(const std::string& reason1, const std::string& reason2) {
@@ -132,10 +119,30 @@ void writeBanner() {
   std::vector<std::string> rows;
   for (int r = 0; r < 7; ++r) rows.push_back(bannerRow(r));
   WRITE(CONSOLE,
-        "(///11X,A/11X,A/11X,A/11X,A/11X,A/11X,A/11X,A//11X,'KORVEX    *    VERSION 84.1'/11X,A/11X,A)",
-        rows[0], rows[1], rows[2], rows[3], rows[4], rows[5], rows[6], std::string(kCredit1),
+        "(///11X,A/11X,A/11X,A/11X,A/11X,A/11X,A/11X,A//11X,'KORVEX    *    VERSION ',A/11X,A/11X,A)",
+        rows[0], rows[1], rows[2], rows[3], rows[4], rows[5], rows[6], VERSION, std::string(kCredit1),
         std::string(kCredit2));
   WRITE(CONSOLE, "(11X,A)", CREDIT);
+}
+
+// Opens the report for the deck already open, unless it is the deck or a
+// data file; true when it is open.
+bool openReport(const std::string& report, const std::string& deck) {
+  if (sameFile(report, deck)) {
+    dialogueError("THE OUTPUT FILE " + report + " IS THE INPUT FILE " + deck + ".",
+                  "IT IS NOT WRITTEN, SO THAT THE INPUT IS KEPT. NAME ANOTHER OUTPUT FILE.");
+    return false;
+  }
+  if (const std::string data = dataFileOf(report); !data.empty()) {
+    dialogueError("THE OUTPUT FILE " + report + " IS THE DATA FILE " + data + ".",
+                  "IT IS NOT WRITTEN, SO THAT THE DATA ARE KEPT. NAME ANOTHER OUTPUT FILE.");
+    return false;
+  }
+  if (!openWrite(REPORT, report)) {
+    dialogueError("THE OUTPUT FILE " + report + " CANNOT BE CREATED.", "");
+    return false;
+  }
+  return true;
 }
 
 // The dialogue: true when the deck and the report are open.
@@ -166,51 +173,66 @@ bool dialogue() {
     report = kDefaultReport;
     WRITE(CONSOLE, "(' Name of output file: ',A)", report);
   }
-  if (sameFile(report, deck)) {
-    dialogueError("THE OUTPUT FILE " + report + " IS THE INPUT FILE " + deck + ".",
-                  "IT IS NOT WRITTEN, SO THAT THE INPUT IS KEPT. NAME ANOTHER OUTPUT FILE.");
-    return false;
-  }
-  if (const std::string data = dataFileOf(report); !data.empty()) {
-    dialogueError("THE OUTPUT FILE " + report + " IS THE DATA FILE " + data + ".",
-                  "IT IS NOT WRITTEN, SO THAT THE DATA ARE KEPT. NAME ANOTHER OUTPUT FILE.");
-    return false;
-  }
-  if (!openWrite(REPORT, report)) {
-    dialogueError("THE OUTPUT FILE " + report + " CANNOT BE CREATED.", "");
-    return false;
-  }
+  if (!openReport(report, deck)) return false;
   WRITE(CONSOLE, "(/' Wait please!'/)");
   return true;
 }
 
-bool tooLarge(int NREQ) { return MAXSIZ - NREQ < 0; }
+// The files a command line names: true when the deck and the report are
+// open. The deck "-" is standard input, read whole at once and known by the
+// name of its device, so the file checks of the report and the punch file
+// see the file it comes from.
+bool openNamedFiles(const RunRequest& request, std::istream& in) {
+  const bool fromInput = request.deck == "-";
+  const std::string deck = fromInput ? std::string(kStandardInput) : request.deck;
+  if (!fromInput && !fileExists(deck)) {
+    dialogueError("THE INPUT FILE " + deck + " IS NOT FOUND.", "");
+    return false;
+  }
+  if (!(fromInput ? openDeck(deck, in) : openDeck(deck))) {
+    dialogueError("THE INPUT FILE " + deck + " CANNOT BE READ.", "");
+    return false;
+  }
+  if (!openReport(request.report, deck)) return false;
+  setReportUtf8(request.utf8Report);
+  return true;
+}
+
+bool tooLarge(const WorkArea& AREA, int NREQ) { return AREA.capacity - NREQ < 0; }
+
+// The capacity and the required size; I8 holds every size of the default
+// capacity, a larger capacity widens both fields alike.
+void writeSizes(int capacity, int NREQ) {
+  const int width = std::max<int>(8, static_cast<int>(numberText(std::max(capacity, NREQ)).size()));
+  const std::string w = std::to_string(width);
+  WRITE(REPORT, "(/' MAXIMUM PROBLEM SIZE :',I" + w + ",' WORDS'/' REQUIRED PROBLEM SIZE:',I" + w + ")", capacity,
+        NREQ);
+}
 
 void memoryMessage(int NREQ) {
-  for (const int unit : {REPORT, CONSOLE}) {
-    WRITE(unit,
-          "(/' KORVEX FATAL ERROR:  NOT ENOUGH MEMORY AVAILABLE.'/' *****RECOMPILE PROGRAM SO THAT THE MAIN "
-          "ROUTINE HAS ITS DIMENSION AND DATA STATEMENTS CHANGED TO READ:'//'          DIMENSION AREA(',I7,')'/'"
-          "          DATA MAXSIZ/',I7,'/'//' *****RUN ABORTED.')",
-          NREQ, NREQ);
-  }
+  reportAndScreen(
+      "(/' KORVEX FATAL ERROR:  NOT ENOUGH MEMORY AVAILABLE.'/' *****RECOMPILE PROGRAM SO THAT THE MAIN "
+      "ROUTINE HAS ITS DIMENSION AND DATA STATEMENTS CHANGED TO READ:'//'          DIMENSION AREA(',I7,')'/'"
+      "          DATA MAXSIZ/',I7,'/'//' *****RUN ABORTED.')",
+      NREQ, NREQ);
   RS.STATUS = 1;
 }
 
-void jobLoop() {
+void jobLoop(int capacity) {
   WorkArea AREA;
+  AREA.capacity = capacity;
   int NREQ = 0;
   int IEND = 0;
   for (;;) {
     IEND = -1;
     STEP0(NREQ, IEND);
     if (IEND != 0) return;
-    if (tooLarge(NREQ)) {
+    if (tooLarge(AREA, NREQ)) {
       memoryMessage(NREQ);
       return;
     }
     AREA.allocate();
-    WRITE(REPORT, "(/' MAXIMUM PROBLEM SIZE :',I8,' WORDS'/' REQUIRED PROBLEM SIZE:',I8)", MAXSIZ, NREQ);
+    writeSizes(AREA.capacity, NREQ);
     DRIVER(AREA, IEND);
     if (IEND != 0) {
       // The analysis stops the run only after a fatal data error.
@@ -220,24 +242,37 @@ void jobLoop() {
   }
 }
 
-void run() {
-  CLEAR();
-  writeBanner();
-  if (dialogue()) jobLoop();
+// The files are written out before the end line, which must not show after
+// a report that could not be written.
+void endOfRun() {
+  flushUnits();
   WRITE(CONSOLE, "(/' KORVEX END')");
 }
 
-}  // namespace
+void runDialogue() {
+  CLEAR();
+  writeBanner();
+  if (dialogue()) jobLoop(MAXSIZ);
+  endOfRun();
+}
 
-int MAIN(std::istream& in, std::ostream& out, bool terminal) {
-  const std::unique_ptr<Console> console = makeConsole(in, out, terminal);
-  openUnits(*console);
+void runNamed(const RunRequest& request, std::istream& in) {
+  writeBanner();
+  if (openNamedFiles(request, in)) jobLoop(request.workArea);
+  endOfRun();
+}
+
+// One run on the console: clean parameter block, run state and unit table;
+// an unexpected failure is a fatal error; every unit closed at the end.
+template <class Body>
+int runOn(Console& console, std::ostream& out, Body body) {
+  openUnits(console);
   PB = ParameterBlock{};
   RS = RunState{};
   int status = 0;
   try {
     try {
-      run();
+      body();
       status = RS.STATUS;
     } catch (const RunEnded&) {
       throw;
@@ -248,9 +283,26 @@ int MAIN(std::istream& in, std::ostream& out, bool terminal) {
   } catch (const RunEnded& e) {
     status = e.status;
   }
-  closeUnits();
+  if (!closeUnits() && status == 0) status = 1;
   out.flush();
   return status;
+}
+
+}  // namespace
+
+int MAIN(std::istream& in, std::ostream& out, bool terminal, bool plotPause) {
+  const std::unique_ptr<Console> screen = makeConsole(in, out, terminal);
+  ConsoleUse use;
+  use.plotWaits = plotPause;
+  const std::unique_ptr<Console> console = useConsole(*screen, use);
+  return runOn(*console, out, [] { runDialogue(); });
+}
+
+int MAIN(const RunRequest& request, std::istream& in, std::ostream& out, bool terminal) {
+  const std::unique_ptr<Console> screen = makeConsole(in, out, terminal);
+  const ConsoleUse use{.keyboard = false, .clears = false, .hitrWaits = false, .plotWaits = false, .quiet = request.quiet};
+  const std::unique_ptr<Console> console = useConsole(*screen, use);
+  return runOn(*console, out, [&] { runNamed(request, in); });
 }
 
 }  // namespace korvex

@@ -1,14 +1,34 @@
-// The whole run: the console dialogue, the job loop over the problems of the
-// deck, and the end. Files are opened in the current directory. Returns the
-// exit status: 0 after a normal end, non-zero after a fatal error.
+// The whole run: the console dialogue (or the names the command line gives),
+// the job loop over the problems of the deck, and the end. Files are opened
+// in the current directory. Returns the exit status: 0 after a normal end,
+// 1 after a fatal error.
 #pragma once
 
 #include <iosfwd>
+#include <string>
+
+#include "core/parameters.h"
 #include "core/program.h"
 
 namespace korvex {
 
+// A run named on the command line instead of the dialogue.
+struct RunRequest {
+  std::string deck;                  // the input deck; "-" reads standard input
+  std::string report = "KORVEX.OUT"; // the report file
+  int workArea = MAXSIZ;             // capacity of the work area in words
+  bool quiet = false;                // the screen shows only warnings and errors
+  bool utf8Report = false;           // report in UTF-8 instead of code page 437
+};
 
-int MAIN(std::istream& in, std::ostream& out, bool terminal);
+// The dialogue: asks for the deck and the report on `in`, waits at every
+// pause. With plotPause false the screen plots do not wait for RETURN.
+int MAIN(std::istream& in, std::ostream& out, bool terminal, bool plotPause = true);
+
+// A run without dialogue and without pauses: the deck and the report of
+// the request, checked as the dialogue checks them (the report is never the
+// deck or a data file of the current directory). `in` is read only as the
+// deck "-"; the screen is never cleared.
+int MAIN(const RunRequest& request, std::istream& in, std::ostream& out, bool terminal);
 
 }  // namespace korvex

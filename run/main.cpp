@@ -1,12 +1,26 @@
 #include <unistd.h>
 
+#include <csignal>
 #include <iostream>
 
 #include "run/MAIN.h"
+#include "run/command_line.h"
 
 // The screen is a terminal when standard output is one, even with the
 // answers piped in: then it gets UTF-8 and the clear-screen codes.
-int main() {
+//
+// The screen is a side channel: when its reader goes away (`korvex | head`),
+// writes to it fail quietly instead of ending the process, so the report is
+// still completed and the exit status tells whether it was.
+int main(int argc, char** argv) {
+  std::signal(SIGPIPE, SIG_IGN);
   const bool terminal = isatty(STDOUT_FILENO) != 0;
-  return korvex::MAIN(std::cin, std::cout, terminal);
+  if (argc <= 1) return korvex::MAIN(std::cin, std::cout, terminal);
+  const korvex::CommandLine cl = korvex::parseCommandLine(argc, argv, std::cout, std::cerr);
+  switch (cl.mode) {
+    case korvex::CommandLine::Mode::Exit: return cl.status;
+    case korvex::CommandLine::Mode::Dialogue: return korvex::MAIN(std::cin, std::cout, terminal, cl.plotPause);
+    case korvex::CommandLine::Mode::Run: break;
+  }
+  return korvex::MAIN(cl.request, std::cin, std::cout, terminal);
 }

@@ -342,6 +342,29 @@ TEST(FormatControl, RunawayRepeatsEndWithoutHanging) {
   EXPECT_EQ(W("(T32767,32767(32767X),A)", std::string("Z"))[0].size(), std::size_t{1} << 20);
 }
 
+// Reading and writing walk a format through the same control loop: what a
+// format writes, the same format reads back, whatever the positioning,
+// slashes and reversion do to the records.
+TEST(FormatControl, WhatAFormatWritesItReadsBack) {
+  const char* formats[] = {
+      "(I4,2X,I3,T20,I3,TL8,I3)", "(T12,I3,T1,I3,TR4,I3)", "(I3/2X,I4//I3)", "(I3,(I4,1X,I3))",
+      "(1X,2(I3,:,1X),I4)",       "(I3,3X,(T8,I3,TR1,I3))", "(2I5/(I3))",     "(I3,5X,:/I4)",
+  };
+  const std::vector<int> values{5, -17, 42, 3, 99, -8, 7, 12, 0, 61, 4};
+  for (const char* text : formats) {
+    const Format f = Format::parse(text);
+    const Item out = item(values);
+    const Recs recs = write(f, std::span<const Item>(&out, 1));
+    std::vector<int> back(values.size(), -9999);
+    const Item in = item(back);
+    VectorSource src(recs);
+    const ReadResult r = read(f, src, std::span<const Item>(&in, 1));
+    EXPECT_EQ(r.status, ReadResult::Ok) << text;
+    EXPECT_EQ(back, values) << text;
+    EXPECT_EQ(r.records, static_cast<int>(recs.size())) << text;
+  }
+}
+
 // Arbitrary texts never crash the parser; whatever parses can be used.
 TEST(FormatParse, ArbitraryTextsFailCleanly) {
   const std::string alphabet = "()IFEDGLAXTHPSBNZ:/,.'+-0123456789 ilrp";

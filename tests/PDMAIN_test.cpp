@@ -101,33 +101,34 @@ void sweepSubject(int N, int NDIM, int NDIR, unsigned seed, const Coefficients& 
   const std::vector<float> x = configuration(N, NDIM, seed);
   std::vector<float> d = distances(x, N, NDIM, coefficients(truth), NDIR, noise);
   float ssq = 0.0f;
-  PDDISP(d.data(), N, 0, 0, ssq);
+  PDDISP(d.data(), N, 0, ssq);
   std::array<float, 36> a = coefficients(start);
   std::array<int, 36> flags{};
   std::vector<float> m1(static_cast<size_t>(N * N)), m2(m1);
   PDSCAL(a.data(), x.data(), d.data(), m1.data(), N, NDIM, NDIR, 0, REPORT, maxSweeps, eps, m2.data(), ssq, flags.data(), idebug);
 }
 
-TEST(PDDISP, SimilaritiesBecomeDissimilaritiesBeforeSquaring) {
-  // Largest similarity 9: every cell becomes 10 - s, then squared.
+TEST(PDDISP, DisparitiesAreSquaredAsTheyStandAndCompletedAboveTheDiagonal) {
+  // Disparities are on the distance scale whatever the data type: no
+  // conversion, each used cell squared.
   const int N = 3;
   std::vector<float> d = {0, 9, 4, 0, 0, 1, 0, 0, 0};  // lower triangle (2,1)=9, (3,1)=4, (3,2)=1
   float ssq = 0.0f;
-  PDDISP(d.data(), N, 1, 0, ssq);
+  PDDISP(d.data(), N, 0, ssq);
   Mat<float> D(d.data(), N);
-  EXPECT_FLOAT_EQ(D(2, 1), 1.0f);
-  EXPECT_FLOAT_EQ(D(3, 1), 36.0f);
-  EXPECT_FLOAT_EQ(D(3, 2), 81.0f);
-  EXPECT_FLOAT_EQ(D(1, 3), 36.0f);  // completed above the diagonal
+  EXPECT_FLOAT_EQ(D(2, 1), 81.0f);
+  EXPECT_FLOAT_EQ(D(3, 1), 16.0f);
+  EXPECT_FLOAT_EQ(D(3, 2), 1.0f);
+  EXPECT_FLOAT_EQ(D(1, 3), 16.0f);  // completed above the diagonal
   EXPECT_FLOAT_EQ(D(2, 2), 0.0f);
-  EXPECT_FLOAT_EQ(ssq, 1.0f + 36.0f * 36.0f + 81.0f * 81.0f);
+  EXPECT_FLOAT_EQ(ssq, 81.0f * 81.0f + 16.0f * 16.0f + 1.0f);
 }
 
 TEST(PDDISP, AsymmetricCellsAreAllUsedAndTheDiagonalIsNotSquared) {
   const int N = 2;
   std::vector<float> d = {3, 2, 5, 4};
   float ssq = 0.0f;
-  PDDISP(d.data(), N, 0, 1, ssq);
+  PDDISP(d.data(), N, 1, ssq);
   EXPECT_EQ(d, (std::vector<float>{3, 4, 25, 4}));
   EXPECT_FLOAT_EQ(ssq, 9.0f + 16.0f + 625.0f + 16.0f);
 }
@@ -141,7 +142,7 @@ TEST_F(ReportFixture, ExactDataAreReproducedWithZeroStress) {
   std::vector<float> d = distances(x, N, NDIM, a0, NDIR);
 
   float ssq = 0.0f;
-  PDDISP(d.data(), N, 0, 0, ssq);
+  PDDISP(d.data(), N, 0, ssq);
   std::array<float, 36> a{}, w1{}, w2{};
   std::array<int, 36> flags{};
   std::vector<float> y(static_cast<size_t>(N * LD)), m1(static_cast<size_t>(N * N)), m2(m1), e(static_cast<size_t>(N));
@@ -165,7 +166,7 @@ TEST_F(ReportFixture, NoCoefficientUpdateIncreasesTheStressSum) {
   A0(1, 1) = 1.0f; A0(2, 1) = 0.5f; A0(2, 2) = 0.7f;
   std::vector<float> d = distances(x, N, NDIM, a0, NDIR, 0.1f);
   float ssq = 0.0f;
-  PDDISP(d.data(), N, 0, 0, ssq);
+  PDDISP(d.data(), N, 0, ssq);
   std::array<float, 36> a{};
   Mat<float> A(a.data(), LD);
   A(1, 1) = 0.3f; A(2, 2) = 0.3f; A(1, 2) = -0.4f;
@@ -276,8 +277,8 @@ TEST(PDTUCK, ADiagonalWeightMatrixHasUncorrelatedAxes) {
   EXPECT_FLOAT_EQ(W(1, 1), 4.0f);
   EXPECT_FLOAT_EQ(W(3, 3), 0.25f);
   Mat<float> Z(z.data(), N);
-  EXPECT_FLOAT_EQ(Z(2, 1), 8.0f);
-  EXPECT_FLOAT_EQ(Z(2, 3), 0.5f);
+  EXPECT_FLOAT_EQ(Z(2, 1), 4.0f);  // x sqrt(w)
+  EXPECT_FLOAT_EQ(Z(2, 3), 1.0f);
 }
 
 TEST(PDTUCK, RankOneWeightsGiveCorrelationsOfPlusOrMinusOne) {
@@ -330,7 +331,7 @@ TEST(PDORTH, OneDimensionIsTheRootOfTheWeight) {
   std::array<float, 36> wt = w;
   std::vector<float> z(static_cast<size_t>(2 * LD));
   PDTUCK(wt.data(), x.data(), z.data(), 2, 1);
-  EXPECT_NEAR(z[1], 18.0f, 1e-4f);
+  EXPECT_NEAR(z[1], 6.0f, 1e-5f);  // X scaled by sqrt(w(1,1))
 }
 
 TEST(PDORTH, SingularWeightMatricesGiveFiniteDirections) {
@@ -360,7 +361,7 @@ TEST_F(ReportFixture, AllZeroDataShowStressZeroWithoutNaN) {
   const std::vector<float> x = configuration(N, NDIM, 5);
   std::vector<float> d(static_cast<size_t>(N * N), 0.0f);
   float ssq = -1.0f;
-  PDDISP(d.data(), N, 0, 0, ssq);
+  PDDISP(d.data(), N, 0, ssq);
   EXPECT_EQ(ssq, 0.0f);
   std::array<float, 36> a{};
   Mat<float> A(a.data(), LD);
@@ -395,7 +396,7 @@ TEST_F(ReportFixture, OneSubjectListingHasEverySectionInOrder) {
     ASSERT_NE(p, std::string::npos) << s;
     at = p;
   }
-  EXPECT_NE(rep.find("THE NUMBER OF DIRECTIONS IS LIMITED TO 2"), std::string::npos);
+  EXPECT_EQ(rep.find("KORVEX MESSAGE"), std::string::npos) << "NDIR 0 asks for every dimension";
   // The correlation table: the first line holds only 1 and 1.0.
   EXPECT_NE(rep.find("\n     1    1.0000\n"), std::string::npos);
 }
@@ -446,6 +447,142 @@ TEST(PDMAINRun, OneDirectionGivesOneColumnAndTheSinglePlot) {
     EXPECT_TRUE(v[i + 4].substr(6, 10) == "    1.0000" || v[i + 4].substr(6, 10) == "   -1.0000") << v[i + 4];
   }
   EXPECT_EQ(tables, 3);
+}
+
+// One subject of an exact model through PDMAIN; the report text.
+std::string exactSubjectReport(int NSIM, int NDIR) {
+  const int N = 8, NDIM = 3;
+  const std::vector<float> x = configuration(N, NDIM, 21);
+  const std::array<float, 36> a0 = coefficients({{1, 1, 1.1f}, {2, 1, 0.4f}, {2, 2, 0.7f}, {3, 2, -0.3f}, {3, 3, 0.5f}});
+  const std::vector<float> d = distances(x, N, NDIM, a0, 3);
+  std::vector<float> m1(static_cast<size_t>(N * N)), m2(m1), z(static_cast<size_t>(N * LD)), y(z), e(static_cast<size_t>(N));
+  test::ReportCapture cap;
+  PDMAIN(x.data(), d.data(), N, NDIM, NDIR, 1, NSIM, 0, REPORT, m1.data(), z.data(), m2.data(), y.data(), e.data());
+  return cap.report();
+}
+
+// The disparities of similarity data are already on the distance scale: an
+// exact model written as similarities is fitted exactly, with the same
+// listing as the same subject written as dissimilarities.
+TEST(PDMAINData, SimilaritiesAreFittedAsWellAsDissimilarities) {
+  const std::string dissimilar = exactSubjectReport(0, 3);
+  EXPECT_NE(dissimilar.find(" KRUSKAL'S STRESS (1) = 0.0"), std::string::npos) << dissimilar;
+  EXPECT_NE(dissimilar.find(" SQUARED CORRELATION  = 1.000"), std::string::npos) << dissimilar;
+  EXPECT_EQ(exactSubjectReport(1, 3), dissimilar);
+  EXPECT_EQ(exactSubjectReport(5, 3), exactSubjectReport(4, 3));
+}
+
+// NDIR 0 means every dimension; a punched value outside 1 ... NDIM is noted
+// in words for what happened.
+TEST(PDMAINData, TheDirectionNoteSaysWhatHappened) {
+  struct Case {
+    int ndir;
+    const char* note;  // nullptr: no note
+  } cases[] = {
+      {0, nullptr},
+      {2, nullptr},
+      {3, nullptr},
+      {5, " KORVEX MESSAGE: THE NUMBER OF DIRECTIONS IS LIMITED TO 3\n"},
+      {-2, " KORVEX MESSAGE: THE NUMBER OF DIRECTIONS  -2 IS NOT POSSIBLE; ALL 3 DIMENSIONS ARE USED\n"},
+  };
+  for (const Case& c : cases) {
+    const std::string rep = exactSubjectReport(0, c.ndir);
+    if (c.note == nullptr)
+      EXPECT_EQ(rep.find("KORVEX MESSAGE"), std::string::npos) << c.ndir;
+    else
+      EXPECT_NE(rep.find(c.note), std::string::npos) << c.ndir << "\n" << rep;
+    if (c.ndir > 0 && c.ndir <= 3) {
+      const std::string heads = "\n DIMENSION        DIRECTION\n   " + std::string(c.ndir == 2 ? "         1         2\n" : "         1         2         3\n");
+      EXPECT_NE(rep.find(heads), std::string::npos) << c.ndir;
+    }
+  }
+}
+
+// A whole run with NDIR 0 and two solutions: no note on either solution.
+TEST(PDMAINRun, EveryDimensionNeedsNoNoteOnALaterSolution) {
+  std::string deck = test::keepDataLines(test::exampleDeck("helm-g2.dek"), 2 * 9);
+  deck = test::setParameter(deck, 1, 3, 2);   // two matrices
+  deck = test::setParameter(deck, 2, 2, 3);   // three down to
+  deck = test::setParameter(deck, 2, 3, 2);   // two dimensions
+  deck = test::setParameter(deck, 2, 10, 0);  // NDIR 0
+  const test::RunResult r = test::runDeck(deck);
+  ASSERT_EQ(r.status, 0) << r.screen;
+  EXPECT_NE(r.report.find("CONFIGURATION DERIVED IN  2  DIMENSIONS"), std::string::npos);
+  EXPECT_EQ(r.report.find("NUMBER OF DIRECTIONS"), std::string::npos) << "no note for NDIR 0";
+}
+
+// The oblique space: with D = diag(sqrt(w(j,j))) and R the correlations,
+// W = D R D, so the distances measured in Z with the metric R are the
+// subject's generalized distances (x_i - x_j)' W (x_i - x_j).
+TEST(PDTUCK, TheObliqueSpaceReproducesTheGeneralizedDistances) {
+  const int N = 6;
+  for (int NDIM = 1; NDIM <= 4; ++NDIM) {
+    const std::vector<float> x = configuration(N, NDIM, 40u + static_cast<unsigned>(NDIM));
+    std::array<float, 36> a{}, w{};
+    Mat<float> A(a.data(), LD), W(w.data(), LD);
+    for (int i = 1; i <= NDIM; ++i)
+      for (int j = 1; j <= NDIM; ++j) A(i, j) = (i == j ? 1.0f : 0.0f) + 0.2f * static_cast<float>(i + 2 * j - 3) / 4.0f;
+    PDAAT(a.data(), w.data(), NDIM, NDIM);
+    const std::array<float, 36> wFull = w;
+    std::vector<float> z(static_cast<size_t>(N * LD));
+    PDTUCK(w.data(), x.data(), z.data(), N, NDIM);
+    Mat<const float> X(x.data(), N), Z(z.data(), N), W0(wFull.data(), LD);
+    for (int i = 2; i <= N; ++i)
+      for (int j = 1; j < i; ++j) {
+        double inX = 0.0, inZ = 0.0;
+        for (int k = 1; k <= NDIM; ++k)
+          for (int l = 1; l <= NDIM; ++l) {
+            const double r = k == l ? 1.0 : static_cast<double>(W(k, l));
+            inX += static_cast<double>(X(i, k) - X(j, k)) * static_cast<double>(W0(k, l)) * static_cast<double>(X(i, l) - X(j, l));
+            inZ += static_cast<double>(Z(i, k) - Z(j, k)) * r * static_cast<double>(Z(i, l) - Z(j, l));
+          }
+        EXPECT_NEAR(inZ, inX, 1e-5 * (1.0 + inX)) << NDIM << " " << i << " " << j;
+      }
+  }
+}
+
+// A diagonal weight of rounding size is an axis the subject does not use:
+// correlation 0 with every other axis, weight 0 and a zero column of Z.
+TEST(PDTUCK, ARoundingSizedWeightIsAnUnusedAxis) {
+  for (const float tiny : {1.0e-9f, 3.0e-6f, -1.0e-8f}) {
+    std::array<float, 36> w{};
+    Mat<float> W(w.data(), LD);
+    W(1, 1) = 2.0f; W(2, 2) = tiny; W(3, 3) = 0.5f;
+    W(2, 1) = W(1, 2) = 1.0e-5f;  // rounding off the diagonal too
+    W(3, 1) = W(1, 3) = 0.3f;
+    std::vector<float> x = {1, -1, 2, -2, 1, 0}, z(static_cast<size_t>(2 * LD), 7.0f);
+    PDTUCK(w.data(), x.data(), z.data(), 2, 3);
+    EXPECT_EQ(W(2, 1), 0.0f) << tiny;
+    EXPECT_EQ(W(3, 2), 0.0f) << tiny;
+    EXPECT_EQ(W(2, 2), 0.0f) << tiny;
+    EXPECT_NEAR(W(3, 1), 0.3f / std::sqrt(1.0f), 1e-6f) << tiny;
+    EXPECT_EQ(Mat<float>(z.data(), 2)(1, 2), 0.0f) << tiny;
+    EXPECT_EQ(Mat<float>(z.data(), 2)(2, 2), 0.0f) << tiny;
+  }
+}
+
+// Exact rank-one data with one direction: every sweep keeps SSTRESS at 0
+// and no sweep makes the stress sum larger (a single-precision cubic left
+// root errors near 1e-3 here, above the sweep limit, and raised SSTRESS).
+TEST_F(ReportFixture, SweepsKeepAnExactRankOneFit) {
+  for (unsigned seed : {3u, 5u, 11u, 17u}) {
+    const int N = 12, NDIM = 3, NDIR = 1;
+    const std::vector<float> x = configuration(N, NDIM, seed);
+    const std::array<float, 36> a0 = coefficients({{1, 1, 1.3f}, {2, 1, -0.6f}, {3, 1, 0.45f}});
+    std::vector<float> d = distances(x, N, NDIM, a0, NDIR);
+    float ssq = 0.0f;
+    PDDISP(d.data(), N, 0, ssq);
+    std::array<float, 36> a{}, w1{}, w2{};
+    std::array<int, 36> flags{};
+    std::vector<float> y(static_cast<size_t>(N * LD)), m1(static_cast<size_t>(N * N)), m2(m1), e(static_cast<size_t>(N));
+    PDINWT(x.data(), d.data(), y.data(), a.data(), m1.data(), N, NDIM, NDIR, e.data(), w1.data(), w2.data(), 0);
+    PDSCAL(a.data(), x.data(), d.data(), m1.data(), N, NDIM, NDIR, 0, REPORT, 50, 0.0005f, m2.data(), ssq, flags.data(), 0);
+  }
+  for (const std::string& l : lines(report())) {
+    if (l.size() != 36 || l[5] == '0' || l.find("ITER") != std::string::npos) continue;  // sweep lines only
+    EXPECT_EQ(l.substr(16, 10), "   0.00000") << l;
+    EXPECT_EQ(l.find('-', 26), std::string::npos) << "a sweep raised the stress: " << l;
+  }
 }
 
 }  // namespace

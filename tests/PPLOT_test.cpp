@@ -40,8 +40,9 @@ struct Plot {
 
 class PPLOTTest : public testing::PlotFixture {
  protected:
-  Plot draw(const std::vector<float>& X, const std::vector<float>& Y, float xmin, float xmax, float ymin, float ymax, int mode) {
-    PPLOT(X.data(), Y.data(), static_cast<int>(X.size()), xmin, xmax, ymin, ymax, mode, REPORT, 60, 120);
+  Plot draw(const std::vector<float>& X, const std::vector<float>& Y, float xmin, float xmax, float ymin, float ymax, int mode,
+            PlotLetters letters = PlotLetters::sequence) {
+    PPLOT(X.data(), Y.data(), static_cast<int>(X.size()), xmin, xmax, ymin, ymax, mode, REPORT, 60, 120, letters);
     Plot p{report()};
     EXPECT_EQ(p.lines.size(), static_cast<size_t>(H + 3));
     return p;
@@ -195,10 +196,24 @@ TEST_F(PPLOTTest, RectangularStimuliGetLowercaseColumnAndUppercaseRowLetters) {
   PB.NCOL = 3;
   PB.N = 7;
   const std::vector<float> X = {-2, -1, 0, 1, 2, -2, 2}, Y = {2, 2, 2, 0.5f, 0.5f, -2, -2};
-  const Plot p = draw(X, Y, -2.5f, 2.5f, -2.5f, 2.5f, -2);
+  const Plot p = draw(X, Y, -2.5f, 2.5f, -2.5f, 2.5f, -2, PlotLetters::columnsAndRows);
   const char expected[] = {'a', 'b', 'c', 'A', 'B', 'C', 'D'};
   for (size_t i = 0; i < X.size(); ++i)
     EXPECT_EQ(p.cell(column(X[i], -2.5f, 2.5f), line(Y[i], -2.5f, 2.5f)), expected[i]) << "point " << i + 1;
+}
+
+// Seven subjects (or stimulus weights) of rectangular data with 3 column and
+// 4 row stimuli: as many points as stimuli, yet they are no configuration,
+// and they keep the letters A ... G of their listing.
+TEST_F(PPLOTTest, OtherPointsOfRectangularDataKeepTheirListingLetters) {
+  PB.NSIM = 4;
+  PB.NROW = 4;
+  PB.NCOL = 3;
+  PB.N = 7;
+  const std::vector<float> X = {-2, -1, 0, 1, 2, -2, 2}, Y = {2, 2, 2, 0.5f, 0.5f, -2, -2};
+  const Plot p = draw(X, Y, -2.5f, 2.5f, -2.5f, 2.5f, -2);
+  for (size_t i = 0; i < X.size(); ++i)
+    EXPECT_EQ(p.cell(column(X[i], -2.5f, 2.5f), line(Y[i], -2.5f, 2.5f)), "ABCDEFG"[i]) << "point " << i + 1;
 }
 
 TEST_F(PPLOTTest, OtherPointSetsCycleThroughTheFiftyTwoLetters) {

@@ -44,7 +44,7 @@ struct Problem : test::ProblemCards {
 // Full N x N matrices, X(i,j) at [(i-1)*N + j-1]; a negative value is missing.
 using Matrices = std::vector<std::vector<double>>;
 
-std::vector<double> loadMatrix(const std::string& path) {
+[[maybe_unused]] std::vector<double> loadMatrix(const std::string& path) {
   std::ifstream in(path);
   std::vector<double> v;
   for (double x; in >> x;) v.push_back(x);
@@ -139,10 +139,7 @@ class Step2 : public ::testing::Test {
 
   void call(int k) {
     try {
-      STEP2(A.ORDER.data(), A.TIEBLK.data(), A.TIEEND.data(), A.DISP.data(), A.DIST.data(), A.DIST.data(),
-            A.WORK.data(), A.R5.data(), A.CONFIG.data(), A.WSUBJ.data(), A.R16.data(), A.R17.data(), A.WMAT.data(),
-            A.WSTIM.data(), A.DSUM.data(), A.R9.data(), A.R18.data(), A.R19.data(), A.NCATP.data(), A.NOBSP.data(),
-            k);
+      STEP2(bindRegions(A), k);
     } catch (const RunEnded& e) {
       ended = true;
       status = e.status;

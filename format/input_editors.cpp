@@ -1,5 +1,5 @@
-// Input editors of the formatted-record layer (contract in INPUT.h).
-#include "format/INPUT.h"
+// Input editors of the formatted-record layer (contract in input_editors.h).
+#include "format/input_editors.h"
 
 #include <cerrno>
 #include <cmath>

@@ -1,0 +1,129 @@
+#include "run/command_line.h"
+
+#include <CLI/CLI.hpp>
+
+#include <climits>
+#include <ostream>
+#include <string>
+
+#include "core/program.h"
+
+namespace korvex {
+
+namespace {
+
+const char* const kUsage = "Usage: korvex [OPTIONS] DECK [REPORT]";
+
+const char* const kDescription =
+    "KORVEX: multidimensional scaling of proximity data.\n"
+    "Runs every problem of the input DECK (a file of card images; - reads standard\n"
+    "input) and writes the report to REPORT (default KORVEX.OUT), without prompts\n"
+    "and without pauses. NPLT, CPLOT.DAT and the data files fort.N are written and\n"
+    "read in the current directory. Started without arguments, KORVEX asks for the\n"
+    "two names instead.";
+
+const char* const kFooter =
+    "Exit status:\n"
+    "  0  normal end\n"
+    "  1  a fatal error in the deck (the report and the screen say which)\n"
+    "  2  a usage error\n"
+    "\n"
+    "Example:\n"
+    "  korvex -q -w 4000000 study.dek study.out";
+
+// Values an option fills before they are checked together.
+struct Given {
+  std::string deck;
+  std::string report;
+  std::string encoding = "cp437";
+  bool noPlotPause = false;
+};
+
+void addOptions(CLI::App& app, RunRequest& r, Given& g) {
+  app.add_option("DECK", g.deck, "input deck; - reads standard input");
+  app.add_option("REPORT", g.report, "report file (default KORVEX.OUT); an existing file is replaced");
+  app.add_option("-w,--work-area", r.workArea, "capacity of the work area in 4-byte words (default " +
+                                                   std::to_string(MAXSIZ) + ")")
+      ->type_name("WORDS")
+      ->check(CLI::Range(1, INT_MAX));
+  app.add_flag("-q,--quiet", r.quiet, "nothing on the screen but warnings and errors");
+  app.add_option("--report-encoding", g.encoding,
+                 "characters of the report: cp437 (default) or utf-8")
+      ->type_name("ENC")
+      ->check(CLI::IsMember({"cp437", "utf-8"}));
+  app.add_flag("--no-plot-pause", g.noPlotPause,
+               "given alone: the dialogue, but the screen plots do not stop (a run with a DECK never stops)");
+}
+
+// The help's usage line is ours: CLI11 would show DECK as optional, since
+// --no-plot-pause alone holds the dialogue.
+class HelpFormatter final : public CLI::Formatter {
+ public:
+  std::string make_usage(const CLI::App*, std::string) const override { return std::string(kUsage) + "\n"; }
+};
+
+std::string versionText() {
+  return "korvex " + VERSION + "\ndefault work area " + std::to_string(MAXSIZ) + " words";
+}
+
+int usageError(std::ostream& err, const std::string& what) {
+  err << "korvex: " << what << '\n' << kUsage << '\n';
+  return kUsageError;
+}
+
+// The request from the values given, or a usage error.
+CommandLine finish(const Given& g, const RunRequest& r, const CLI::App& app, std::ostream& err) {
+  CommandLine cl;
+  cl.plotPause = !g.noPlotPause;
+  if (g.deck.empty()) {
+    // Only the plot pause of the dialogue can be set without a deck.
+    const bool dialogue = g.noPlotPause && app.parse_order().size() == 1;
+    if (dialogue) return cl;
+    cl.mode = CommandLine::Mode::Exit;
+    cl.status = usageError(err, app.count("DECK") ? "the deck name is empty" : "no input deck is named (DECK, or - for standard input)");
+    return cl;
+  }
+  if (app.count("REPORT") && g.report.empty()) {
+    cl.mode = CommandLine::Mode::Exit;
+    cl.status = usageError(err, "the report name is empty");
+    return cl;
+  }
+  cl.mode = CommandLine::Mode::Run;
+  cl.request = r;
+  cl.request.deck = g.deck;
+  if (!g.report.empty()) cl.request.report = g.report;
+  cl.request.utf8Report = g.encoding == "utf-8";
+  return cl;
+}
+
+}  // namespace
+
+CommandLine parseCommandLine(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+  CLI::App app(kDescription, "korvex");
+  app.footer(kFooter);
+  app.formatter(std::make_shared<HelpFormatter>());
+  app.set_version_flag("--version", versionText());
+  RunRequest r;
+  Given g;
+  addOptions(app, r, g);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::Success&) {
+    CommandLine cl;
+    cl.mode = CommandLine::Mode::Exit;
+    const std::string help = app.help();
+    out << (app.count("--version") ? versionText() + "\n" : help);
+    return cl;
+  } catch (const CLI::ParseError& e) {
+    CommandLine cl;
+    cl.mode = CommandLine::Mode::Exit;
+    std::string what = e.what();
+    for (char& c : what)
+      if (c == '\n') c = ' ';
+    cl.status = usageError(err, what);
+    return cl;
+  }
+  return finish(g, r, app, err);
+}
+
+}  // namespace korvex
