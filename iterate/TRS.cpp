@@ -48,14 +48,17 @@ void unpack(float x, std::uint32_t& exponent, std::int64_t& significand) {
   }
 }
 
-// m / 2^(shift) rounded to the nearest integer, ties to even.
-std::int64_t roundedShift(std::int64_t m, int shift) {
+// m / 2^(shift) rounded to the nearest integer, ties to even; `tie` tells
+// whether the quotient lay exactly halfway.
+std::int64_t roundedShift(std::int64_t m, int shift, bool& tie) {
+  tie = false;
   if (shift <= 0) return shift < -40 ? (std::int64_t{1} << 40) : m << -shift;
   if (shift > 40) return 0;
   const std::int64_t q = m >> shift;
   const std::int64_t r = m - (q << shift);
   const std::int64_t half = std::int64_t{1} << (shift - 1);
-  return (r > half || (r == half && (q & 1) != 0)) ? q + 1 : q;
+  tie = r == half;
+  return (r > half || (tie && (q & 1) != 0)) ? q + 1 : q;
 }
 
 // The sum after t additions of the stretch (exact: it stays in the binade).
@@ -75,10 +78,13 @@ int closedFormStretch(const Walk& w, float m, int limit, Stretch& s) {
   std::int64_t mu = 0;
   unpack(w.sum, s.exponent, s.units);
   unpack(m, me, mu);
-  s.step = roundedShift(mu, static_cast<int>(s.exponent) - static_cast<int>(me));
+  bool tie = false;
+  s.step = roundedShift(mu, static_cast<int>(s.exponent) - static_cast<int>(me), tie);
   const std::int64_t room = (std::int64_t{1} << 24) - 1 - s.units;
   if (s.step > room) return 0;
-  if (std::bit_cast<std::uint32_t>(w.sum + m) != std::bit_cast<std::uint32_t>(stretchSum(s, 1))) return 0;
+  // A tie rounds to the even sum: from an odd sum the first addition takes
+  // the other neighbour, so that one goes by itself.
+  if (tie && (s.units & 1) != 0) return 0;
   if (s.step == 0) return limit;
   const std::int64_t T = room / s.step;
   return static_cast<int>(T < limit ? T : limit);
@@ -103,16 +109,13 @@ int absorbEqualRun(Walk& w, float m, int limit, bool& stopped) {
     Stretch d{};
     const int T = closedFormStretch(w, m, limit - taken, d);
     if (T >= 2) {
-      const Walk one = advanced(w, d, 1);
       const Walk last = advanced(w, d, T);
-      if (m <= one.mean || !(m <= last.mean)) {
-        stopped = m <= one.mean;
-        w = stopped ? one : last;
-        taken += stopped ? 1 : T;
-        if (stopped) return taken;
+      if (!(m <= last.mean)) {
+        w = last;
+        taken += T;
         continue;
       }
-      int lo = 1, hi = T;  // the test fails at lo and holds at hi
+      int lo = 0, hi = T;  // the test fails at lo (or lo = 0) and holds at hi
       while (hi - lo > 1) {
         const int mid = lo + (hi - lo) / 2;
         (m <= advanced(w, d, mid).mean ? hi : lo) = mid;
