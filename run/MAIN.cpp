@@ -200,10 +200,11 @@ bool openNamedFiles(const RunRequest& request, std::istream& in) {
 
 bool tooLarge(const WorkArea& AREA, int NREQ) { return AREA.capacity - NREQ < 0; }
 
-// The capacity and the required size; I8 holds every size of the default
-// capacity, a larger capacity widens both fields alike.
+// The capacity and the required size in I8; a capacity of more than eight
+// digits widens both fields alike, keeping a blank before the number.
 void writeSizes(int capacity, int NREQ) {
-  const int width = std::max<int>(8, static_cast<int>(numberText(std::max(capacity, NREQ)).size()));
+  const int digits = static_cast<int>(numberText(std::max(capacity, NREQ)).size());
+  const int width = digits > 8 ? digits + 1 : 8;
   const std::string w = std::to_string(width);
   WRITE(REPORT, "(/' MAXIMUM PROBLEM SIZE :',I" + w + ",' WORDS'/' REQUIRED PROBLEM SIZE:',I" + w + ")", capacity,
         NREQ);
