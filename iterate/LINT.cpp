@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/parameters.h"
+#include "core/results.h"
 #include "core/run_state.h"
 #include "core/units.h"
 #include "core/view.h"
@@ -148,6 +149,7 @@ void squaredLine(const Vec<float>& H, const Vec<const float>& x, int L, const Li
 void negativeSlopeWarning() {
   if (RS.LINTWARNED) return;
   RS.LINTWARNED = true;
+  const Capture warned = RESULTS.warning();
   WRITE(REPORT, "(/' KORVEX WARNING: A LINEAR TRANSFORMATION OF YOUR DATA HAS NEGATIVE SLOPE.')");
   WRITE(REPORT,
         "(T18,'THE MEASUREMENT LEVEL HAS BEEN CHANGED TO RATIO ON'/T18,'THIS ITERATION AND WILL BE CHANGED BACK TO "
