@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "iterate/DISTP.h"
+#include "core/regions.h"
 #include "core/work_area.h"
 #include "core/parameters.h"
 #include "core/units.h"
@@ -54,8 +55,7 @@ void BM_DISTP(benchmark::State& state) {
   setUp(A, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), static_cast<int>(state.range(2)),
         static_cast<int>(state.range(3)), static_cast<int>(state.range(4)));
   for (auto _ : state) {
-    DISTP(A.WSUBJ.data(), A.CONFIG.data(), A.DISP.data(), A.DIST.data(), A.WORK.data(), A.ORDER.data(),
-          A.TIEBLK.data(), A.TIEEND.data(), A.WMAT.data(), A.NCATP.data(), A.WSTIM.data(), A.NOBSP.data());
+    DISTP(bindRegions(A));
     benchmark::DoNotOptimize(PB.SSTRESS);
   }
   state.SetItemsProcessed(state.iterations() * PB.NTOT);

@@ -1,10 +1,9 @@
-// The unit table and the console. See run/UNITS.h for the contract.
+// The unit table and the console. See core/units.h for the contract.
 //
 // Choices made here:
-// - Line files (the deck and the data units "fort.N") are read whole when
-//   first used and then handed out record by record; the read position and
-//   the line number of every record are kept, so input errors can name the
-//   line. A data unit stays open and positioned until the end of the run, so
+// - Line files (the deck and the data units "fort.N") are opened when first
+//   used and read line by line as records are asked for; the line number of
+//   every record is kept, so input errors can name the line. A data unit stays open and positioned until the end of the run, so
 //   the problems of a deck can read their matrices one after the other from
 //   the same file.
 // - A unit that is not open swallows what is written to it (a stage run on
@@ -12,10 +11,18 @@
 //   file gives an unreadable-input result naming the unit, never a crash.
 // - The scratch units always exist; openUnits and closeUnits empty them.
 // - The report and the punch file receive the bytes as they are (code page
-//   437), one line end (LF) after every record.
+//   437), one line end (LF) after every record. They are written through the
+//   system's own calls with a buffer of our own, so that every failure is
+//   seen with its reason (a stream library would hide it behind a flag).
 #include "core/units.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <istream>
@@ -101,17 +108,30 @@ class StreamConsole final : public Console {
   bool terminal_;
 };
 
-// A text file read as line records from its start.
+enum class LineEnd { Ok, TooLong };
+constexpr size_t kMaxLineLength = LONGEST_LINE;
+
+// A text file read as line records from its start, one line at a time, so
+// that a file without an end (a device, an endless line) costs no more than
+// one line of memory. One line is read ahead: the last line of the file may
+// carry a DOS end-of-file mark, which is dropped.
 struct LineFile {
   bool open = false;
   std::string name;
-  std::vector<std::string> lines;
+  std::unique_ptr<std::istream> file;  // the stream when the unit owns it
+  std::istream* in = nullptr;
+  bool haveAhead = false;
+  std::string ahead;
+  LineEnd aheadEnd = LineEnd::Ok;
   size_t pos = 0;  // records consumed = line number of the last one consumed
+  LineEnd failed = LineEnd::Ok;  // why the records stopped early, if they did
 };
 
 struct WriteFile {
   std::string name;
-  std::ofstream out;
+  int fd = -1;
+  std::string buffer;
+  int error = 0;  // errno of the first failed write, flush or close
   bool utf8 = false;  // records translated from code page 437
 };
 
@@ -134,26 +154,52 @@ struct UnitTable {
 
 UnitTable UT;
 
-// Splits a file into its lines: a CR before each line end is dropped, a last
-// line without a line end counts, and a final DOS end-of-file mark (code 26)
-// is dropped, alone on its line or at the end of the last line.
-std::vector<std::string> splitLines(const std::string& all) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < all.size()) {
-    size_t end = all.find('\n', start);
-    const bool last = end == std::string::npos;
-    if (last) end = all.size();
-    std::string line = all.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(std::move(line));
-    start = last ? all.size() : end + 1;
+// One raw line of the stream: LF, CR LF and CR alone all end a line, and a
+// last line without a line end counts. False at the end of the file.
+bool rawLine(std::istream& in, std::string& line, LineEnd& why) {
+  line.clear();
+  why = LineEnd::Ok;
+  std::streambuf* sb = in.rdbuf();
+  using traits = std::char_traits<char>;
+  bool any = false;
+  for (;;) {
+    const traits::int_type c = sb->sbumpc();
+    if (traits::eq_int_type(c, traits::eof())) return any;
+    any = true;
+    if (c == '\n') return true;
+    if (c == '\r') {
+      if (traits::eq_int_type(sb->sgetc(), '\n')) sb->sbumpc();
+      return true;
+    }
+    if (line.size() >= kMaxLineLength) {
+      why = LineEnd::TooLong;
+      return true;
+    }
+    line.push_back(traits::to_char_type(c));
   }
-  if (!lines.empty() && !lines.back().empty() && lines.back().back() == '\x1A') {
-    lines.back().pop_back();
-    if (lines.back().empty()) lines.pop_back();
+}
+
+void readAhead(LineFile& f) {
+  f.haveAhead = f.in != nullptr && rawLine(*f.in, f.ahead, f.aheadEnd);
+}
+
+// The next record of a line file, or false at its end (or at a line that is
+// too long, which stops the records for good and is remembered in `failed`).
+bool nextLine(LineFile& f, std::string& record) {
+  if (!f.haveAhead || f.failed != LineEnd::Ok) return false;
+  if (f.aheadEnd != LineEnd::Ok) {
+    f.failed = f.aheadEnd;
+    ++f.pos;
+    return false;
   }
-  return lines;
+  record.swap(f.ahead);
+  readAhead(f);
+  if (!f.haveAhead && !record.empty() && record.back() == '\x1A') {
+    record.pop_back();
+    if (record.empty()) return false;
+  }
+  ++f.pos;
+  return true;
 }
 
 bool isDirectory(const std::string& name) {
@@ -161,23 +207,24 @@ bool isDirectory(const std::string& name) {
   return std::filesystem::is_directory(name, ec);
 }
 
-bool loadStream(const std::string& name, std::istream& in, LineFile& f) {
+// Line records from a stream that stays valid while the unit is open.
+void attachLines(const std::string& name, std::istream& in, LineFile& f) {
   f = LineFile{};
   f.name = name;
-  const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return false;
-  f.lines = splitLines(all);
+  f.in = &in;
   f.open = true;
-  return true;
+  readAhead(f);
 }
 
-bool loadLines(const std::string& name, LineFile& f) {
+bool openLines(const std::string& name, LineFile& f) {
   f = LineFile{};
   f.name = name;
   if (isDirectory(name)) return false;
-  std::ifstream in(name, std::ios::binary);
-  if (!in) return false;
-  return loadStream(name, in, f);
+  auto file = std::make_unique<std::ifstream>(name, std::ios::binary);
+  if (!*file) return false;
+  attachLines(name, *file, f);
+  f.file = std::move(file);
+  return true;
 }
 
 bool isScratch(int unit) { return unit == SCRATCH11 || unit == SCRATCH12 || unit == SCRATCH13; }
@@ -197,20 +244,66 @@ WriteFile* writeFile(int unit) {
   return nullptr;
 }
 
+std::string systemReason(int error) {
+  std::string reason = std::strerror(error);
+  for (char& c : reason) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return reason;
+}
+
+// Writes out what the file holds in its buffer; false (with the reason kept)
+// when the system refuses. A file that has failed once takes nothing more.
+bool drain(WriteFile& w) {
+  size_t done = 0;
+  while (done < w.buffer.size() && w.error == 0) {
+    const ssize_t n = ::write(w.fd, w.buffer.data() + done, w.buffer.size() - done);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+    } else if (n < 0 && errno != EINTR) {
+      w.error = errno;
+    } else if (n == 0) {
+      w.error = EIO;
+    }
+  }
+  w.buffer.clear();
+  return w.error == 0;
+}
+
+bool closeFile(WriteFile& w) {
+  if (w.fd < 0) return w.error == 0;
+  drain(w);
+  if (::close(w.fd) != 0 && w.error == 0 && errno != EINTR) w.error = errno;
+  w.fd = -1;
+  return w.error == 0;
+}
+
+[[noreturn]] void writeFailure(WriteFile& w);
+
+constexpr size_t kWriteBuffer = 1 << 16;
+
 void putRecord(int unit, std::string_view rec) {
   if (unit == CONSOLE) {
     if (UT.console != nullptr) UT.console->writeLine(rec);
     return;
   }
   WriteFile* w = writeFile(unit);
-  if (w == nullptr || !w->out.is_open()) return;
+  if (w == nullptr || w->fd < 0) return;
   if (w->utf8) {
-    const std::string text = toUtf8(rec);
-    w->out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    w->buffer.append(toUtf8(rec));
   } else {
-    w->out.write(rec.data(), static_cast<std::streamsize>(rec.size()));
+    w->buffer.append(rec);
   }
-  w->out.put('\n');
+  w->buffer.push_back('\n');
+  if (w->buffer.size() >= kWriteBuffer && !drain(*w)) writeFailure(*w);
+}
+
+// A file that the system refused to write is closed at once (so that the
+// message does not try it again) and ends the run: the message goes to the
+// report when that is still sound, and to the screen.
+void writeFailure(WriteFile& w) {
+  closeFile(w);
+  const std::string reasons[] = {"THE FILE " + w.name + " CANNOT BE WRITTEN: " + systemReason(w.error) + ".",
+                                 "ITS CONTENTS ARE INCOMPLETE."};
+  FATALERR("COMPUTATIONS TERMINATED.", reasons);
 }
 
 // The line file behind a readable unit, opening a data unit on first use;
@@ -227,23 +320,29 @@ LineFile* readFile(int unit, IoResult& r) {
   }
   auto it = UT.data.find(unit);
   if (it == UT.data.end()) {
+    const std::string name = "fort." + std::to_string(unit);
     LineFile f;
-    loadLines("fort." + std::to_string(unit), f);
+    f.name = name;
+    // The run's own output under the name of a data file holds no data: it
+    // is what the run has written so far.
+    const bool output = sameFile(name, UT.report.name) || sameFile(name, UT.punch.name);
+    if (!output) openLines(name, f);
     it = UT.data.emplace(unit, std::move(f)).first;
   }
   if (it->second.open) return &it->second;
-  r.message = "THE DATA FILE CANNOT BE OPENED.";
+  const WriteFile* out = sameFile(it->second.name, UT.report.name)  ? &UT.report
+                         : sameFile(it->second.name, UT.punch.name) ? &UT.punch
+                                                                    : nullptr;
+  r.message = out == nullptr ? std::string("THE DATA FILE CANNOT BE OPENED.")
+                             : "THE DATA FILE IS THE " + std::string(out == &UT.report ? "OUTPUT" : "PUNCH") +
+                                   " FILE " + out->name + " OF THIS RUN; IT HOLDS NO DATA.";
   return nullptr;
 }
 
 struct LineSource final : fmt::RecordSource {
   LineFile& f;
   explicit LineSource(LineFile& file) : f(file) {}
-  bool next(std::string& record) override {
-    if (f.pos >= f.lines.size()) return false;
-    record = f.lines[f.pos++];
-    return true;
-  }
+  bool next(std::string& record) override { return nextLine(f, record); }
 };
 
 // The keyboard: the end of input reads as an empty line, so that a piped run
@@ -275,20 +374,29 @@ void openUnits(Console& console) {
   UT.console = &console;
 }
 
-void closeUnits() {
+void flushUnits() {
   for (WriteFile* w : {&UT.report, &UT.punch}) {
-    if (w->out.is_open()) {
-      w->out.flush();
-      w->out.close();
+    if (w->fd >= 0 && !drain(*w)) writeFailure(*w);
+  }
+}
+
+bool closeUnits() {
+  bool written = true;
+  for (WriteFile* w : {&UT.report, &UT.punch}) {
+    const bool wasOpen = w->fd >= 0;
+    if (!closeFile(*w) && wasOpen) {
+      written = false;
+      putRecord(CONSOLE, "");
+      putRecord(CONSOLE, " KORVEX FATAL ERROR:  COMPUTATIONS TERMINATED.");
+      putRecord(CONSOLE, "        THE FILE " + w->name + " CANNOT BE WRITTEN: " + systemReason(w->error) + ".");
     }
-    w->out.clear();
-    w->name.clear();
-    w->utf8 = false;
+    *w = WriteFile{};
   }
   UT.deck = LineFile{};
   UT.data.clear();
   for (Scratch& s : UT.scratch) s = Scratch{};
   UT.console = nullptr;
+  return written;
 }
 
 bool fileExists(const std::string& name) {
@@ -296,28 +404,32 @@ bool fileExists(const std::string& name) {
   return !name.empty() && std::filesystem::exists(name, ec);
 }
 
-bool openDeck(const std::string& name) { return loadLines(name, UT.deck); }
+bool openDeck(const std::string& name) { return openLines(name, UT.deck); }
 
-bool openDeck(const std::string& name, std::istream& in) { return loadStream(name, in, UT.deck); }
+bool openDeck(const std::string& name, std::istream& in) {
+  if (in.bad()) return false;
+  attachLines(name, in, UT.deck);
+  return true;
+}
 
 void setReportUtf8(bool on) { UT.report.utf8 = on; }
 
 bool openWrite(int unit, const std::string& name) {
   WriteFile* w = writeFile(unit);
   if (w == nullptr) return false;
-  if (w->out.is_open()) w->out.close();
-  w->out.clear();
+  closeFile(*w);
+  *w = WriteFile{};
   w->name = name;
   if (isDirectory(name)) return false;
-  w->out.open(name, std::ios::binary | std::ios::out | std::ios::trunc);
-  return w->out.is_open();
+  w->fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  return w->fd >= 0;
 }
 
 bool isOpen(int unit) {
   if (unit == CONSOLE) return UT.console != nullptr;
   if (unit == DECK) return UT.deck.open;
   if (isScratch(unit)) return true;
-  if (WriteFile* w = writeFile(unit)) return w->out.is_open();
+  if (WriteFile* w = writeFile(unit)) return w->fd >= 0;
   const auto it = UT.data.find(unit);
   return it != UT.data.end() && it->second.open;
 }
@@ -389,6 +501,11 @@ IoResult readRecords(int unit, const fmt::Format& f, std::span<const fmt::Item> 
     LineSource src(*lf);
     rr = readGuarded(f, src, items);
     r.line = static_cast<int>(lf->pos);
+    if (lf->failed == LineEnd::TooLong) {
+      rr = fmt::ReadResult{};
+      rr.status = fmt::ReadResult::Bad;
+      rr.message = "THE LINE IS LONGER THAN " + numberText(LONGEST_LINE) + " CHARACTERS; IT IS NOT READ.";
+    }
   }
   r.status = rr.status;
   r.firstCol = rr.firstCol;
@@ -432,6 +549,60 @@ void CLEAR() {
   if (UT.console != nullptr) UT.console->clear();
 }
 
+std::string readReply() {
+  std::string reply;
+  if (UT.console != nullptr && !UT.console->readLine(reply)) reply.clear();
+  return reply;
+}
+
+std::string visibleText(std::string_view field) {
+  static const char* const kHex = "0123456789ABCDEF";
+  std::string out;
+  for (const char c : field) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 32 || b == 127) {
+      out += '<';
+      out += kHex[b >> 4];
+      out += kHex[b & 15];
+      out += '>';
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+bool writeNewFile(const std::string& name, std::span<const std::string> records) {
+  if (isDirectory(name)) return false;
+  WriteFile w;
+  w.name = name;
+  w.fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (w.fd < 0) return false;
+  for (const std::string& r : records) {
+    w.buffer.append(r);
+    w.buffer.push_back('\n');
+  }
+  if (!closeFile(w)) writeFailure(w);
+  return true;
+}
+
+std::string dataFileOf(const std::string& name) {
+  for (const auto& [unit, f] : UT.data)
+    if (f.open && sameFile(name, f.name)) return f.name;
+  std::error_code ec;
+  std::filesystem::directory_iterator it(".", ec), end;
+  for (; !ec && it != end; it.increment(ec)) {
+    const std::string file = it->path().filename().string();
+    if (file.size() < 6 || file.size() > 9 || file.compare(0, 5, "fort.") != 0) continue;
+    bool digits = true;
+    for (std::size_t k = 5; k < file.size(); ++k) digits = digits && std::isdigit(static_cast<unsigned char>(file[k]));
+    if (!digits) continue;
+    const long unit = std::stol(file.substr(5));
+    if (isDataUnit(static_cast<int>(unit)) && sameFile(name, file)) return file;
+  }
+  return "";
+}
+
 bool pausesAt(Pause kind) { return UT.console != nullptr && UT.console->waits(kind); }
 
 void HITR() {
@@ -451,9 +622,7 @@ void FATALERR(std::string_view headline, std::span<const std::string> reasons) {
   lines.emplace_back();
   lines.push_back(" KORVEX FATAL ERROR:  " + std::string(headline));
   for (const std::string& r : reasons) lines.push_back("        " + r);
-  for (const int unit : {REPORT, CONSOLE}) {
-    for (const std::string& l : lines) putRecord(unit, l);
-  }
+  for (const std::string& l : lines) reportAndScreen("(A)", l);
   STOPRUN(1);
 }
 
@@ -467,7 +636,7 @@ void INPUTERR(const IoResult& r, std::string_view what) {
   } else if (r.firstCol > 0) {
     reasons.push_back("CANNOT READ " + std::string(what) + ": FILE " + file + ", LINE " + numberText(r.line) +
                       ", COLUMNS " + numberText(r.firstCol) + "-" + numberText(r.lastCol) + ".");
-    std::string found = "FOUND '" + r.field + "'";
+    std::string found = "FOUND '" + visibleText(r.field) + "'";
     if (!r.message.empty()) found += ": " + r.message;
     if (found.back() != '.') found += '.';
     reasons.push_back(found);

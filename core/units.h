@@ -1,8 +1,8 @@
 // The unit table: every file of the program is addressed by a fixed unit
 // number, as the layouts and the data-input parameter INDATA name them.
 //
-//   1  input deck (line records; CR before the line end and a final DOS
-//      end-of-file mark are dropped)          2  punch file "NPLT"
+//   1  input deck (line records ended by LF, CR LF or CR alone; a final
+//      DOS end-of-file mark is dropped)        2  punch file "NPLT"
 //   3  report (code page 437 bytes)           11, 12, 13  scratch units
 //   CONSOLE  the screen and the keyboard      other N  data file "fort.N"
 //
@@ -17,6 +17,17 @@
 // deck can read their matrices one after the other from it. A missing file,
 // or a read from a unit that is only written, gives an unreadable-input
 // result naming the file. A unit that is not open swallows what is written.
+// A data unit whose file is the report or the punch file of the run is not
+// read: the result says so.
+//
+// Line files are read one line at a time. A line longer than LONGEST_LINE
+// characters is not read: the read gives an unreadable-input result naming
+// its line, and the file gives no more records, so an endless file (a
+// device) ends the run at once instead of filling the memory.
+//
+// Every write to the report and the punch file is checked, and so are the
+// final flush and close: a write the system refuses ends the run with a
+// fatal error that names the file and the system's reason (status 1).
 //
 // STOPRUN ends the run at once: MAIN closes the units and returns the status
 // without writing " KORVEX END". FATALERR and INPUTERR do the same with
@@ -41,6 +52,8 @@ inline constexpr int SCRATCH11 = 11;
 inline constexpr int SCRATCH12 = 12;
 inline constexpr int SCRATCH13 = 13;
 inline constexpr int CONSOLE = -1;
+// The longest line, in characters, that a deck or data file may hold.
+inline constexpr int LONGEST_LINE = 65536;
 
 // --- The platform: console and the folder the run works in ---------------
 // The two kinds of pause: HITR's (after warnings and after the iterations
@@ -61,8 +74,13 @@ std::unique_ptr<Console> makeConsole(std::istream& in, std::ostream& out, bool t
 
 // Installs the console of the run and empties the unit table (no file open).
 void openUnits(Console& console);
+// Writes out everything the report and the punch file hold so far; a write
+// the system refuses ends the run as FATALERR does, naming the file.
+void flushUnits();
 // Flushes and closes every unit (scratch units disappear). Safe to repeat.
-void closeUnits();
+// False when the report or the punch file could not be written completely;
+// the screen then has a fatal error naming the file and the reason.
+bool closeUnits();
 
 bool fileExists(const std::string& name);
 // Connects unit 1 to a deck file, unit 3 or 2 to a new file (replacing an
@@ -79,6 +97,17 @@ bool isOpen(int unit);
 // Whether two names are the same existing file (the report must never be the deck).
 bool sameFile(const std::string& a, const std::string& b);
 const std::string& unitFileName(int unit);
+// Creates (or replaces) the file `name` with the records, one line end
+// after each. False, with nothing written, when it cannot be opened. A write
+// or close the system refuses ends the run as FATALERR does, naming the file
+// and the system's reason.
+bool writeNewFile(const std::string& name, std::span<const std::string> records);
+// The data file of the run that `name` is, under any name: a data unit the
+// deck has opened, or any existing "fort.N" of the current directory for a
+// unit N that INDATA may name (a later problem may read it). Empty when
+// `name` is none of them. Output files are checked against this before they
+// are opened, so that no data file of the run is ever emptied.
+std::string dataFileOf(const std::string& name);
 
 // --- Formatted records ---------------------------------------------------
 // Writes the records of one formatted WRITE to a unit (CONSOLE included).
@@ -116,6 +145,21 @@ IoResult READ(int unit, const fmt::Format& format, T&&... xs) {
   return readRecords(unit, format, std::span<const fmt::Item>(items, sizeof...(T)));
 }
 
+// One line from the keyboard, whole however long; empty at the end of input.
+std::string readReply();
+
+// A message that goes first to the report and then, in the same layout, to
+// the screen (warnings, fatal errors, notes of the analysis).
+template <class... T>
+void reportAndScreen(std::string_view format, const T&... xs) {
+  WRITE(REPORT, format, xs...);
+  WRITE(CONSOLE, format, xs...);
+}
+
+// The text of a field as a message shows it: bytes below 32 and 127 (control
+// codes such as an escape) appear as <1B>, the rest as they are.
+std::string visibleText(std::string_view field);
+
 // --- Unformatted scratch records -----------------------------------------
 void REWIND(int unit);
 void WRITEU(int unit, std::span<const float> values);
@@ -147,7 +191,8 @@ struct RunEnded {
 [[noreturn]] void FATALERR(std::string_view headline, std::span<const std::string> reasons);
 // An unreadable or missing record: names the file, the line, what was being
 // read (`what`, e.g. "PARAMETER CARD 2" or "MATRIX 3, ROW 5"), the columns of
-// the field and what was found; then ends the run as FATALERR does.
+// the field and what was found (its control bytes made visible); then ends
+// the run as FATALERR does.
 [[noreturn]] void INPUTERR(const IoResult& r, std::string_view what);
 
 }  // namespace korvex

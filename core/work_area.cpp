@@ -69,12 +69,10 @@ void POINTERS() {
 }
 
 namespace {
-// Slack beyond every region: an empty region can still be handed to a stage,
-// and the per-partition vectors of unconditional data keep one reserved cell.
-constexpr int kSlack = 8;
-
-void sized(std::vector<float>& v, int n) { v.assign(static_cast<size_t>(std::max(n, 0) + kSlack), 0.0f); }
-void sized(std::vector<int>& v, int n) { v.assign(static_cast<size_t>(std::max(n, 0) + kSlack), 0); }
+void sized(std::vector<float>& v, int n) {
+  v.assign(static_cast<size_t>(std::max(n, 0) + WorkArea::kSlack), 0.0f);
+}
+void sized(std::vector<int>& v, int n) { v.assign(static_cast<size_t>(std::max(n, 0) + WorkArea::kSlack), 0); }
 }  // namespace
 
 void WorkArea::allocate() {
@@ -107,7 +105,7 @@ void WorkArea::allocate() {
   sized(R20, REGSIZ(20));
   sized(R21, REGSIZ(21));
   sized(NCATP, REGSIZ(22));
-  sized(NOBSP, REGSIZ(23));
+  sized(NOBSP, std::max(REGSIZ(23), 1));  // unconditional data: the cell that carries the final-pass request
   sized(ORDER, REGSIZ(24));
   sized(TIEBLK, REGSIZ(25));
   sized(TIEEND, REGSIZ(26));

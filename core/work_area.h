@@ -48,6 +48,16 @@ struct WorkArea {
   // Sizes every region for the problem in PB (after POINTERS) and sets every
   // word to zero, as the job loop clears words 1 ... NREQ before an analysis.
   void allocate();
+
+  // Spare words kept after every region, outside the region's views: an
+  // empty region can still be handed on as an array.
+  static constexpr int kSlack = 8;
+  // The words of a region that its views may use (its size, or the larger
+  // room given below), without the spare words.
+  template <class T>
+  static int room(const std::vector<T>& v) {
+    return static_cast<int>(v.size()) - kSlack;
+  }
 };
 
 }  // namespace korvex

@@ -25,7 +25,8 @@
 //   OFTEN WITHOUT A FIELD".
 // - Descriptors that do not fit their item on output give a field of
 //   asterisks; G takes integers as Iw and characters as Aw, L takes integers
-//   (nonzero is true). The editing rules in detail: OUTPUT.h and INPUT.h.
+//   (nonzero is true). The editing rules in detail: output_editors.h and
+//   input_editors.h.
 #pragma once
 
 #include <cstdint>

@@ -58,6 +58,7 @@
 #include "init/INSWM.h"
 #include "kernels/SHEL9.h"
 #include "iterate/DISTP.h"
+#include "core/partitions.h"
 #include "core/parameters.h"
 #include "core/units.h"
 #include "core/view.h"
@@ -168,30 +169,14 @@ void shiftAndScale(const Mat<float>& A, int rows) {
     for (int j = 1; j <= rows; ++j) A(j, a) = static_cast<float>(dbl(A(j, a)) * f);
 }
 
-struct Regions {
-  float* DISP;
-  float* DIST;
-  float* WORK;
-  float* LOC5;
-  float* CONFIG;
-  float* WSUBJ;
-  float* LOC16;
-  float* LOC17;
-  float* WMAT;
-  float* WSTIM;
-  float* DSUM;
-  float* LOC9;
-  float* LOC18;
-  float* LOC19;
-};
 
 // Double-centred scalar products of every matrix in DIST, normalized, and
 // their average B in WMAT.
 void scalarProducts(const Regions& R) {
   const int N = PB.N, NS = PB.NS;
-  const Arr3<float> D(R.DIST, N, N);
-  const Mat<float> B(R.WMAT, N);
-  const Vec<float> c(R.LOC16);
+  const Arr3<float> D = R.DIST;
+  const Mat<float> B = R.WMAT.mat(N, N);
+  const Vec<float> c = R.itemWork;
   const double rN = 1.0 / N;
   const double rNSQ = 1.0 / (static_cast<double>(N) * N);
 
@@ -219,7 +204,7 @@ void scalarProducts(const Regions& R) {
     }
     const double g = total * rNSQ;
     if (PB.IDEBUG > 0) WRITE(REPORT, "(' SCALAR PRODUCTS FOR SUBJECT',I4)", k);
-    const Mat<const float> Dk(D.at(1, 1, k), N);
+    const Mat<const float> Dk = D.slice(k);
     double s = 0.0;
     for (int j = 2; j <= N; ++j) {
       for (int i = 1; i <= j - 1; ++i) {
@@ -258,14 +243,12 @@ void scalarProducts(const Regions& R) {
 // Configuration and weights of the model from B (and the B_k).
 void modelStart(const Regions& R) {
   const int N = PB.N, NS = PB.NS, NDIM = PB.NDIM;
-  const Mat<float> X(R.CONFIG, N);
-  const Mat<float> W(R.WSUBJ, NS);
-  const Mat<float> S(R.WSTIM, N);
-  const Vec<float> u(R.LOC19);
+  const Mat<float> X = R.CONFIG, W = R.WSUBJ, S = R.WSTIM;
+  const Vec<float> u = R.dimensionWeights;
 
   if (PB.NWE == 1 || PB.NWE == 3) {
-    INIT(R.WSUBJ, R.CONFIG, R.LOC5, N, NS, NDIM, R.WMAT, R.DIST, R.LOC16, R.LOC17, R.WORK, R.CONFIG, R.WMAT, R.WSTIM,
-         PB.MDIM, PB.MDIM1);
+    INIT(R.WSUBJ.p, R.CONFIG.p, R.groupSpace.p, N, NS, NDIM, R.WMAT.p, R.DIST.p, R.itemWork.p, R.normalMatrix.p,
+         R.WORK.p, R.CONFIG.p, R.WMAT.p, R.WSTIM.p, PB.MDIM, PB.MDIM1);
     shiftAndScale(W, NS);
     if (PB.NWE == 1) {
       setToOne(S, N);
@@ -277,8 +260,9 @@ void modelStart(const Regions& R) {
       u(a) = static_cast<float>(sum / NS);
     }
   } else {
-    CJEIG(R.WMAT, R.CONFIG, R.LOC5, N, NDIM + 1, R.LOC17, R.WSTIM, R.LOC16, kStartFromIdentity, PB.MDIM1);
-    const Vec<const float> E(R.LOC16);
+    CJEIG(R.WMAT.p, R.CONFIG.p, R.groupSpace.p, N, NDIM + 1, R.normalMatrix.p, R.WSTIM.p, R.itemWork.p,
+          kStartFromIdentity, PB.MDIM1);
+    const Vec<const float> E = R.itemWork;
     for (int a = 1; a <= NDIM; ++a) {
       const double e = std::sqrt(std::fabs(dbl(E(a))));
       for (int i = 1; i <= N; ++i) X(i, a) = static_cast<float>(dbl(X(i, a)) * e);
@@ -290,22 +274,23 @@ void modelStart(const Regions& R) {
   }
 
   // The asymmetric models: stimulus weights from the summed data.
-  const Mat<float> DS(R.DSUM, N);
+  const Mat<float> DS = R.DSUM;
   for (int j = 1; j <= N; ++j) DS(j, j) = 0.0f;
   if (PB.NSIM <= 1) {
     for (int j = 1; j <= N; ++j)
       for (int i = 1; i <= j; ++i) DS(i, j) = DS(j, i);
   }
   const int P = (NDIM + 1) * NDIM / 2;
-  INSWM(R.DSUM, R.CONFIG, R.LOC5, R.WSTIM, R.WMAT, R.LOC16, R.LOC18, R.LOC19, R.LOC17, R.LOC9, R.WORK, PB.DSNORM, N,
-        NDIM, P, PB.MDIM, PB.MDIM1, NS);
+  INSWM(R.DSUM.p, R.CONFIG.p, R.groupSpace.p, R.WSTIM.p, R.WMAT.p, R.itemWork.p, R.regressionRow.p,
+        R.dimensionWeights.p, R.normalMatrix.p, R.regressionMatrix.p, R.WORK.p, PB.DSNORM, N, NDIM, P, PB.MDIM,
+        PB.MDIM1, NS);
   shiftAndScale(S, N);
 }
 
 // The reads that follow a computation (or replace it).
 void readOptions(const Regions& R) {
   const int N = PB.N, NS = PB.NS, NCOL = PB.NCOL;
-  const Mat<float> X(R.CONFIG, N);
+  const Mat<float> X = R.CONFIG;
   if (isRead(PB.INITX)) {
     if (isRectangular())
       readBlock(X, NCOL + 1, N, "INITIAL ROW STIMULUS COORDINATES");
@@ -313,12 +298,12 @@ void readOptions(const Regions& R) {
       readBlock(X, 1, N, "INITIAL CONFIGURATION");
   }
   if (isRead(PB.INITXC) && isRectangular()) readBlock(X, 1, NCOL, "INITIAL COLUMN STIMULUS COORDINATES");
-  const Mat<float> W(R.WSUBJ, NS);
+  const Mat<float> W = R.WSUBJ;
   if (isRead(PB.INITW))
     readBlock(W, 1, NS, "INITIAL SUBJECT WEIGHTS");
   else if (isRead(PB.INITX))
     setToOne(W, NS);
-  const Mat<float> S(R.WSTIM, N);
+  const Mat<float> S = R.WSTIM;
   if (isRead(PB.INITWS))
     readBlock(S, 1, N, "INITIAL STIMULUS WEIGHTS");
   else if (isRead(PB.INITX))
@@ -327,9 +312,7 @@ void readOptions(const Regions& R) {
 
 void printAndPunch(const Regions& R) {
   const int N = PB.N, NS = PB.NS, NCOL = PB.NCOL, NDIM = PB.NDIM;
-  const Mat<const float> X(R.CONFIG, N);
-  const Mat<const float> W(R.WSUBJ, NS);
-  const Mat<const float> S(R.WSTIM, N);
+  const Mat<const float> X = R.CONFIG, W = R.WSUBJ, S = R.WSTIM;
   if (PB.INITX > 0 || PB.INITW > 0 || PB.INITWS > 0 || PB.INITXC > 0) {
     PAGE(REPORT);
     WRITE(REPORT, "(' INITIAL CONFIGURATION'//)");
@@ -375,29 +358,32 @@ void historyHeading(int formula) {
   WRITE(REPORT, heading, formula);
 }
 
-// Sort order and tie blocks of one ordinal partition of L cells after offset o.
-void ordinalPartition(int* ORDER, int* TIEBLK, int* TIEEND, const float* DISP, float* DIST, int p, int o, int L) {
-  const Vec<int> order(ORDER);
-  const Vec<float> key(DIST);
-  const Vec<const float> data(DISP);
-  const Vec<int> tieEnd(TIEEND);
+// Sort order and tie blocks of ordinal partition p, its L cells after offset
+// o: the data are sorted as keys in DIST (read as a cell vector).
+void ordinalPartition(const Regions& R, int p, int o, int L) {
+  const Vec<int> order = R.ORDER;
+  const Vec<float> key = R.DIST.storage();
+  const Vec<const float> data = R.DISP;
+  const Vec<int> tieEnd = R.TIEEND;
   for (int i = 1; i <= L; ++i) {
     order(o + i) = i;
     key(o + i) = data(o + i);
   }
   SHEL9(key.at(o + 1), order.at(o + 1), L);
   if (p > 1) tieEnd(p) = tieEnd(p - 1);
-  BLOC2(key.at(o + 1), TIEBLK, tieEnd(p), L);
+  BLOC2(key.at(o + 1), R.TIEBLK.at(1), tieEnd(p), L);
 }
 
-// Category codes of one nominal partition of L cells after offset o; returns
-// the number of categories, counting on from c.
-int nominalPartition(int* ORDER, const float* DISP, float* DIST, int o, int L, bool hasMissing, int c) {
+// Category codes of one nominal partition of L cells after offset o (the
+// distinct values are collected in DIST, read as a cell vector); returns the
+// number of categories, the missing-data category included.
+int nominalPartition(const Regions& R, int o, int L, bool hasMissing) {
   constexpr int kMissingFlag = 1;
   constexpr int kMissingCode = -1;
-  const Vec<int> order(ORDER);
-  const Vec<const float> data(DISP);
-  const Vec<float> values(DIST);
+  const Vec<int> order = R.ORDER;
+  const Vec<const float> data = R.DISP;
+  const Vec<float> values = R.DIST.storage();
+  int c = 0;
   for (int i = o + 1; i <= o + L; ++i) {
     if (order(i) == kMissingFlag) {
       order(i) = kMissingCode;
@@ -419,50 +405,31 @@ int nominalPartition(int* ORDER, const float* DISP, float* DIST, int o, int L, b
   return c;
 }
 
-// The partitions of the data as the conditionality defines them (the whole
-// data, one per matrix, or one per row of every matrix): for ordinal data
-// their sorted order and tie blocks, for nominal data their category codes
-// (NCAT, or NCATP per partition). Other data types have nothing to prepare.
-void partitions(int* ORDER, int* TIEBLK, int* TIEEND, const float* DISP, float* DIST, int* NCATP, const int* NOBSP) {
-  const int N = PB.N, NS = PB.NS, NCELL = PB.NCELL, NTOT = PB.NTOT;
-  const Vec<int> tieend(TIEEND);
-  tieend(1) = 1;  // the tie-block table starts empty: the next free word is 1
-  const Mat<const int> nobsp(NOBSP, NS);
-  const Mat<int> ncatp(NCATP, NS);
+// The partitions of the data for the optimal scaling: for ordinal data their
+// sorted order and tie blocks, for nominal data their category codes (NCAT,
+// or NCATP per partition). Other data types have nothing to prepare.
+void partitions(const Regions& R) {
+  R.TIEEND(1) = 1;  // the tie-block table starts empty: the next free word is 1
   if (PB.NDTYP == 3) {
-    if (PB.NWC == 0) {
-      ordinalPartition(ORDER, TIEBLK, TIEEND, DISP, DIST, 1, 0, NTOT);
-    } else if (PB.NWC == 1) {
-      for (int m = 1; m <= NS; ++m) ordinalPartition(ORDER, TIEBLK, TIEEND, DISP, DIST, m, (m - 1) * NCELL, NCELL);
-    } else {
-      int p = 0;
-      for (int m = 1; m <= NS; ++m)
-        for (int i = 1; i <= N; ++i) {
-          ++p;
-          ordinalPartition(ORDER, TIEBLK, TIEEND, DISP, DIST, p, (p - 1) * N, N);
-        }
-    }
+    forEachPartition(
+        [&](const Partition& t) { ordinalPartition(R, t.number, t.first - 1, t.length); });
   } else if (PB.NDTYP == 4) {
-    if (PB.NWC == 0) {
-      PB.NCAT = 0;
-      PB.NCAT = nominalPartition(ORDER, DISP, DIST, 0, NTOT, PB.NOBS != NTOT, PB.NCAT);
-    } else if (PB.NWC == 1) {
-      for (int m = 1; m <= NS; ++m)
-        ncatp(m, 1) = nominalPartition(ORDER, DISP, DIST, (m - 1) * NCELL, NCELL, nobsp(m, 1) != NCELL, 0);
-    } else {
-      for (int m = 1; m <= NS; ++m)
-        for (int i = 1; i <= N; ++i)
-          ncatp(m, i) =
-              nominalPartition(ORDER, DISP, DIST, (m - 1) * NCELL + (i - 1) * N, N, nobsp(m, i) != N, 0);
-    }
+    forEachPartition([&](const Partition& t) {
+      if (PB.NWC == 0) {
+        PB.NCAT = nominalPartition(R, t.first - 1, t.length, PB.NOBS != t.length);
+        return;
+      }
+      const int nobs = R.NOBSP(t.matrix, t.column());
+      R.NCATP(t.matrix, t.column()) = nominalPartition(R, t.first - 1, t.length, nobs != t.length);
+    });
   }
 }
 
 // DIST (N x N x NS) from the disparities in cell order, made symmetric.
-void distFromDisparities(const float* DISP, float* DIST) {
+void distFromDisparities(const Regions& R) {
   const int N = PB.N, NS = PB.NS;
-  const Arr3<float> D(DIST, N, N);
-  const Vec<const float> h(DISP);
+  const Arr3<float> D = R.DIST;
+  const Vec<const float> h = R.DISP;
   int next = 0;
   for (int k = 1; k <= NS; ++k) {
     if (PB.NSIM <= 1) {
@@ -486,11 +453,7 @@ void distFromDisparities(const float* DISP, float* DIST) {
 }
 }  // namespace
 
-void STEP2(int* ORDER, int* TIEBLK, int* TIEEND, float* DISP, float* DIST3, float* DIST, float* WORK, float* LOC5,
-           float* CONFIG, float* WSUBJ, float* LOC16, float* LOC17, float* WMAT, float* WSTIM, float* DSUM, float* LOC9,
-           float* LOC18, float* LOC19, int* NCATP, int* NOBSP, int& K) {
-  const Regions R{DISP, DIST3, WORK, LOC5, CONFIG, WSUBJ, LOC16, LOC17, WMAT, WSTIM, DSUM, LOC9, LOC18, LOC19};
-
+void STEP2(const Regions& R, int K) {
   // 1. Set-up.
   PB.NDIM = PB.MDIM1 - K;
   PB.SSTOLD = PB.MISSING;
@@ -508,17 +471,17 @@ void STEP2(int* ORDER, int* TIEBLK, int* TIEEND, float* DISP, float* DIST3, floa
   historyHeading(formula);
 
   // 7. Partitions for the optimal scaling, on the first solution only.
-  if (K == 1) partitions(ORDER, TIEBLK, TIEEND, DISP, DIST, NCATP, NOBSP);
+  if (K == 1) partitions(R);
 
   // 8. First disparities and the improvement pass.
   if (PB.NWE == 0 && PB.NDTYP == 1) return;
-  DISTP(WSUBJ, CONFIG, DISP, DIST, WORK, ORDER, TIEBLK, TIEEND, WMAT, NCATP, WSTIM, NOBSP);
+  DISTP(R);
   if (skipsSecondComputation(formula)) return;
   WRITE(REPORT, "(10X,'0',2X,F15.5)", PB.SSTRESS);
   WRITE(CONSOLE, "(10X,'0',2X,F15.5)", PB.SSTRESS);
   // The second computation is the last thing done: no reads, listings or
   // partitions follow it.
-  distFromDisparities(DISP, DIST3);
+  distFromDisparities(R);
   scalarProducts(R);
   modelStart(R);
 }

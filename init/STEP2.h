@@ -5,10 +5,18 @@
 // category codes on the first solution, and computes the first disparities
 // (and, usually, a second start from them). Contract and defined results:
 // STEP2.cpp. A bad configuration or weight block ends the run (INPUTERR).
+//
+// Regions, in the design's order: ORDER, TIEBLK, TIEEND, DISP, DIST (as the
+// N x N x NS scalar products and as the sort keys and category values of the
+// partitions), WORK, region 5 (group space), CONFIG, WSUBJ, regions 16 and 17,
+// WMAT, WSTIM, DSUM, regions 9, 18 and 19, NCATP, NOBSP. K is the solution
+// number, 1 ... NSOL.
 #pragma once
+
+#include "core/regions.h"
 
 namespace korvex {
 
-void STEP2(int* ORDER, int* TIEBLK, int* TIEEND, float* DISP, float* DIST3, float* DIST, float* WORK, float* LOC5, float* CONFIG, float* WSUBJ, float* LOC16, float* LOC17, float* WMAT, float* WSTIM, float* DSUM, float* LOC9, float* LOC18, float* LOC19, int* NCATP, int* NOBSP, int& K);
+void STEP2(const Regions& R, int K);
 
 }  // namespace korvex

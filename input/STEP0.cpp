@@ -24,8 +24,9 @@
 // - A problem so large that its counts do not fit 32-bit integers gets NREQ =
 //   the largest integer (it is refused by the size check, and its memory
 //   message shows asterisks in the I7 fields).
-// - The punch file NPLT is never the input deck or the report: if it is, the
-//   run ends with a fatal error instead of overwriting that file.
+// - The punch file NPLT is never the input deck, the report or a data file
+//   of the run (see dataFileOf): if it is, the run ends with a fatal error
+//   instead of overwriting that file.
 // - NDIR is taken as punched.
 #include "input/STEP0.h"
 
@@ -69,19 +70,15 @@ std::string label(const char* text, size_t width) {
 // The warning: header and text to the report, the same to the screen, pause.
 template <class... T>
 void warning(const char* text, const T&... xs) {
-  for (const int unit : {REPORT, CONSOLE}) {
-    WRITE(unit, kWarning);
-    WRITE(unit, text, xs...);
-  }
+  reportAndScreen(kWarning);
+  reportAndScreen(text, xs...);
   HITR();
 }
 
 // The fatal error: header to report and screen, reason to report and screen.
 void fatal(const char* reason, int& IEND) {
-  WRITE(REPORT, kFatal);
-  WRITE(CONSOLE, kFatal);
-  WRITE(REPORT, reason);
-  WRITE(CONSOLE, reason);
+  reportAndScreen(kFatal);
+  reportAndScreen(reason);
   RS.STATUS = 1;
   IEND = 1;
 }
@@ -197,6 +194,11 @@ bool openPunch(int& IEND) {
   const std::string name = "NPLT";
   if (sameFile(name, unitFileName(DECK)) || sameFile(name, unitFileName(REPORT))) {
     fatal("(8X,'THE PUNCH FILE NPLT IS THE INPUT OR THE OUTPUT FILE; IT IS NOT OVERWRITTEN.')", IEND);
+    return false;
+  }
+  if (const std::string data = dataFileOf(name); !data.empty()) {
+    const std::string reason = "(8X,'THE PUNCH FILE NPLT IS THE DATA FILE " + data + "; IT IS NOT OVERWRITTEN.')";
+    fatal(reason.c_str(), IEND);
     return false;
   }
   if (!openWrite(PUNCH, name)) {
@@ -333,12 +335,10 @@ void STEP0(int& NREQ, int& IEND) {
   if (p.NWE > 1 && p.NSIM <= 1) {
     const char* text =
         "(8X,'THE ASYMMETRIC MODEL REQUIRES ASYMMETRIC DATA.'/8X,' THE MODEL HAS BEEN CHANGED AS FOLLOWS')";
-    for (const int unit : {REPORT, CONSOLE}) {
-      WRITE(unit, kWarning);
-      WRITE(unit, text);
-    }
+    reportAndScreen(kWarning);
+    reportAndScreen(text);
     p.NWE -= 2;
-    for (const int unit : {REPORT, CONSOLE}) WRITE(unit, kNweLine, p.NWE, nweLabel(p.NWE));
+    reportAndScreen(kNweLine, p.NWE, nweLabel(p.NWE));
     HITR();
   }
   if (p.NWC == 2 && p.NSIM < 2) {

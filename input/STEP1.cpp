@@ -268,8 +268,7 @@ void STEP1(int* ORDER, float* DISP, float* DIST, float* WMAT, float* DSUM, int* 
     // Count of missing data cells.
     const int m = rectangular ? NROW * NCOL - (V - N) : NCELL - V;
     if (m > 0) {
-      for (const int unit : {REPORT, CONSOLE})
-        WRITE(unit, "(/' KORVEX MESSAGE:  MATRIX',I4,' HAS',I5,' MISSING OBSERVATIONS.')", k, m);
+      reportAndScreen("(/' KORVEX MESSAGE:  MATRIX',I4,' HAS',I5,' MISSING OBSERVATIONS.')", k, m);
       HITR();
     }
 
@@ -277,10 +276,8 @@ void STEP1(int* ORDER, float* DISP, float* DIST, float* WMAT, float* DSUM, int* 
     // diagonal cells; without an off-diagonal one they have no mean either.
     const int offDiagonal = symmetric ? V : V - N;
     if (offDiagonal <= 0) {
-      for (const int unit : {REPORT, CONSOLE}) {
-        if (IERR == 0) WRITE(unit, "(/' KORVEX FATAL ERROR:  COMPUTATIONS TERMINATED.')");
-        WRITE(unit, "(8X,' ALL DATA MISSING FOR MATRIX',I4)", k);
-      }
+      if (IERR == 0) reportAndScreen("(/' KORVEX FATAL ERROR:  COMPUTATIONS TERMINATED.')");
+      reportAndScreen("(8X,' ALL DATA MISSING FOR MATRIX',I4)", k);
       IERR = 1;
       RS.STATUS = 1;  // the run ends after a fatal error, not with success
       continue;
@@ -347,8 +344,7 @@ void STEP1(int* ORDER, float* DISP, float* DIST, float* WMAT, float* DSUM, int* 
           }
         }
       } else {
-        for (const int unit : {REPORT, CONSOLE})
-          WRITE(unit, "(/' KORVEX WARNING:  MATRIX',I4,' HAS NO DATA VALUE OTHER THAN ZERO.'/8X,'IT IS LEFT UNNORMALIZED.')", k);
+        reportAndScreen("(/' KORVEX WARNING:  MATRIX',I4,' HAS NO DATA VALUE OTHER THAN ZERO.'/8X,'IT IS LEFT UNNORMALIZED.')", k);
         HITR();
       }
     }

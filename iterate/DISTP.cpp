@@ -1,9 +1,13 @@
 #include "iterate/DISTP.h"
 
+#include <algorithm>
 #include <cmath>
 #include <span>
 #include <string>
 
+#include "core/partitions.h"
+#include "core/parameters.h"
+#include "core/units.h"
 #include "iterate/CATSES.h"
 #include "iterate/LENGTH.h"
 #include "iterate/LINT.h"
@@ -12,35 +16,48 @@
 #include "iterate/PRS.h"
 #include "iterate/SES.h"
 #include "iterate/TRS.h"
-#include "core/work_area.h"
-#include "core/parameters.h"
-#include "core/units.h"
-#include "core/view.h"
 
 namespace korvex {
 
 namespace {
 
-// One partition of the cell vectors: first cell b, L cells, nobs observed,
-// number p (the index of its tie-block pointer), ncat categories (nominal).
-struct Partition {
-  int b = 1, L = 0, nobs = 0, p = 1, ncat = 0;
+// What the scaling of one partition needs beyond its cells.
+struct Scaled {
+  Partition part;
+  int nobs = 0;           // observed cells (first in the sort order)
+  int ncat = 0;           // categories (nominal data)
   bool dataless = false;  // a column-stimulus row of row-conditional rectangular data
-  int diagonal = 0;       // cell number of the row's diagonal cell (row partitions)
+  int diagonal() const { return part.first + part.row - 1; }  // the row's diagonal cell
 };
+
+// The views and switches of one call.
+struct Pass {
+  const Regions& R;
+  Vec<float> DISP;
+  Vec<const float> DIST;  // the squared distances as a cell vector
+  Vec<float> WORK;
+  bool finalPass = false;
+  bool linearInterval = false;
+  float fill(int c) const { return finalPass ? DIST(c) : PB.MISSING; }
+};
+
+// The final-pass request is cleared on entry; returns whether it was made.
+bool takeFinalPassRequest(const Mat<int>& NOBSP) {
+  const bool requested = NOBSP(1, 1) < 0;
+  if (requested) NOBSP(1, 1) = PB.NWC == 0 ? 0 : -NOBSP(1, 1);
+  return requested;
+}
 
 // The model's squared distances of every used cell, in cell order, into DIST
 // and a copy into WORK: each summed over the dimensions in double precision
 // and stored once in single precision. The asymmetric models round the
 // squared difference to single precision before weighting it.
-void squaredDistances(const float* WSUBJp, const float* CONFIGp, const float* WSTIMp, float* DISTp, float* WORKp) {
+void squaredDistances(const Regions& R) {
   const ParameterBlock& P = PB;
   const int N = P.N, r = P.NDIM;
-  Mat<const float> W(WSUBJp, P.NS);
-  Mat<const float> X(CONFIGp, N);
-  Mat<const float> S(WSTIMp, N);
-  Vec<float> DIST(DISTp);
-  Vec<float> WORK(WORKp);
+  const Mat<const float> W = R.WSUBJ, X = R.CONFIG, S = R.WSTIM;
+  const Vec<float> DIST = R.DIST.storage();
+  const Vec<float> WORK = R.WORK;
   const bool symmetric = P.NSIM <= 1;
   int k = 0;
   for (int m = 1; m <= P.NS; ++m) {
@@ -69,11 +86,10 @@ void squaredDistances(const float* WSUBJp, const float* CONFIGp, const float* WS
 
 // The data vector of the interval and ratio fits, from record 1 of unit 11;
 // squared unless the linear interval fit works on the raw data.
-void dataFromScratch(float* WORKp, bool linearInterval) {
+void dataFromScratch(const Vec<float>& WORK, bool linearInterval) {
   const ParameterBlock& P = PB;
-  Vec<float> WORK(WORKp);
   REWIND(SCRATCH11);
-  const bool read = READU(SCRATCH11, std::span<float>(WORKp, static_cast<size_t>(P.NTOT)));
+  const bool read = READU(SCRATCH11, std::span<float>(WORK.at(1), static_cast<size_t>(P.NTOT)));
   REWIND(SCRATCH11);
   if (!read) {
     const std::string reason[] = {"THE DATA VECTOR CANNOT BE READ BACK FROM SCRATCH UNIT 11."};
@@ -84,148 +100,147 @@ void dataFromScratch(float* WORKp, bool linearInterval) {
     if (WORK(k) != P.MISSING) WORK(k) = WORK(k) * WORK(k);
 }
 
+// The missing cells of an ordinal partition (last in its sort order).
+void ordinalMissingFill(const Pass& s, const Scaled& t) {
+  const int b = t.part.first;
+  for (int q = t.nobs + 1; q <= t.part.length; ++q) {
+    const int c = b - 1 + s.R.ORDER(b - 1 + q);
+    s.DISP(c) = s.fill(c);
+  }
+}
+
+// The missing cells of a nominal partition (the last category).
+void nominalMissingFill(const Pass& s, const Scaled& t) {
+  for (int c = t.part.first; c <= t.part.last(); ++c)
+    if (s.R.ORDER(c) == t.ncat) s.DISP(c) = s.fill(c);
+}
+
+void ordinalScale(const Pass& s, const Scaled& t) {
+  const Regions& R = s.R;
+  const int b = t.part.first;
+  if (t.dataless) {
+    if (t.part.length > t.nobs) {
+      s.DISP(t.diagonal()) = 0.0f;
+      ordinalMissingFill(s, t);
+    }
+    return;
+  }
+  if (PB.NPS != 1) {
+    float* keys = t.part.length > R.WMAT.size() ? s.DISP.at(b) : R.WMAT.at(1);
+    PRS(R.ORDER.at(b), R.TIEBLK.at(1), s.DIST.at(b), t.nobs, keys, R.TIEEND.at(1), t.part.number);
+  } else {
+    SES(R.ORDER.at(b), R.TIEBLK.at(1), s.WORK.at(b), t.nobs, R.TIEEND.at(1), t.part.number);
+  }
+  TRS(s.WORK.at(b), s.DISP.at(b), R.ORDER.at(b), t.nobs);
+  if (t.part.length > t.nobs) ordinalMissingFill(s, t);
+}
+
+void nominalScale(const Pass& s, const Scaled& t) {
+  const bool fillMissing = t.nobs != t.part.length && PB.NPS == 1;
+  if (t.dataless) {
+    if (fillMissing) {
+      s.DISP(t.diagonal()) = 0.0f;
+      nominalMissingFill(s, t);
+    }
+    return;
+  }
+  const int b = t.part.first;
+  CATSES(s.DIST.at(b), s.DISP.at(b), s.R.ORDER.at(b), t.part.length, s.WORK.at(1), t.ncat);
+  if (fillMissing) nominalMissingFill(s, t);
+}
+
+void intervalScale(const Pass& s, const Scaled& t) {
+  const int b = t.part.first, L = t.part.length;
+  const bool rowWithoutFit = PB.NWC == 2 && (t.dataless || t.nobs <= 1);
+  if (rowWithoutFit) {
+    for (int c = b; c <= t.part.last(); ++c) s.DISP(c) = s.DIST(c);
+    return;
+  }
+  if (s.linearInterval) {
+    LINT(s.DISP.at(b), s.DIST.at(b), L, s.WORK.at(b));
+  } else {
+    float A[POLYF_ORDER * POLYF_ORDER] = {};
+    float C[POLYF_ORDER] = {};
+    POLYF(s.DISP.at(b), s.DIST.at(b), L, s.WORK.at(b), A, C, PB.NDEG, PB.INTCPT, t.nobs);
+  }
+  if (s.finalPass)
+    for (int c = b; c <= t.part.last(); ++c)
+      if (s.DISP(c) == PB.MISSING) s.DISP(c) = s.DIST(c);
+}
+
+// The partition with its counts from the per-partition regions.
+Scaled scaledPartition(const Regions& R, const Partition& part) {
+  Scaled t;
+  t.part = part;
+  if (PB.NWC == 0) {
+    t.nobs = PB.NOBS;
+    t.ncat = PB.NCAT;
+    return t;
+  }
+  t.nobs = R.NOBSP(part.matrix, part.column());
+  t.ncat = PB.NDTYP == 4 ? R.NCATP(part.matrix, part.column()) : 0;
+  t.dataless = PB.NSIM >= 4 && part.row >= 1 && part.row <= PB.NCOL;
+  return t;
+}
+
+// The number of partitions that can carry data, over which SSTRESS averages.
+double partitionsWithData() {
+  if (PB.NWC == 1) return PB.NS;
+  const int rows = PB.NSIM >= 4 ? PB.N - PB.NCOL : PB.N;
+  return static_cast<double>(rows) * PB.NS;
+}
+
 }  // namespace
 
-void DISTP(const float* WSUBJ, const float* CONFIG, float* DISPp, float* DISTp, float* WORKp, int* ORDERp, const int* TIEBLK, const int* TIEEND, float* SORTKEY, const int* NCATPp, const float* WSTIM, int* NOBSPp) {
+void DISTP(const Regions& R) {
   ParameterBlock& P = PB;
-  const int N = P.N, NS = P.NS;
-  const float MISSING = P.MISSING;
-  Vec<float> DISP(DISPp);
-  Vec<const float> DIST(DISTp);
-  Vec<float> WORK(WORKp);
-  Vec<int> ORDER(ORDERp);
-  Mat<int> NOBSP(NOBSPp, NS);
-  Mat<const int> NCATP(NCATPp, NS);
-
-  const bool finalPass = NOBSP(1, 1) < 0;
-  if (finalPass) NOBSP(1, 1) = P.NWC == 0 ? 0 : -NOBSP(1, 1);
+  const Pass s{R, R.DISP, R.DIST.storage(), R.WORK, takeFinalPassRequest(R.NOBSP), P.NDEG == 1 && P.INTCPT == 1};
 
   P.SSTRESS = 0.0f;
-  const bool linearInterval = P.NDEG == 1 && P.INTCPT == 1;
-  const bool rectangular = P.NSIM >= 4;
-  auto fill = [&](int c) { return finalPass ? DIST(c) : MISSING; };
+  squaredDistances(R);
+  if (P.NDTYP <= 2) dataFromScratch(s.WORK, s.linearInterval);
 
-  squaredDistances(WSUBJ, CONFIG, WSTIM, DISTp, WORKp);
-  if (P.NDTYP <= 2) dataFromScratch(WORKp, linearInterval);
-
-  // The primary approach sorts a tie block in SORTKEY (region WMAT); a
-  // partition longer than the region sorts in its own slice of DISP.
-  const int sortRoom = REGSIZ(3);
-  float A[POLYF_ORDER * POLYF_ORDER] = {};
-  float C[POLYF_ORDER] = {};
   double sumS = 0.0;
-
-  auto ordinalMissingFill = [&](const Partition& t) {
-    for (int q = t.nobs + 1; q <= t.L; ++q) {
-      const int c = t.b - 1 + ORDER(t.b - 1 + q);
-      DISP(c) = fill(c);
-    }
-  };
-  auto nominalMissingFill = [&](const Partition& t) {
-    for (int c = t.b; c <= t.b + t.L - 1; ++c)
-      if (ORDER(c) == t.ncat) DISP(c) = fill(c);
-  };
-  auto copyDistances = [&](const Partition& t) {
-    for (int c = t.b; c <= t.b + t.L - 1; ++c) DISP(c) = DIST(c);
-  };
-
-  auto scale = [&](const Partition& t) {
-    if (P.NDTYP == 3) {
-      if (t.dataless) {
-        if (t.L > t.nobs) {
-          DISP(t.diagonal) = 0.0f;
-          ordinalMissingFill(t);
-        }
-        return;
-      }
-      if (P.NPS != 1) {
-        float* keys = t.L > sortRoom ? DISP.at(t.b) : SORTKEY;
-        PRS(ORDER.at(t.b), TIEBLK, DIST.at(t.b), t.nobs, keys, TIEEND, t.p);
-      } else {
-        SES(ORDER.at(t.b), TIEBLK, WORK.at(t.b), t.nobs, TIEEND, t.p);
-      }
-      TRS(WORK.at(t.b), DISP.at(t.b), ORDER.at(t.b), t.nobs);
-      if (t.L > t.nobs) ordinalMissingFill(t);
-      return;
-    }
-    if (P.NDTYP == 4) {
-      const bool fillMissing = t.nobs != t.L && P.NPS == 1;
-      if (t.dataless) {
-        if (fillMissing) {
-          DISP(t.diagonal) = 0.0f;
-          nominalMissingFill(t);
-        }
-        return;
-      }
-      CATSES(DIST.at(t.b), DISP.at(t.b), ORDER.at(t.b), t.L, WORKp, t.ncat);
-      if (fillMissing) nominalMissingFill(t);
-      return;
-    }
-    const bool rowWithoutFit = P.NWC == 2 && (t.dataless || t.nobs <= 1);
-    if (rowWithoutFit) {
-      copyDistances(t);
-      return;
-    }
-    if (linearInterval)
-      LINT(DISP.at(t.b), DIST.at(t.b), t.L, WORK.at(t.b));
+  forEachPartition([&](const Partition& part) {
+    const Scaled t = scaledPartition(R, part);
+    if (P.NDTYP == 3)
+      ordinalScale(s, t);
+    else if (P.NDTYP == 4)
+      nominalScale(s, t);
     else
-      POLYF(DISP.at(t.b), DIST.at(t.b), t.L, WORK.at(t.b), A, C, P.NDEG, P.INTCPT, t.nobs);
-    if (finalPass)
-      for (int c = t.b; c <= t.b + t.L - 1; ++c)
-        if (DISP(c) == MISSING) DISP(c) = DIST(c);
-  };
-
-  auto process = [&](const Partition& t) {
-    scale(t);
-    if (finalPass) return;
-    float s = 0.0f, q = 0.0f;
-    LENGTH(DIST.at(t.b), DISP.at(t.b), t.L);
-    MSTRS(t.L, DISP.at(t.b), DIST.at(t.b), s, q);
-    sumS += static_cast<double>(s);
+      intervalScale(s, t);
+    if (s.finalPass) return;
+    float stress = 0.0f, q = 0.0f;
+    LENGTH(s.DIST.at(part.first), s.DISP.at(part.first), part.length);
+    MSTRS(part.length, s.DISP.at(part.first), s.DIST.at(part.first), stress, q);
+    sumS += static_cast<double>(stress);
     P.RSQC = q;
-  };
+  });
 
-  const bool nominal = P.NDTYP == 4;
   if (P.NWC == 0) {
-    Partition t;
-    t.b = 1;
-    t.L = P.NTOT;
-    t.nobs = P.NOBS;
-    t.p = 1;
-    t.ncat = P.NCAT;
-    process(t);
-    if (finalPass) return;
-    P.SSTRESS = static_cast<float>(std::sqrt(sumS));
+    if (!s.finalPass) P.SSTRESS = static_cast<float>(std::sqrt(sumS));
     return;
   }
-  if (P.NWC == 1) {
-    for (int m = 1; m <= NS; ++m) {
-      Partition t;
-      t.b = (m - 1) * P.NCELL + 1;
-      t.L = P.NCELL;
-      t.nobs = NOBSP(m, 1);
-      t.p = m;
-      t.ncat = nominal ? NCATP(m, 1) : 0;
-      process(t);
-    }
-    P.SSTRESS = static_cast<float>(std::sqrt(sumS / NS));
-    return;
-  }
-  for (int m = 1; m <= NS; ++m) {
-    for (int i = 1; i <= N; ++i) {
-      Partition t;
-      t.b = (m - 1) * P.NCELL + (i - 1) * N + 1;
-      t.L = N;
-      t.nobs = NOBSP(m, i);
-      t.p = (m - 1) * N + i;
-      t.ncat = nominal ? NCATP(m, i) : 0;
-      t.dataless = rectangular && i <= P.NCOL;
-      t.diagonal = t.b + i - 1;
-      process(t);
-    }
-  }
-  const int R = rectangular ? N - P.NCOL : N;
-  P.SSTRESS = static_cast<float>(std::sqrt(sumS / (static_cast<double>(R) * NS)));
+  P.SSTRESS = static_cast<float>(std::sqrt(sumS / partitionsWithData()));
+}
+
+void DISTP(const float* WSUBJ, const float* CONFIG, float* DISP, float* DIST, float* WORK, int* ORDER,
+           const int* TIEBLK, const int* TIEEND, float* SORTKEY, const int* NCATP, const float* WSTIM, int* NOBSP) {
+  const ParameterBlock& P = PB;
+  Regions R;
+  R.WSUBJ = Mat<float>(const_cast<float*>(WSUBJ), P.NS);
+  R.CONFIG = Mat<float>(const_cast<float*>(CONFIG), P.N);
+  R.WSTIM = Mat<float>(const_cast<float*>(WSTIM), P.N);
+  R.DISP = Vec<float>(DISP);
+  R.DIST = Arr3<float>(DIST, P.N, P.N);
+  R.WORK = Vec<float>(WORK);
+  R.ORDER = Vec<int>(ORDER);
+  R.TIEBLK = Vec<int>(const_cast<int*>(TIEBLK));
+  R.TIEEND = Vec<int>(const_cast<int*>(TIEEND));
+  R.WMAT = Vec<float>(SORTKEY, std::max(P.NS * P.NS, P.NSQ));
+  R.NCATP = Mat<int>(const_cast<int*>(NCATP), P.NS);
+  R.NOBSP = Mat<int>(NOBSP, P.NWC == 0 ? 1 : P.NS);
+  DISTP(R);
 }
 
 }  // namespace korvex

@@ -3,7 +3,7 @@
 #include <span>
 
 #include "iterate/DISTP.h"
-#include "iterate/ESTIM.h"
+#include "iterate/model_step.h"
 #include "iterate/TARGT.h"
 #include "core/parameters.h"
 #include "core/units.h"
@@ -20,13 +20,6 @@ namespace {
 constexpr std::string_view kHistory = "(I11,2X,2F15.5)";
 constexpr std::string_view kStopped = "(/' KORVEX MESSAGE:  ITERATIONS STOPPED BECAUSE ')";
 
-// One statement, to the report and then to the screen.
-template <class... T>
-void BOTH(std::string_view format, const T&... xs) {
-  WRITE(REPORT, format, xs...);
-  WRITE(CONSOLE, format, xs...);
-}
-
 // Why the iterations stop, in the order the rules are tested.
 enum class StopRule { None, NegativeImprovement, MinimumStress, SmallImprovement, LastIteration };
 
@@ -35,45 +28,41 @@ enum class StopRule { None, NegativeImprovement, MinimumStress, SmallImprovement
 void stopMessage(StopRule rule) {
   switch (rule) {
     case StopRule::NegativeImprovement:
-      BOTH("(/' KORVEX WARNING:  ITERATIONS TERMINATED BECAUSE OF NEGATIVE SSTRESS IMPROVEMENT.'/18X,"
+      reportAndScreen("(/' KORVEX WARNING:  ITERATIONS TERMINATED BECAUSE OF NEGATIVE SSTRESS IMPROVEMENT.'/18X,"
            "'DATA MAY BE ILL-CONDITIONED OR THERE MAY BE A PROGRAM ERROR.'//)");
       break;
     case StopRule::MinimumStress:
-      BOTH(kStopped);
-      BOTH("(T19,'S-STRESS LESS THAN',F9.6//)", PB.STMIN);
+      reportAndScreen(kStopped);
+      reportAndScreen("(T19,'S-STRESS LESS THAN',F9.6//)", PB.STMIN);
       break;
     case StopRule::SmallImprovement:
-      BOTH(kStopped);
-      BOTH("(T19,'SSTRESS IMPROVEMENT LESS THAN',F9.6//)", PB.EPSI);
+      reportAndScreen(kStopped);
+      reportAndScreen("(T19,'SSTRESS IMPROVEMENT LESS THAN',F9.6//)", PB.EPSI);
       break;
     case StopRule::LastIteration:
     case StopRule::None:
-      BOTH(kStopped);
-      BOTH("(T19,'THIS IS ITERATION',I4//)", PB.MAXIT);
+      reportAndScreen(kStopped);
+      reportAndScreen("(T19,'THIS IS ITERATION',I4//)", PB.MAXIT);
       break;
   }
   HITR();
 }
 
 // The data of the next solution, as the data reader left them on unit 11.
-void restoreData(float* DISP, float* DIST) {
+void restoreData(const Regions& R) {
   REWIND(SCRATCH11);
   if (PB.NPT != 1 || PB.NTOT != PB.NOBS) {
-    READU(SCRATCH11, std::span<float>(DISP, static_cast<size_t>(PB.NTOT)));
+    READU(SCRATCH11, std::span<float>(R.DISP.sub(1, PB.NTOT).at(1), static_cast<size_t>(PB.NTOT)));
   } else {
     SKIPU(SCRATCH11);
   }
-  READU(SCRATCH11, std::span<float>(DIST, static_cast<size_t>(PB.NSQS)));
+  READU(SCRATCH11, std::span<float>(R.DIST.storage().sub(1, PB.NSQS).at(1), static_cast<size_t>(PB.NSQS)));
   REWIND(SCRATCH11);
 }
 
 }  // namespace
 
-void STEP3(int* ORDER, int* TIEBLK, int* TIEEND, float* DISP, float* WORK, float* DIST, float* DIST2, float* DIST3,
-           float* LOC10, float* LOC11, float* LOC12, float* LOC13, float* LOC14, float* LOC15, float* WMAT,
-           float* CONFIG, float* WSUBJ, float* LOC16, float* LOC17, float* WSTIM, int* NCATP, int* NOBSP, int& K,
-           int& ISKIP) {
-  (void)DIST;
+void STEP3(const Regions& R, int K, int& ISKIP) {
   ISKIP = 0;
   if (lastIteration(0, PB.MAXIT)) {
     stopMessage(StopRule::LastIteration);
@@ -81,7 +70,7 @@ void STEP3(int* ORDER, int* TIEBLK, int* TIEEND, float* DISP, float* WORK, float
   }
 
   for (int it = 1;; ++it) {
-    DISTP(WSUBJ, CONFIG, DISP, DIST3, WORK, ORDER, TIEBLK, TIEEND, WMAT, NCATP, WSTIM, NOBSP);
+    DISTP(R);
     const float delta = PB.SSTOLD - PB.SSTRESS;
     if (it == 1) {
       WRITE(REPORT, kHistory, it, PB.SSTRESS);
@@ -106,13 +95,14 @@ void STEP3(int* ORDER, int* TIEBLK, int* TIEEND, float* DISP, float* WORK, float
     }
 
     PB.SSTOLD = PB.SSTRESS;
-    TARGT(DISP, DIST2, PB.N, PB.NS, PB.NSIM, PB.SSTRESS);
+    float* target = R.DIST.storage().sub(1, PB.NSQS).at(1);
+    TARGT(R.DISP.sub(1, PB.NTOT).at(1), target, PB.N, PB.NS, PB.NSIM, PB.SSTRESS);
     int izero = 0;
-    ESTIM(DISP, WORK, DIST2, LOC10, LOC11, LOC12, LOC13, LOC14, LOC15, CONFIG, WSUBJ, LOC16, LOC17, WSTIM, izero);
+    modelStep(R, izero);
     if (izero == 1) {
-      BOTH("(/' KORVEX WARNING:    COMPUTATIONS INTERRUPTED.')");
-      BOTH("(8X,'A DIMENSION HAS ONLY ZERO WEIGHTS. SOLUTION SKIPPED')");
-      if (K != PB.NSOL) restoreData(DISP, DIST3);
+      reportAndScreen("(/' KORVEX WARNING:    COMPUTATIONS INTERRUPTED.')");
+      reportAndScreen("(8X,'A DIMENSION HAS ONLY ZERO WEIGHTS. SOLUTION SKIPPED')");
+      if (K != PB.NSOL) restoreData(R);
       ISKIP = 1;
       return;
     }

@@ -10,8 +10,8 @@
 //   2. SSTRESS < STMIN, compared in double precision;
 //   3. D < EPSI;
 //   4. it >= MAXIT (MAXIT < 1 runs no iteration and stops here at once).
-// Otherwise SSTOLD = SSTRESS, the target is built (TARGT) and the model is
-// refitted (ESTIM). So MAXIT iterations make MAXIT - 1 model updates and
+// Otherwise SSTOLD = SSTRESS, the targets are built and the model is
+// refitted (the model step). So MAXIT iterations make MAXIT - 1 model updates and
 // the parameters on return are those that produced the last SSTRESS. The
 // stop message goes to the report and then to the screen, statement by
 // statement; then the run pauses (HITR) and ISKIP = 0.
@@ -23,15 +23,18 @@
 // NPT != 1 or NTOT != NOBS, else passed over; record 2 into DIST; the unit is
 // rewound before and after); ISKIP = 1 and STEP3 returns without a pause.
 //
-// The arguments are the regions the driver passes: ORDER, TIEBLK, TIEEND,
-// DISP, WORK, DIST three times (as N x N x NS, as N^2 x NS and as a vector;
-// one storage), regions 10 ... 15, WMAT, CONFIG, WSUBJ, regions 16 and 17,
-// WSTIM, NCATP, NOBSP, the solution number K and ISKIP (out).
+// Regions, in the design's order: ORDER, TIEBLK, TIEEND, DISP, WORK, DIST
+// (as the squared distances of DISTP and as the N^2 x NS targets of the model
+// step), the point-update work regions 10 ... 15, WMAT, CONFIG, WSUBJ, the
+// work regions 16 and 17, WSTIM, NCATP and NOBSP. K is the solution number
+// (1 ... NSOL); ISKIP (out) is 1 when the solution is abandoned, else 0.
 #pragma once
+
+#include "core/regions.h"
 
 namespace korvex {
 
-void STEP3(int* ORDER, int* TIEBLK, int* TIEEND, float* DISP, float* WORK, float* DIST, float* DIST2, float* DIST3, float* LOC10, float* LOC11, float* LOC12, float* LOC13, float* LOC14, float* LOC15, float* WMAT, float* CONFIG, float* WSUBJ, float* LOC16, float* LOC17, float* WSTIM, int* NCATP, int* NOBSP, int& K, int& ISKIP);
+void STEP3(const Regions& R, int K, int& ISKIP);
 
 // The stopping rules, in the order they are tested.
 bool negativeImprovement(float delta);

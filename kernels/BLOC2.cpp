@@ -10,11 +10,17 @@
 //
 // The table has NDMX + 1 words (NDMX from the parameter block); a block is
 // stored only while NB <= NDMX - 2, so the last words are never written. A
-// block due with NB >= NDMX - 1 ends the run: the two lines
+// block due with NB >= NDMX - 1 ends the run: the lines
 //   " KORVEX FATAL ERROR:    COMPUTATIONS TERMINATED"
 //   "        MAXIMUM NUMBER OF TIE-BLOCKS EXCEEDS" and NDMX in I6
-// go to the report only (after a blank line), then STOPRUN(1).
+//   "        THE TIED DATA NEED NDMX OF AT LEAST <n>; NDMX = <NTOT + 1> IS ALWAYS ENOUGH."
+// go to the report and then to the screen (after a blank line), then
+// STOPRUN(1). <n> counts the blocks of the partitions seen so far, this one
+// whole: later partitions are not sorted yet and may need more. A problem
+// never has more than NTOT / 2 blocks, so NTOT + 1 cells always hold them.
 #include "kernels/BLOC2.h"
+
+#include <string>
 
 #include "core/parameters.h"
 #include "core/units.h"
@@ -25,9 +31,28 @@ namespace {
 
 bool tableFull(int nb) { return nb >= PB.NDMX - 1; }
 
-[[noreturn]] void overflowStop() {
-  WRITE(REPORT, "(/' KORVEX FATAL ERROR:    COMPUTATIONS TERMINATED')");
-  WRITE(REPORT, "(8X,'MAXIMUM NUMBER OF TIE-BLOCKS EXCEEDS',I6)", PB.NDMX);
+// The blocks of the sorted values x(i ... L) that follow a block just found.
+int blocksFrom(Vec<const float> x, int i, int L) {
+  int blocks = 0;
+  while (i < L) {
+    const int s = i;
+    for (++i; i <= L && x(i) == x(s); ++i) {
+    }
+    if (i - s > 1) ++blocks;
+  }
+  return blocks;
+}
+
+// NB is where the block that does not fit would go; the table needs room
+// for it and for the `later` blocks after it.
+[[noreturn]] void overflowStop(int nb, int later) {
+  const long long needed = static_cast<long long>(nb) + 2LL * (later + 1);
+  const long long always = static_cast<long long>(PB.NTOT) + 1;
+  const std::string hint = "THE TIED DATA NEED NDMX OF AT LEAST " + std::to_string(needed) + "; NDMX = " +
+                           std::to_string(always) + " IS ALWAYS ENOUGH.";
+  reportAndScreen("(/' KORVEX FATAL ERROR:    COMPUTATIONS TERMINATED')");
+  reportAndScreen("(8X,'MAXIMUM NUMBER OF TIE-BLOCKS EXCEEDS',I6)", PB.NDMX);
+  reportAndScreen("(8X,A)", hint);
   STOPRUN(1);
 }
 
@@ -45,7 +70,7 @@ void BLOC2(const float* X, int* TIEBLK, int& NB, int L) {
     }
     const int len = i - s;
     if (len > 1) {
-      if (tableFull(NB)) overflowStop();
+      if (tableFull(NB)) overflowStop(NB, blocksFrom(x, i, L));
       tieblk(NB) = s;
       tieblk(NB + 1) = len;
       NB = NB + 2;

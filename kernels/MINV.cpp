@@ -10,8 +10,9 @@
 // visited (columns in turn, rows downwards) wins.
 //
 // A singular matrix ends the run: a blank line and " KORVEX FATAL ERROR:
-// INVERSE OF A SINGULAR MATRIX ATTEMPED." go to the console (not the report),
-// then STOPRUN(1). For N >= 3 the test is a pivot of absolute value at most
+// INVERSE OF A SINGULAR MATRIX ATTEMPED." go to the report and then to the
+// console (a report that just ended would leave its reader guessing), then
+// STOPRUN(1). For N >= 3 the test is a pivot of absolute value at most
 // 1e-20 (every element of the trailing submatrix that small). Orders 1 and 2
 // use the same stop, with the tests that complete pivoting would apply to
 // them, so that they never divide by zero:
@@ -20,7 +21,7 @@
 //   (the second pivot), or 1/det overflows.
 // The pivot records hold 30 steps, so N >= 3 is limited to N <= 30 (callers
 // pass at most 15); a larger order ends the run with " KORVEX FATAL ERROR:
-// ORDER OF MATRIX TO BE INVERTED EXCEEDS 30" on the console. N < 1 does
+// ORDER OF MATRIX TO BE INVERTED EXCEEDS 30" on the report and the console. N < 1 does
 // nothing.
 #include "kernels/MINV.h"
 
@@ -39,7 +40,7 @@ constexpr int MAXORD = 30;
 bool negligiblePivot(float p) { return std::fabs(p) <= PIVMIN; }
 
 [[noreturn]] void singularStop() {
-  WRITE(CONSOLE, "(/' KORVEX FATAL ERROR:  INVERSE OF A SINGULAR MATRIX ATTEMPED.')");
+  reportAndScreen("(/' KORVEX FATAL ERROR:  INVERSE OF A SINGULAR MATRIX ATTEMPED.')");
   STOPRUN(1);
 }
 
@@ -71,7 +72,7 @@ void MINV(float* A, int N, int ND) {
     return;
   }
   if (N > MAXORD) {
-    WRITE(CONSOLE, "(/' KORVEX FATAL ERROR:  ORDER OF MATRIX TO BE INVERTED EXCEEDS',I3)", MAXORD);
+    reportAndScreen("(/' KORVEX FATAL ERROR:  ORDER OF MATRIX TO BE INVERTED EXCEEDS',I3)", MAXORD);
     STOPRUN(1);
   }
 

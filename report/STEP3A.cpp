@@ -44,13 +44,21 @@ class TableLine {
 };
 
 void stressLine(float stress, float rsq, bool screenToo) {
-  WRITE(REPORT, "(' STRESS = ',F5.3,'      RSQ = ',F5.3)", stress, rsq);
-  if (screenToo) WRITE(CONSOLE, "(' STRESS = ',F5.3,'      RSQ = ',F5.3)", stress, rsq);
+  constexpr std::string_view line = "(' STRESS = ',F5.3,'      RSQ = ',F5.3)";
+  if (screenToo) {
+    reportAndScreen(line, stress, rsq);
+  } else {
+    WRITE(REPORT, line, stress, rsq);
+  }
 }
 
 void overallSentence(float stress, float rsq, bool screenToo) {
-  WRITE(REPORT, "(/' OVERALL STRESS =',F6.3,' AND RSQ =',F6.3)", stress, rsq);
-  if (screenToo) WRITE(CONSOLE, "(/' OVERALL STRESS =',F6.3,' AND RSQ =',F6.3)", stress, rsq);
+  constexpr std::string_view sentence = "(/' OVERALL STRESS =',F6.3,' AND RSQ =',F6.3)";
+  if (screenToo) {
+    reportAndScreen(sentence, stress, rsq);
+  } else {
+    WRITE(REPORT, sentence, stress, rsq);
+  }
 }
 
 }  // namespace

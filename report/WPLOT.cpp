@@ -1,6 +1,5 @@
 #include "report/WPLOT.h"
 
-#include <fstream>
 #include <numeric>
 #include <span>
 #include <string>
@@ -19,29 +18,29 @@ namespace {
 
 constexpr const char* PLOTFILE = "CPLOT.DAT";
 
-// One formatted WRITE to the plot-data file, which is not a unit of the
-// program: the format layer makes the records, this writes them as lines.
+// The records of one formatted WRITE, made by the format layer, appended to
+// the plot-data file's records; the file is written whole at the end.
 template <class... T>
-void put(std::ofstream& out, std::string_view format, const T&... xs) {
+void put(std::vector<std::string>& out, std::string_view format, const T&... xs) {
   const fmt::Item items[sizeof...(T) + 1] = {fmt::item(xs)..., fmt::Item{}};
-  for (const std::string& rec : fmt::write(fmt::cached(format), std::span<const fmt::Item>(items, sizeof...(T))))
-    out << rec << '\n';
+  for (std::string& rec : fmt::write(fmt::cached(format), std::span<const fmt::Item>(items, sizeof...(T))))
+    out.push_back(std::move(rec));
 }
 
-void emptyRecord(std::ofstream& out) { out << '\n'; }
+void emptyRecord(std::vector<std::string>& out) { out.emplace_back(); }
 
-// Replacing a file that the run reads or writes (a deck or report that the
-// user happened to call CPLOT.DAT) would destroy it.
+// Replacing a file that the run reads or writes (a deck, report or data
+// file of any problem that the user happened to call CPLOT.DAT) would
+// destroy it.
 bool inUseByTheRun() {
-  const int units[] = {DECK, PUNCH, REPORT, PB.INDATA};
+  const int units[] = {DECK, PUNCH, REPORT};
   for (const int u : units)
-    if (u != CONSOLE && isOpen(u) && sameFile(PLOTFILE, unitFileName(u))) return true;
-  return false;
+    if (isOpen(u) && sameFile(PLOTFILE, unitFileName(u))) return true;
+  return !dataFileOf(PLOTFILE).empty();
 }
 
 void warn(std::string_view format) {
-  WRITE(REPORT, format);
-  WRITE(CONSOLE, format);
+  reportAndScreen(format);
   HITR();
 }
 
@@ -54,12 +53,7 @@ void WPLOT(const float* CONFIG, const float* WSUBJ, const float* WSTIM, int NWE,
     warn("(/' KORVEX WARNING:  THE PLOT-DATA FILE CPLOT.DAT IS NOT WRITTEN.'/8X,'A FILE OF THAT NAME IS IN USE BY THIS RUN AND IS LEFT AS IT WAS;'/8X,'THE PLOT DATA OF THIS SOLUTION ARE NOT SAVED.')");
     return;
   }
-  std::ofstream out(PLOTFILE, std::ios::out | std::ios::trunc | std::ios::binary);
-  if (!out.is_open()) {
-    warn("(/' KORVEX WARNING:  THE PLOT-DATA FILE CPLOT.DAT CANNOT BE OPENED FOR WRITING.'/8X,'ANY FILE OF THAT NAME IS LEFT AS IT WAS; THE PLOT DATA OF THIS SOLUTION'/8X,'ARE NOT SAVED.')");
-    return;
-  }
-
+  std::vector<std::string> out;
   const Mat<const float> X(CONFIG, N);
   const int NC = N > PB.NROW ? N - PB.NROW : 0;
   std::vector<int> target(static_cast<size_t>(N));
@@ -83,10 +77,9 @@ void WPLOT(const float* CONFIG, const float* WSUBJ, const float* WSTIM, int NWE,
     emptyRecord(out);
     for (int i = 1; i <= N; ++i) put(out, "(6F9.5)", row(S, i, NDIM));
   }
-  out.close();
 
-  if (out.fail())
-    warn("(/' KORVEX WARNING:  THE PLOT-DATA FILE CPLOT.DAT COULD NOT BE WRITTEN COMPLETELY.'/8X,'IT HOLDS ONLY PART OF THE PLOT DATA OF THIS SOLUTION.')");
+  if (!writeNewFile(PLOTFILE, out))
+    warn("(/' KORVEX WARNING:  THE PLOT-DATA FILE CPLOT.DAT CANNOT BE OPENED FOR WRITING.'/8X,'ANY FILE OF THAT NAME IS LEFT AS IT WAS; THE PLOT DATA OF THIS SOLUTION'/8X,'ARE NOT SAVED.')");
 }
 
 }  // namespace korvex

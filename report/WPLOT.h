@@ -21,10 +21,10 @@
 //   data of this solution are not saved, goes to the report and to the
 //   screen, followed by a pause.
 // - When CPLOT.DAT is a file that the run itself uses (the input deck, the
-//   report, the punch file or the data unit), it is not replaced: the same
+//   report, the punch file or a data file of any problem), it is not replaced: the same
 //   kind of warning says so.
-// - When a record cannot be written (a full disk), a warning says that the
-//   file holds only part of the plot data, likewise followed by a pause.
+// - When a record cannot be written (a full disk), the run ends with a fatal
+//   error naming the file and the system's reason: the plot data are lost.
 // - N < 1 or NDIM < 1: there is nothing to plot; no file is written.
 #pragma once
 

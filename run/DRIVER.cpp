@@ -7,6 +7,7 @@
 #include "report/STEP4.h"
 #include "general/PDMAIN.h"
 #include "core/parameters.h"
+#include "core/regions.h"
 #include "core/units.h"
 
 namespace korvex {
@@ -28,10 +29,32 @@ bool fewCellsForParameters(int nparam) {
   return PB.NDTYP >= 3 && static_cast<float>(PB.NTOT) < 2.5f * static_cast<float>(nparam);
 }
 
+// The number of parameters NPARAM of a solution against the number of data
+// cells: too many stop the run; many get a warning.
+void checkParameterCount(int NPARAM) {
+  if (tooManyParameters(NPARAM)) {
+    reportAndScreen(
+            "(//' KORVEX FATAL ERROR:  COMPUTATIONS TERMINATED'/8X,'THE NUMBER OF PARAMETERS (',I5,') EXCEEDS "
+            "THE NUMBER',' OF OBSERVATIONS(',I5,').')",
+            NPARAM, PB.NTOT);
+    HITR();
+    STOPRUN(1);
+  }
+  if (fewCellsForParameters(NPARAM)) {
+    reportAndScreen(
+            "(//' KORVEX WARNING:',I5,' PARAMETERS,',I5,' OBSERVATIONS'/8X,'- THE NUMBER OF PARAMETERS BEING "
+            "COMPUTED MAY BE TOO LARGE'/8X,'- OR THE NUMBER OF OBSERVATIONS MAY BE TOO SMALL'/8X,'FOR RELIABLE "
+            "RESULTS.')",
+            NPARAM, PB.NTOT);
+    HITR();
+  }
+}
+
 }  // namespace
 
 void DRIVER(WorkArea& AREA, int& IEND) {
   WorkArea& A = AREA;
+  const Regions R = bindRegions(AREA);
 
   int IERR = 0;
   STEP1(A.ORDER.data(), A.DISP.data(), A.DIST.data(), A.WMAT.data(), A.DSUM.data(), A.NOBSP.data(), IERR);
@@ -42,45 +65,19 @@ void DRIVER(WorkArea& AREA, int& IEND) {
 
   const int NPAR = parametersPerDimension();
   for (int k = 1; k <= PB.NSOL; ++k) {
-    const int r = PB.MDIM1 - k;
-    const int NPARAM = r * NPAR;
-    if (tooManyParameters(NPARAM)) {
-      for (const int unit : {REPORT, CONSOLE})
-        WRITE(unit,
-              "(//' KORVEX FATAL ERROR:  COMPUTATIONS TERMINATED'/8X,'THE NUMBER OF PARAMETERS (',I5,') EXCEEDS "
-              "THE NUMBER',' OF OBSERVATIONS(',I5,').')",
-              NPARAM, PB.NTOT);
-      HITR();
-      STOPRUN(1);
-    }
-    if (fewCellsForParameters(NPARAM)) {
-      for (const int unit : {REPORT, CONSOLE})
-        WRITE(unit,
-              "(//' KORVEX WARNING:',I5,' PARAMETERS,',I5,' OBSERVATIONS'/8X,'- THE NUMBER OF PARAMETERS BEING "
-              "COMPUTED MAY BE TOO LARGE'/8X,'- OR THE NUMBER OF OBSERVATIONS MAY BE TOO SMALL'/8X,'FOR RELIABLE "
-              "RESULTS.')",
-              NPARAM, PB.NTOT);
-      HITR();
-    }
+    checkParameterCount((PB.MDIM1 - k) * NPAR);
 
-    int K = k;
-    STEP2(A.ORDER.data(), A.TIEBLK.data(), A.TIEEND.data(), A.DISP.data(), A.DIST.data(), A.DIST.data(),
-          A.WORK.data(), A.R5.data(), A.CONFIG.data(), A.WSUBJ.data(), A.R16.data(), A.R17.data(), A.WMAT.data(),
-          A.WSTIM.data(), A.DSUM.data(), A.R9.data(), A.R18.data(), A.R19.data(), A.NCATP.data(), A.NOBSP.data(), K);
+    STEP2(R, k);
 
     int ISKIP = 0;
-    K = k;
-    STEP3(A.ORDER.data(), A.TIEBLK.data(), A.TIEEND.data(), A.DISP.data(), A.WORK.data(), A.DIST.data(),
-          A.DIST.data(), A.DIST.data(), A.R10.data(), A.R11.data(), A.R12.data(), A.R13.data(), A.R14.data(),
-          A.R15.data(), A.WMAT.data(), A.CONFIG.data(), A.WSUBJ.data(), A.R16.data(), A.R17.data(), A.WSTIM.data(),
-          A.NCATP.data(), A.NOBSP.data(), K, ISKIP);
+    STEP3(R, k, ISKIP);
     if (ISKIP == 1) continue;
 
     STEP3A(A.ORDER.data(), A.TIEBLK.data(), A.TIEEND.data(), A.DISP.data(), A.DIST.data(), A.WORK.data(),
            A.WMAT.data(), A.CONFIG.data(), A.WSUBJ.data(), A.WSTIM.data(), A.NCATP.data(), A.NOBSP.data(),
            A.R20.data(), A.R21.data());
 
-    K = k;
+    int K = k;
     const GeneralizedListing generalized = [&A](const float* D, int subject) {
       PDMAIN(A.CONFIG.data(), D, PB.N, PB.NDIM, PB.NDIR, subject, PB.NSIM, PB.NPT, REPORT, A.R28.data(),
              A.DSUM.data(), A.R29.data(), A.R30.data(), A.R16.data());

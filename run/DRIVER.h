@@ -11,10 +11,9 @@
 //   - NTOT < 2.5 * NPARAM for ordinal or nominal data: a warning on the report
 //     and the screen and a pause; the solution is computed.
 // Each solution runs STEP2, STEP3 and, unless STEP3 abandons it (ISKIP = 1),
-// STEP3A and STEP4. The stages receive the regions of AREA as pointers to
-// their first elements; a region named in several argument positions is the
-// same storage in each. The solution counter is handed to the stages by
-// reference as a copy, so no stage can disturb the loop.
+// STEP3A and STEP4. The regions of AREA are bound once as named, bounded
+// views (Regions) and handed to the stages; the solution number goes to them
+// by value, so no stage can disturb the loop.
 //
 // IEND is left unchanged after an analysed problem and set to 1 when STEP1
 // finds the data unusable (IERR = 1); the job loop then ends the run.

@@ -38,11 +38,8 @@
 #include "run/MAIN.h"
 
 #include <algorithm>
-#include <cctype>
 #include <exception>
-#include <filesystem>
 #include <memory>
-#include <system_error>
 #include <string>
 #include <vector>
 
@@ -58,8 +55,6 @@ namespace korvex {
 
 namespace {
 
-// Room for a file name typed at a prompt; longer replies are not expected.
-constexpr int kNameRoom = 4096;
 constexpr int kShortName = 12;
 const char* const kDefaultReport = "KORVEX.OUT";
 // The deck "-" of the command line.
@@ -91,10 +86,9 @@ std::string bannerRow(int r) {
   return row;
 }
 
-// One reply from the console, trailing blanks removed.
+// One reply from the console, whole however long, trailing blanks removed.
 std::string askName() {
-  std::string buf(kNameRoom, ' ');
-  READ(CONSOLE, "(A)", buf);
+  std::string buf = readReply();
   const size_t last = buf.find_last_not_of(' ');
   buf.erase(last == std::string::npos ? 0 : last + 1);
   return buf;
@@ -110,25 +104,6 @@ void writeNotFound(const std::string& name, const char* what) {
   } else {
     WRITE(CONSOLE, std::string("(/' File  ',A,' ") + what + "'/)", name);
   }
-}
-
-// The data file "fort.N" of the current directory, for a unit N that INDATA
-// (an I4 field) may name, that is the same file as `name`; empty when there
-// is none.
-std::string dataFileOf(const std::string& name) {
-  std::error_code ec;
-  std::filesystem::directory_iterator it(".", ec), end;
-  for (; !ec && it != end; it.increment(ec)) {
-    const std::string file = it->path().filename().string();
-    if (file.size() < 6 || file.size() > 9 || file.compare(0, 5, "fort.") != 0) continue;
-    bool digits = true;
-    for (std::size_t k = 5; k < file.size(); ++k) digits = digits && std::isdigit(static_cast<unsigned char>(file[k]));
-    if (!digits) continue;
-    const long unit = std::stol(file.substr(5));
-    const bool dataUnit = unit > REPORT && unit != SCRATCH11 && unit != SCRATCH12 && unit != SCRATCH13;
-    if (dataUnit && sameFile(name, file)) return file;
-  }
-  return "";
 }
 
 // A fatal error of the dialogue: no report is open yet, so it goes to the
@@ -225,23 +200,22 @@ bool openNamedFiles(const RunRequest& request, std::istream& in) {
 
 bool tooLarge(const WorkArea& AREA, int NREQ) { return AREA.capacity - NREQ < 0; }
 
-// The capacity and the required size; I8 holds every size of the default
-// capacity, a larger capacity widens both fields alike.
+// The capacity and the required size in I8; a capacity of more than eight
+// digits widens both fields alike, keeping a blank before the number.
 void writeSizes(int capacity, int NREQ) {
-  const int width = std::max<int>(8, static_cast<int>(numberText(std::max(capacity, NREQ)).size()));
+  const int digits = static_cast<int>(numberText(std::max(capacity, NREQ)).size());
+  const int width = digits > 8 ? digits + 1 : 8;
   const std::string w = std::to_string(width);
   WRITE(REPORT, "(/' MAXIMUM PROBLEM SIZE :',I" + w + ",' WORDS'/' REQUIRED PROBLEM SIZE:',I" + w + ")", capacity,
         NREQ);
 }
 
 void memoryMessage(int NREQ) {
-  for (const int unit : {REPORT, CONSOLE}) {
-    WRITE(unit,
-          "(/' KORVEX FATAL ERROR:  NOT ENOUGH MEMORY AVAILABLE.'/' *****RECOMPILE PROGRAM SO THAT THE MAIN "
-          "ROUTINE HAS ITS DIMENSION AND DATA STATEMENTS CHANGED TO READ:'//'          DIMENSION AREA(',I7,')'/'"
-          "          DATA MAXSIZ/',I7,'/'//' *****RUN ABORTED.')",
-          NREQ, NREQ);
-  }
+  reportAndScreen(
+      "(/' KORVEX FATAL ERROR:  NOT ENOUGH MEMORY AVAILABLE.'/' *****RECOMPILE PROGRAM SO THAT THE MAIN "
+      "ROUTINE HAS ITS DIMENSION AND DATA STATEMENTS CHANGED TO READ:'//'          DIMENSION AREA(',I7,')'/'"
+      "          DATA MAXSIZ/',I7,'/'//' *****RUN ABORTED.')",
+      NREQ, NREQ);
   RS.STATUS = 1;
 }
 
@@ -269,17 +243,24 @@ void jobLoop(int capacity) {
   }
 }
 
+// The files are written out before the end line, which must not show after
+// a report that could not be written.
+void endOfRun() {
+  flushUnits();
+  WRITE(CONSOLE, "(/' KORVEX END')");
+}
+
 void runDialogue() {
   CLEAR();
   writeBanner();
   if (dialogue()) jobLoop(MAXSIZ);
-  WRITE(CONSOLE, "(/' KORVEX END')");
+  endOfRun();
 }
 
 void runNamed(const RunRequest& request, std::istream& in) {
   writeBanner();
   if (openNamedFiles(request, in)) jobLoop(request.workArea);
-  WRITE(CONSOLE, "(/' KORVEX END')");
+  endOfRun();
 }
 
 // One run on the console: clean parameter block, run state and unit table;
@@ -303,7 +284,7 @@ int runOn(Console& console, std::ostream& out, Body body) {
   } catch (const RunEnded& e) {
     status = e.status;
   }
-  closeUnits();
+  if (!closeUnits() && status == 0) status = 1;
   out.flush();
   return status;
 }

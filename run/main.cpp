@@ -1,5 +1,6 @@
 #include <unistd.h>
 
+#include <csignal>
 #include <iostream>
 
 #include "run/MAIN.h"
@@ -7,7 +8,12 @@
 
 // The screen is a terminal when standard output is one, even with the
 // answers piped in: then it gets UTF-8 and the clear-screen codes.
+//
+// The screen is a side channel: when its reader goes away (`korvex | head`),
+// writes to it fail quietly instead of ending the process, so the report is
+// still completed and the exit status tells whether it was.
 int main(int argc, char** argv) {
+  std::signal(SIGPIPE, SIG_IGN);
   const bool terminal = isatty(STDOUT_FILENO) != 0;
   if (argc <= 1) return korvex::MAIN(std::cin, std::cout, terminal);
   const korvex::CommandLine cl = korvex::parseCommandLine(argc, argv, std::cout, std::cerr);

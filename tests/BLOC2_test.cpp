@@ -73,28 +73,51 @@ TEST(BLOC2, FillsTheTableUpToItsLastPair) {
   EXPECT_EQ(s.table, (std::vector<int>{1, 2, 3, 2, -1, -1}));
 }
 
-TEST(BLOC2Overflow, SecondBlockOfASmallTableEndsTheRunWithTheReportMessage) {
-  test::ReportCapture cap;
-  PB = ParameterBlock{};
-  PB.NDMX = 4;
-  std::vector<int> table(5, -1);
-  int nb = 1;
-  const std::vector<float> x = {1, 1, 2, 2};
-  int status = -1;
-  try {
-    BLOC2(x.data(), table.data(), nb, 4);
-  } catch (const RunEnded& e) {
-    status = e.status;
+// A table too small ends the run with the message on the report and then on
+// the screen, naming the NDMX that holds every block of the partition (the
+// blocks before the one that does not fit, it, and those after it) and the
+// NDMX that is always enough (NTOT + 1).
+TEST(BLOC2Overflow, AFullTableEndsTheRunNamingTheNdmxTheDataNeed) {
+  const struct {
+    std::vector<float> x;
+    int NTOT;
+    std::vector<int> table;  // the table as the stop leaves it
+    const char* need;
+  } cases[] = {
+      {{1, 1, 2, 2}, 4, {1, 2, -1, -1, -1}, "AT LEAST 5; NDMX = 5"},
+      {{1, 1, 2, 2, 3, 3, 4, 5, 5}, 9, {1, 2, -1, -1, -1}, "AT LEAST 9; NDMX = 10"},
+  };
+  for (const auto& c : cases) {
+    test::ReportCapture cap;
+    PB = ParameterBlock{};
+    PB.NDMX = 4;
+    PB.NTOT = c.NTOT;
+    std::vector<int> table(5, -1);
+    int nb = 1;
+    int status = -1;
+    try {
+      BLOC2(c.x.data(), table.data(), nb, static_cast<int>(c.x.size()));
+    } catch (const RunEnded& e) {
+      status = e.status;
+    }
+    const std::string report = cap.report();
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(nb, 3);
+    EXPECT_EQ(table, c.table);
+    const std::string message = "\n KORVEX FATAL ERROR:    COMPUTATIONS TERMINATED\n"
+                                "        MAXIMUM NUMBER OF TIE-BLOCKS EXCEEDS     4\n"
+                                "        THE TIED DATA NEED NDMX OF " + std::string(c.need) + " IS ALWAYS ENOUGH.\n";
+    EXPECT_EQ(report, message);
+    EXPECT_EQ(cap.screen(), message);
   }
-  const std::string report = cap.report();
-  EXPECT_NE(status, -1);
-  EXPECT_NE(status, 0);
-  EXPECT_EQ(nb, 3);
-  EXPECT_EQ(table, (std::vector<int>{1, 2, -1, -1, -1}));
-  EXPECT_EQ(report,
-            "\n KORVEX FATAL ERROR:    COMPUTATIONS TERMINATED\n"
-            "        MAXIMUM NUMBER OF TIE-BLOCKS EXCEEDS     4\n");
-  EXPECT_EQ(cap.screen(), "") << "the report only";
+}
+
+// The NDMX the message names is enough: with it the same partition stores
+// every block.
+TEST(BLOC2Overflow, TheNamedNdmxHoldsEveryBlock) {
+  const Scan s = scan({1, 1, 2, 2, 3, 3, 4, 5, 5}, 9);
+  EXPECT_EQ(s.nb, 9);
+  EXPECT_EQ(s.table, (std::vector<int>{1, 2, 3, 2, 5, 2, 8, 2, -1, -1}));
 }
 
 }  // namespace

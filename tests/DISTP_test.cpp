@@ -1,4 +1,5 @@
 #include "iterate/DISTP.h"
+#include "core/regions.h"
 
 #include <gtest/gtest.h>
 
@@ -144,8 +145,7 @@ struct Problem {
   }
 
   void run() {
-    DISTP(A.WSUBJ.data(), A.CONFIG.data(), A.DISP.data(), A.DIST.data(), A.WORK.data(), A.ORDER.data(), A.TIEBLK.data(),
-          A.TIEEND.data(), A.WMAT.data(), A.NCATP.data(), A.WSTIM.data(), A.NOBSP.data());
+    DISTP(bindRegions(A));
   }
 
   // The squared distance of every cell, computed here in double precision.
@@ -414,7 +414,7 @@ TEST_F(DISTPTest, FinalPassFillsMissingCellsWithDistancesWithoutNormalizing) {
     Problem P(s, 21);
     P.run();
     const int saved = P.A.NOBSP[0];
-    REQFIN(P.A.NOBSP.data());
+    requestFinalPass(bindRegions(P.A).NOBSP);
     EXPECT_LT(P.A.NOBSP[0], 0);
     P.run();
     EXPECT_EQ(P.A.NOBSP[0], saved);
@@ -448,7 +448,7 @@ TEST_F(DISTPTest, FinalPassFillsMissingCellsWithDistancesWithoutNormalizing) {
 TEST_F(DISTPTest, ATieBlockLongerThanTheSortKeyRegionIsSortedSafely) {
   Problem P({10, 0, 3, 0, 3, 0, 0, 2, 1, 2}, 30, 0.0, 1);  // every datum tied
   ASSERT_GT(PB.NTOT, REGSIZ(3));
-  P.A.WMAT.assign(static_cast<size_t>(REGSIZ(3)), 0.0f);  // exactly the region, no slack
+  P.A.WMAT.assign(static_cast<size_t>(REGSIZ(3) + WorkArea::kSlack), 0.0f);  // a view of exactly the region
   P.run();
   for (int q = 2; q <= PB.NTOT; ++q) EXPECT_LE(P.A.DIST[P.A.ORDER[q - 2] - 1], P.A.DIST[P.A.ORDER[q - 1] - 1]);
   // One tie block of everything: the regression is the identity on the sorted distances.

@@ -218,19 +218,42 @@ TEST(FormatRead, Reals) {
   EXPECT_EQ(x, 16777216.0f);
 }
 
-// A record shorter than the format is padded with blanks, so under BZ the
-// columns past its end read as zeros, as on a card (gfortran reads a short
-// field instead and would give 1 and "hijkl"'s last three characters).
-TEST(FormatRead, ShortRecordsArePaddedWithBlanks) {
-  int i = 0;
-  R("(BZ,I3)", {"1"}, i);
-  EXPECT_EQ(i, 100);
+// A record shorter than the format is padded with blanks for A fields, as
+// on a card (gfortran reads a short field instead and would give "hijkl"'s
+// last three characters). The padding is never read as digits: under BZ
+// only the blanks that stand in the record are zeros.
+TEST(FormatRead, ShortRecordsPadCharactersButNeverDigits) {
+  struct Case {
+    const char* format;
+    const char* record;
+    int value;
+  } const ints[] = {
+      {"(BZ,I4)", "5", 5},      {"(BZ,I3)", "1", 1},       {"(BZ,I4)", "1 2", 102},
+      {"(BZ,I4)", "5   ", 5000}, {"(BZ,I4)", "", 0},         {"(BZ,2X,I4)", "7 5", 5},
+      {"(BZ,T3,I4)", "xx -1", -1}, {"(BN,I4)", "1 2", 12},
+  };
+  for (const Case& c : ints) {
+    int i = -1;
+    EXPECT_EQ(R(c.format, {c.record}, i).status, ReadResult::Ok) << c.format << " on '" << c.record << "'";
+    EXPECT_EQ(i, c.value) << c.format << " on '" << c.record << "'";
+  }
+  float x = 1;
+  R("(BZ,F6.2)", {"1 5"}, x);
+  EXPECT_EQ(x, 1.05f);
+  R("(BZ,F4.1)", {"1"}, x);
+  EXPECT_EQ(x, 0.1f);
+  R("(BZ,E8.1)", {"1.5E1"}, x);
+  EXPECT_EQ(x, 15.0f);
   std::string a(3, '?');
   R("(A10)", {"abcdefghijkl"}, a);
   EXPECT_EQ(a, "hij");
   R("(A7,A10)", {"abcdefghijkl"}, a, a);
   EXPECT_EQ(a, "   ");
-  float x = 1;
+  R("(A5)", {"ab"}, a);
+  EXPECT_EQ(a, "   ");
+  std::string b(6, '?');
+  R("(A4)", {"ab"}, b);
+  EXPECT_EQ(b, "ab    ");
   R("(F5.0)", {"E5"}, x);
   EXPECT_EQ(x, 0.0f);
 }
@@ -340,6 +363,29 @@ TEST(FormatControl, RunawayRepeatsEndWithoutHanging) {
   EXPECT_EQ(w[0].size(), std::size_t{1} << 20);
   EXPECT_LE(W("(32767(32767(32767(/))))").size(), 1000001u);
   EXPECT_EQ(W("(T32767,32767(32767X),A)", std::string("Z"))[0].size(), std::size_t{1} << 20);
+}
+
+// Reading and writing walk a format through the same control loop: what a
+// format writes, the same format reads back, whatever the positioning,
+// slashes and reversion do to the records.
+TEST(FormatControl, WhatAFormatWritesItReadsBack) {
+  const char* formats[] = {
+      "(I4,2X,I3,T20,I3,TL8,I3)", "(T12,I3,T1,I3,TR4,I3)", "(I3/2X,I4//I3)", "(I3,(I4,1X,I3))",
+      "(1X,2(I3,:,1X),I4)",       "(I3,3X,(T8,I3,TR1,I3))", "(2I5/(I3))",     "(I3,5X,:/I4)",
+  };
+  const std::vector<int> values{5, -17, 42, 3, 99, -8, 7, 12, 0, 61, 4};
+  for (const char* text : formats) {
+    const Format f = Format::parse(text);
+    const Item out = item(values);
+    const Recs recs = write(f, std::span<const Item>(&out, 1));
+    std::vector<int> back(values.size(), -9999);
+    const Item in = item(back);
+    VectorSource src(recs);
+    const ReadResult r = read(f, src, std::span<const Item>(&in, 1));
+    EXPECT_EQ(r.status, ReadResult::Ok) << text;
+    EXPECT_EQ(back, values) << text;
+    EXPECT_EQ(r.records, static_cast<int>(recs.size())) << text;
+  }
 }
 
 // Arbitrary texts never crash the parser; whatever parses can be used.

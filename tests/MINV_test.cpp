@@ -101,7 +101,8 @@ TEST(MINV, LeadingDimensionAboveOrderKeepsStorageBeyondThePackedBlock) {
   for (size_t k = static_cast<size_t>(ND) * N; k < a.size(); ++k) EXPECT_EQ(a[k], 55.0f);
 }
 
-// The singular-matrix stop: the message goes to the console only, and the run
+// The singular-matrix stop: the message goes to the report and then to the
+// console, and the run
 // ends with a non-zero status. runMINV runs MINV over a fresh unit table and
 // returns the exit status it ended the run with (-1 when it returned) and
 // what the screen and the report then show.
@@ -123,11 +124,11 @@ Stop runMINV(Matrix a, int N) {
 
 const char kSingular[] = "\n KORVEX FATAL ERROR:  INVERSE OF A SINGULAR MATRIX ATTEMPED.\n";
 
-TEST(MINVStop, ZeroRowEndsTheRunWithTheConsoleMessage) {
+TEST(MINVStop, ZeroRowEndsTheRunWithTheMessageOnReportAndConsole) {
   const Stop s = runMINV({1, 0, 3, 2, 0, 1, 4, 0, 5}, 3);  // row 2 is zero
-  EXPECT_NE(s.status, -1);
+  EXPECT_EQ(s.status, 1);
   EXPECT_EQ(s.screen, kSingular);
-  EXPECT_EQ(s.report, "");
+  EXPECT_EQ(s.report, kSingular);
 }
 
 TEST(MINVStop, NegligibleTrailingSubmatrixEndsTheRun) {

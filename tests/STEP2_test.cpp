@@ -139,10 +139,7 @@ class Step2 : public ::testing::Test {
 
   void call(int k) {
     try {
-      STEP2(A.ORDER.data(), A.TIEBLK.data(), A.TIEEND.data(), A.DISP.data(), A.DIST.data(), A.DIST.data(),
-            A.WORK.data(), A.R5.data(), A.CONFIG.data(), A.WSUBJ.data(), A.R16.data(), A.R17.data(), A.WMAT.data(),
-            A.WSTIM.data(), A.DSUM.data(), A.R9.data(), A.R18.data(), A.R19.data(), A.NCATP.data(), A.NOBSP.data(),
-            k);
+      STEP2(bindRegions(A), k);
     } catch (const RunEnded& e) {
       ended = true;
       status = e.status;

@@ -89,10 +89,7 @@ struct Iterations {
     WRITEU(SCRATCH11, record1);
     WRITEU(SCRATCH11, record2);
     REWIND(SCRATCH11);
-    STEP3(A.ORDER.data(), A.TIEBLK.data(), A.TIEEND.data(), A.DISP.data(), A.WORK.data(), A.DIST.data(),
-          A.DIST.data(), A.DIST.data(), A.R10.data(), A.R11.data(), A.R12.data(), A.R13.data(), A.R14.data(),
-          A.R15.data(), A.WMAT.data(), A.CONFIG.data(), A.WSUBJ.data(), A.R16.data(), A.R17.data(),
-          A.WSTIM.data(), A.NCATP.data(), A.NOBSP.data(), K, ISKIP);
+    STEP3(bindRegions(A), K, ISKIP);
     closeUnits();
     report = test::readFile(dir / "KORVEX.OUT");
     screen = screenText.str();

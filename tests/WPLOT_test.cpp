@@ -156,14 +156,35 @@ TEST_F(WPLOTTest, FileInUseByTheRunIsNotReplaced) {
   EXPECT_EQ(std::count(rep.begin(), rep.end(), std::string(" DATA")), 0);
 }
 
-TEST_F(WPLOTTest, FailedWritesAreReported) {
+// A full disk ends the run with a fatal error naming the file and the
+// system's reason, on the report and the screen.
+TEST_F(WPLOTTest, FailedWritesEndTheRunNamingTheFileAndTheReason) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   std::filesystem::create_symlink("/dev/full", dir_ / "CPLOT.DAT");
   PB.NROW = 4;
+  int status = -1;
+  try {
+    WPLOT(CONFIG4.data(), nullptr, nullptr, 0, 2, 4, 1);
+  } catch (const RunEnded& e) {
+    status = e.status;
+  }
+  EXPECT_EQ(status, 1);
+  const std::string reason = "        THE FILE CPLOT.DAT CANNOT BE WRITTEN: NO SPACE LEFT ON DEVICE.";
+  for (const auto& lines : {report(), screenLines()}) {
+    EXPECT_NE(std::find(lines.begin(), lines.end(), " KORVEX FATAL ERROR:  COMPUTATIONS TERMINATED."), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), reason), lines.end());
+  }
+}
+
+// A data file of the run under the name CPLOT.DAT (here fort.7, which a
+// later problem may read) is never replaced.
+TEST_F(WPLOTTest, DataFileOfAnyProblemIsNotReplaced) {
+  { std::ofstream data(dir_ / "fort.7"); data << "THE USER'S DATA\n"; }
+  std::filesystem::create_symlink(dir_ / "fort.7", dir_ / "CPLOT.DAT");
+  PB.NROW = 4;
   WPLOT(CONFIG4.data(), nullptr, nullptr, 0, 2, 4, 1);
-  const auto rep = report();
-  EXPECT_TRUE(hasWarning(rep, "COULD NOT BE WRITTEN COMPLETELY"));
-  EXPECT_TRUE(hasWarning(screenLines(), "COULD NOT BE WRITTEN COMPLETELY"));
+  EXPECT_TRUE(hasWarning(report(), "CPLOT.DAT IS NOT WRITTEN"));
+  EXPECT_EQ(testing::readLines(dir_ / "fort.7"), std::vector<std::string>{"THE USER'S DATA"});
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Format control's walk through the descriptor tree, with reversion.
-#include "format/NODE.h"
+#include "format/tree.h"
 
 namespace korvex::fmt {
 

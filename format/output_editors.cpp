@@ -1,5 +1,5 @@
-// Output editors of the formatted-record layer (contract in OUTPUT.h).
-#include "format/OUTPUT.h"
+// Output editors of the formatted-record layer (contract in output_editors.h).
+#include "format/output_editors.h"
 
 #include <charconv>
 #include <cmath>

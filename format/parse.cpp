@@ -20,7 +20,7 @@
 #include <map>
 #include <string>
 
-#include "format/NODE.h"
+#include "format/tree.h"
 
 namespace korvex::fmt {
 
