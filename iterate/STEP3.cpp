@@ -3,7 +3,7 @@
 #include <span>
 
 #include "iterate/DISTP.h"
-#include "iterate/ESTIM.h"
+#include "iterate/model_step.h"
 #include "iterate/TARGT.h"
 #include "core/parameters.h"
 #include "core/units.h"
@@ -98,9 +98,7 @@ void STEP3(const Regions& R, int K, int& ISKIP) {
     float* target = R.DIST.storage().sub(1, PB.NSQS).at(1);
     TARGT(R.DISP.sub(1, PB.NTOT).at(1), target, PB.N, PB.NS, PB.NSIM, PB.SSTRESS);
     int izero = 0;
-    ESTIM(R.DISP.at(1), R.WORK.at(1), target, R.pointQuartic.p, R.pointCubic.p, R.pointQuadratic.p,
-          R.pointLinearU.at(1), R.pointLinearV.at(1), R.previousPoint.at(1), R.CONFIG.p, R.WSUBJ.p, R.itemWork.at(1),
-          R.normalMatrix.p, R.WSTIM.p, izero);
+    modelStep(R, izero);
     if (izero == 1) {
       reportAndScreen("(/' KORVEX WARNING:    COMPUTATIONS INTERRUPTED.')");
       reportAndScreen("(8X,'A DIMENSION HAS ONLY ZERO WEIGHTS. SOLUTION SKIPPED')");
