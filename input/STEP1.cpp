@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/parameters.h"
+#include "core/results.h"
 #include "core/row_format.h"
 #include "core/run_state.h"
 #include "core/units.h"
@@ -173,6 +174,7 @@ void readMatrix(const Shape& s, const Mat<float>& X, const fmt::Format& format, 
     const int n = s.lastCol(i);
     for (int j = 1; j <= n; ++j) record[static_cast<size_t>(j - 1)] = X(i, j);
     WRITEU(SCRATCH13, std::span<const float>(record.data(), static_cast<size_t>(n)));
+    RESULTS.observations(std::span<const float>(record.data(), static_cast<size_t>(n)));
     if (s.symmetric)
       for (int j = 1; j <= i - 1; ++j) X(j, i) = X(i, j);
   }
@@ -307,6 +309,7 @@ void normalizeConditional(const Shape& s, const Mat<float>& X, int k) {
     for (int j = 1; j <= s.lastCol(i); ++j) sumsq += static_cast<double>(X(i, j)) * static_cast<double>(X(i, j));
   const float q = static_cast<float>(std::sqrt(sumsq / static_cast<double>(s.NCELL)));
   if (!(q > 0.0f)) {
+    const Capture warned = RESULTS.warning();
     reportAndScreen(
             "(/' KORVEX WARNING:  MATRIX',I4,' HAS NO DATA VALUE OTHER THAN ZERO.'/8X,'IT IS LEFT "
             "UNNORMALIZED.')",
@@ -537,6 +540,7 @@ void STEP1(int* ORDER, float* DISP, float* DIST, float* WMAT, float* DSUM, int* 
     prepareMatrix(s, a, k, n, cut);
   }
   if (IERR == 1) return;
+  RESULTS.missingCells(std::span<const float>(DISP, static_cast<size_t>(PB.NTOT)), PB.MISSING);
   REWIND(SCRATCH11);
   WRITEU(SCRATCH11, std::span<const float>(DISP, static_cast<size_t>(PB.NTOT)));
   WRITEU(SCRATCH11, std::span<const float>(DIST, static_cast<size_t>(PB.NSQS)));
