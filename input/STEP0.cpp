@@ -42,6 +42,7 @@
 
 #include "core/work_area.h"
 #include "core/program.h"
+#include "core/results.h"
 #include "core/parameters.h"
 #include "core/run_state.h"
 #include "core/units.h"
@@ -549,6 +550,7 @@ int layOut() {
 void STEP0(int& NREQ, int& IEND) {
   startProblem(IEND);
   if (!readTitle(IEND)) return;
+  const Capture listed = RESULTS.listing(PB.TITLE);
   if (!readDataSpecs(IEND)) return;
   if (!readAnalysisSpecs(IEND)) return;
   if (!readIoOptions(IEND)) return;

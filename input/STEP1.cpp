@@ -11,6 +11,7 @@
 #include "core/parameters.h"
 #include "core/partitions.h"
 #include "core/regions.h"
+#include "core/results.h"
 #include "core/row_format.h"
 #include "core/run_state.h"
 #include "core/units.h"
@@ -175,6 +176,7 @@ void readMatrix(const Shape& s, const Mat<float>& X, const fmt::Format& format, 
     const int n = s.lastCol(i);
     for (int j = 1; j <= n; ++j) record[static_cast<size_t>(j - 1)] = X(i, j);
     WRITEU(SCRATCH13, std::span<const float>(record.data(), static_cast<size_t>(n)));
+    RESULTS.observations(std::span<const float>(record.data(), static_cast<size_t>(n)));
     if (s.symmetric)
       for (int j = 1; j <= i - 1; ++j) X(j, i) = X(i, j);
   }
@@ -319,6 +321,7 @@ void normalizeConditional(const Shape& s, const Mat<float>& X, int k) {
     for (int j = 1; j <= s.lastCol(i); ++j) sumsq += static_cast<double>(X(i, j)) * static_cast<double>(X(i, j));
   const float q = static_cast<float>(std::sqrt(sumsq / static_cast<double>(s.NCELL)));
   if (!(q > 0.0f)) {
+    const Capture warned = RESULTS.warning();
     reportAndScreen(
             "(/' KORVEX WARNING:  MATRIX',I4,' HAS NO DATA VALUE OTHER THAN ZERO.'/8X,'IT IS LEFT "
             "UNNORMALIZED.')",
@@ -549,6 +552,7 @@ void STEP1(const Regions& R, int& IERR) {
     prepareMatrix(s, a, k, n, cut);
   }
   if (IERR == 1) return;
+  RESULTS.missingCells(std::span<const float>(R.DISP.p, static_cast<size_t>(PB.NTOT)), PB.MISSING);
   REWIND(SCRATCH11);
   WRITEU(SCRATCH11, std::span<const float>(R.DISP.p, static_cast<size_t>(PB.NTOT)));
   WRITEU(SCRATCH11, std::span<const float>(R.DIST.p, static_cast<size_t>(PB.NSQS)));

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/parameters.h"
+#include "core/results.h"
 #include "core/run_state.h"
 #include "core/units.h"
 #include "core/view.h"
@@ -150,6 +151,7 @@ void LINT(float* Hp, const float* Dp, int L, const float* xp) {
   const double x0 = aT < 0.0 ? 0.0 : xmin;
   if (aT < 0.0 && !RS.LINTWARNED) {
     RS.LINTWARNED = true;
+    const Capture warned = RESULTS.warning();
     WRITE(REPORT, "(/' KORVEX WARNING: A LINEAR TRANSFORMATION OF YOUR DATA HAS NEGATIVE SLOPE.')");
     WRITE(REPORT,
           "(T18,'THE MEASUREMENT LEVEL HAS BEEN CHANGED TO RATIO ON'/T18,'THIS ITERATION AND WILL BE CHANGED BACK TO "
