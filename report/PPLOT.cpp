@@ -10,7 +10,7 @@
 
 #include "format/FORMAT.h"
 #include "format/ITEMS.h"
-#include "report/SYMBOL.h"
+#include "report/plot_symbols.h"
 #include "core/parameters.h"
 #include "core/units.h"
 #include "core/view.h"
@@ -107,7 +107,7 @@ int gridPosition(float t, int size) {
 }
 
 // The symbol of point i (see report/SYMBOL.h).
-char letter(int i, bool rectangular) { return rectangular ? SYMBOLR(i, PB.NCOL) : SYMBOL(i); }
+char letter(int i, bool rectangular) { return rectangular ? rectangularSymbol(i, PB.NCOL) : plotSymbol(i); }
 
 // The mark of a grid cell that one more point falls on, in a plot without
 // letters: X for the first point, then 2 ... 9, then M for ten or more (where
