@@ -46,6 +46,7 @@
 #include "input/STEP0.h"
 #include "core/work_area.h"
 #include "run/DRIVER.h"
+#include "run/results_run.h"
 #include "run/run_console.h"
 #include "core/parameters.h"
 #include "core/run_state.h"
@@ -259,7 +260,8 @@ void runDialogue() {
 
 void runNamed(const RunRequest& request, std::istream& in) {
   writeBanner();
-  if (openNamedFiles(request, in)) jobLoop(request.workArea);
+  if (openNamedFiles(request, in) && startResults({request.json, request.labels, request.deck, request.report}))
+    jobLoop(request.workArea);
   endOfRun();
 }
 
@@ -284,6 +286,7 @@ int runOn(Console& console, std::ostream& out, Body body) {
   } catch (const RunEnded& e) {
     status = e.status;
   }
+  if (!finishResults(status) && status == 0) status = 1;
   if (!closeUnits() && status == 0) status = 1;
   out.flush();
   return status;

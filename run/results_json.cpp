@@ -8,6 +8,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "core/program.h"
 #include "report/plot_symbols.h"
 
 namespace korvex {
@@ -17,7 +18,6 @@ using json = nlohmann::ordered_json;
 namespace {
 
 constexpr int kFormatVersion = 1;
-const char* const kProgramVersion = "84.1";
 
 // A value of the parameter block held in double precision: written as the
 // float it holds when it is one (the defaults are), else as the double.
@@ -279,7 +279,7 @@ json realNumber(float x) {
 bool readNames(const std::string& path, Names& names, std::string& error) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    error = "the labels file " + path + " cannot be read";
+    error = "THE LABELS FILE " + path + " CANNOT BE READ";
     return false;
   }
   names = Names{};
@@ -293,7 +293,7 @@ bool readNames(const std::string& path, Names& names, std::string& error) {
     name = a == std::string::npos ? std::string() : name.substr(a, b - a + 1);
     if (name == "--") {
       if (subjects) {
-        error = "the labels file " + path + ", line " + std::to_string(k + 1) + ": a second \"--\" line";
+        error = "THE LABELS FILE " + path + ", LINE " + std::to_string(k + 1) + ", HAS A SECOND LINE --";
         return false;
       }
       subjects = true;
@@ -309,7 +309,7 @@ json resultsDocument(const std::vector<ProblemResults>& problems, const Names& n
   json doc = json::object();
   doc["format"] = "korvex-results";
   doc["format_version"] = kFormatVersion;
-  doc["program"] = json{{"name", "KORVEX"}, {"version", kProgramVersion}};
+  doc["program"] = json{{"name", "KORVEX"}, {"version", VERSION}};
   doc["deck"] = deck;
   doc["status"] = status;
   json a = json::array();
@@ -326,7 +326,7 @@ bool writeResultsFile(const std::string& path, const json& doc, std::string& err
   {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
     if (!out) {
-      error = "the results file " + path + " cannot be created";
+      error = "THE FILE " + path + " CANNOT BE CREATED";
       return false;
     }
     out << doc.dump(1, ' ', false, json::error_handler_t::replace) << '\n';
@@ -334,7 +334,7 @@ bool writeResultsFile(const std::string& path, const json& doc, std::string& err
     if (!out) {
       std::error_code ec;
       fs::remove(temp, ec);
-      error = "the results file " + path + " could not be written completely";
+      error = "THE FILE " + path + " COULD NOT BE WRITTEN COMPLETELY";
       return false;
     }
   }
@@ -342,7 +342,7 @@ bool writeResultsFile(const std::string& path, const json& doc, std::string& err
   fs::rename(temp, target, ec);
   if (ec) {
     fs::remove(temp, ec);
-    error = "the results file " + path + " cannot be created";
+    error = "THE FILE " + path + " CANNOT BE CREATED";
     return false;
   }
   return true;

@@ -21,6 +21,7 @@
 #include "run/results_json.h"
 #include "tests/support/DECKS.h"
 #include "tests/support/RUNDECK.h"
+#include "tests/support/shell_run.h"
 
 namespace korvex {
 namespace {
@@ -328,7 +329,7 @@ TEST(ResultsFile, NamesAreReadStimuliFirstThenSubjectsAfterTheSeparator) {
     std::string error;
     EXPECT_EQ(readNames((dir / "names.txt").string(), n, error), c.ok) << c.text;
     if (!c.ok) {
-      EXPECT_NE(error.find("line 4"), std::string::npos) << error;
+      EXPECT_NE(error.find("LINE 4"), std::string::npos) << error;
       continue;
     }
     EXPECT_EQ(n.stimuli, c.stimuli) << c.text;
@@ -339,6 +340,72 @@ TEST(ResultsFile, NamesAreReadStimuliFirstThenSubjectsAfterTheSeparator) {
   EXPECT_FALSE(readNames((dir / "absent.txt").string(), n, error));
   EXPECT_NE(error.find("absent.txt"), std::string::npos);
   fs::remove_all(dir);
+}
+
+// The command line: --json writes the document, --labels puts the names in.
+TEST(ResultsOption, JsonWithLabelsWritesTheNamedDocument) {
+  test::TempDir dir;
+  test::writeFile(dir / "wish.dek", test::exampleDeck("wish-o32.dek"));
+  test::writeFile(dir / "wish.labels", "BRAZIL\nCONGO\n");
+  const auto r = test::runShell(test::korvexCommand() + " -q --json wish.json --labels wish.labels wish.dek", dir.path());
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const json doc = json::parse(test::readFile(dir / "wish.json"));
+  EXPECT_EQ(doc["format"], "korvex-results");
+  EXPECT_EQ(doc["status"], 0);
+  EXPECT_EQ(doc["deck"], "wish.dek");
+  const json& stimuli = doc["problems"][0]["stimuli"];
+  ASSERT_EQ(stimuli.size(), 12u);
+  EXPECT_EQ(stimuli[0]["name"], "BRAZIL");
+  EXPECT_EQ(stimuli[1]["name"], "CONGO");
+  EXPECT_FALSE(stimuli[2].contains("name"));
+  EXPECT_EQ(stimuli[2]["symbol"], "C");
+  EXPECT_EQ(doc["problems"][0]["solutions"].size(), 2u);
+  EXPECT_EQ(schemaErrors(dir / "wish.json"), "");
+  // The report is the one of a run without the option.
+  const test::RunResult plain = test::runDeck(test::exampleDeck("wish-o32.dek"));
+  EXPECT_EQ(test::readFile(dir / "KORVEX.OUT"), plain.report);
+}
+
+TEST(ResultsOption, RefusesToWriteOverTheDeckTheReportTheLabelsOrTheRunsFiles) {
+  struct Case {
+    const char* args;
+    const char* kept;  // the file that must stay as it was
+  };
+  for (const Case& c : {Case{"--json wish.dek wish.dek", "wish.dek"}, Case{"--json out.txt wish.dek out.txt", "wish.dek"},
+                        Case{"--json names.txt --labels names.txt wish.dek", "names.txt"},
+                        Case{"--json NPLT wish.dek", "NPLT"}, Case{"--json fort.8 wish.dek", "fort.8"}}) {
+    test::TempDir dir;
+    test::writeFile(dir / "wish.dek", test::exampleDeck("wish-o32.dek"));
+    test::writeFile(dir / "names.txt", "A\n");
+    test::writeFile(dir / "NPLT", "punch\n");
+    test::writeFile(dir / "fort.8", "data\n");
+    const std::string before = test::readFile(dir / c.kept);
+    const auto r = test::runShell(test::korvexCommand() + " -q " + c.args, dir.path());
+    EXPECT_EQ(r.status, 1) << c.args;
+    EXPECT_NE(r.out.find("IT IS NOT WRITTEN, SO THAT THE FILE IS KEPT."), std::string::npos) << c.args << r.out;
+    EXPECT_EQ(test::readFile(dir / c.kept), before) << c.args;
+  }
+}
+
+TEST(ResultsOption, LabelsWithoutJsonIsAUsageError) {
+  test::TempDir dir;
+  const auto r = test::runShell(test::korvexCommand() + " --labels names.txt wish.dek", dir.path());
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("--json"), std::string::npos) << r.err;
+}
+
+TEST(ResultsOption, AFatalErrorStillWritesWhatWasFoundWithItsText) {
+  test::TempDir dir;
+  test::writeFile(dir / "short.dek", test::keepDataLines(test::exampleDeck("helm-w32.dek"), 20));
+  const auto r = test::runShell(test::korvexCommand() + " -q --json short.json short.dek", dir.path());
+  EXPECT_EQ(r.status, 1) << r.out;
+  const json doc = json::parse(test::readFile(dir / "short.json"));
+  EXPECT_EQ(doc["status"], 1);
+  ASSERT_EQ(doc["problems"].size(), 1u);
+  const std::string fatal = doc["problems"][0]["fatal"].get<std::string>();
+  EXPECT_EQ(fatal.rfind("KORVEX FATAL ERROR:", 0), 0u) << fatal;
+  EXPECT_NE(fatal.find("short.dek"), std::string::npos) << fatal;
+  EXPECT_EQ(schemaErrors(dir / "short.json"), "");
 }
 
 }  // namespace
