@@ -106,7 +106,7 @@ int gridPosition(float t, int size) {
   return static_cast<int>(t);
 }
 
-// The symbol of point i (see report/SYMBOL.h).
+// The symbol of point i (see report/plot_symbols.h).
 char letter(int i, bool rectangular) { return rectangular ? rectangularSymbol(i, PB.NCOL) : plotSymbol(i); }
 
 // The mark of a grid cell that one more point falls on, in a plot without
