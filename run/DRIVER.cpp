@@ -60,7 +60,7 @@ void DRIVER(WorkArea& AREA, int& IEND) {
   const Regions R = bindRegions(AREA);
 
   int IERR = 0;
-  STEP1(A.ORDER.data(), A.DISP.data(), A.DIST.data(), A.WMAT.data(), A.DSUM.data(), A.NOBSP.data(), IERR);
+  STEP1(R, IERR);
   if (IERR == 1) {
     IEND = 1;
     return;
