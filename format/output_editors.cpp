@@ -236,6 +236,7 @@ class Justified {
   }
   void put(char c) { *p_++ = c; }
   void put(std::string_view s) {
+    if (s.empty()) return;  // an empty view may hold no pointer at all
     std::memcpy(p_, s.data(), s.size());
     p_ += s.size();
   }
