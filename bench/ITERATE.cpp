@@ -23,7 +23,7 @@
 #include "kernels/SHEL9.h"
 #include "iterate/DISTP.h"
 #include "core/regions.h"
-#include "iterate/ESTIM.h"
+#include "iterate/model_step.h"
 #include "iterate/TARGT.h"
 #include "core/work_area.h"
 #include "run/MAIN.h"
@@ -105,9 +105,7 @@ struct Prepared {
   void modelStep() {
     TARGT(A.DISP.data(), A.DIST.data(), PB.N, PB.NS, PB.NSIM, PB.SSTRESS);
     int izero = 0;
-    ESTIM(A.DISP.data(), A.WORK.data(), A.DIST.data(), A.R10.data(), A.R11.data(), A.R12.data(), A.R13.data(),
-          A.R14.data(), A.R15.data(), A.CONFIG.data(), A.WSUBJ.data(), A.R16.data(), A.R17.data(), A.WSTIM.data(),
-          izero);
+    korvex::modelStep(bindRegions(A), izero);
   }
 };
 

@@ -134,12 +134,13 @@ const char* inLogical(std::string_view field, bool& v) {
   return "EXPECTED T OR F";
 }
 
-void inChar(std::string_view field, std::string& v) {
+void inChar(std::string_view text, std::size_t w, std::string& v) {
   const std::size_t len = v.size();
-  if (field.size() >= len) {
-    v = std::string(field.substr(field.size() - len));
-  } else {
-    v = std::string(field) + std::string(len - field.size(), ' ');
+  // The field's characters from `from` on, the text then its padding.
+  const std::size_t from = w >= len ? w - len : 0;
+  for (std::size_t j = 0; j < len; ++j) {
+    const std::size_t at = from + j;
+    v[j] = at < w && at < text.size() ? text[at] : ' ';
   }
 }
 

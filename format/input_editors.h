@@ -1,10 +1,13 @@
-// Input editors: the text of one field (already padded with blanks to its
-// width) to a value. Each returns nullptr on success, else the message of
-// the fault ("EXPECTED AN INTEGER", ...). The value is left as it was on a
-// fault.
+// Input editors: the text of one field to a value. The text is the part of
+// the field that stands in the record: shorter than the field's width when
+// the field reaches past the end of the record, empty when it starts there.
+// Each returns nullptr on success, else the message of the fault
+// ("EXPECTED AN INTEGER", ...). The value is left as it was on a fault.
 //
-// Numeric fields: leading blanks are insignificant; other blanks are
-// ignored under BN and read as zeros under BZ; a field that is all blank
+// Numeric fields: leading blanks are insignificant; other blanks in the
+// record are ignored under BN and read as zeros under BZ, while the blanks
+// that pad a short record are never significant (under BZ, "5" in an I4
+// field reads 5, not 5000); a field that is all blank
 // or whose real mantissa has no digit ("+", ".", "E5") is zero, as
 // gfortran reads it. A real field is
 // [sign] digits [. digits] [exponent], the exponent being E, D or Q with an
@@ -16,6 +19,7 @@
 // infinity; a value too small becomes the nearest subnormal or zero.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -26,8 +30,9 @@ const char* inFloat(std::string_view field, int d, int k, bool bz, float& v);
 const char* inDouble(std::string_view field, int d, int k, bool bz, double& v);
 // [blanks] [.] T or F, in either case, then anything.
 const char* inLogical(std::string_view field, bool& v);
-// Aw into an item of length len: the rightmost len characters of a wider
-// field, or the field left-justified and padded with blanks.
-void inChar(std::string_view field, std::string& v);
+// Aw into an item of length len: the field is the text padded with blanks
+// to the width w; the rightmost len characters of a wider field, or the
+// field left-justified and padded with blanks.
+void inChar(std::string_view text, std::size_t w, std::string& v);
 
 }  // namespace korvex::fmt

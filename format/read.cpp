@@ -3,7 +3,8 @@
 //
 // The first record is always read (an empty list skips one record); each
 // slash and each reversion reads the next. A field reaching past the end
-// of its record is padded with blanks. Faults end the read with status
+// of its record is padded with blanks; the padding counts for A fields
+// only, never as digits (input_editors.h). Faults end the read with status
 // Bad, the columns and text of the field and the message; values read
 // before stay assigned, later items are left as they were. Besides the
 // input editors' faults:
@@ -34,7 +35,9 @@ std::string misfit(const Node& n, Kind k) {
 }
 
 // Edits the field into the current value; nullptr, or the message of the fault.
-const char* apply(const Node& n, const ItemWalk& list, std::string_view field, const Controls& c) {
+// The field is the part of it inside the record (input_editors.h), w its width.
+const char* apply(const Node& n, const ItemWalk& list, std::string_view field, std::size_t w,
+                  const Controls& c) {
   switch (list.item().kind) {
     case Kind::Int: {
       if (n.op == Op::I || n.op == Op::G) return inInt(field, c.bz, list.value<int>());
@@ -54,7 +57,7 @@ const char* apply(const Node& n, const ItemWalk& list, std::string_view field, c
       return "";
     case Kind::Char:
       if (n.op != Op::A && n.op != Op::G) return "";
-      inChar(field, list.value<std::string>());
+      inChar(field, w, list.value<std::string>());
       return nullptr;
   }
   return "";
@@ -85,9 +88,8 @@ struct Reader {
     const std::size_t w = n.hasWidth                      ? static_cast<std::size_t>(n.w)
                           : list.item().kind == Kind::Char ? list.value<std::string>().size()
                                                            : 1;
-    std::string field = pos < rec.size() ? rec.substr(pos, w) : std::string();
-    field.resize(w, ' ');
-    if (const char* message = apply(n, list, field, c)) {
+    const std::string_view field = pos < rec.size() ? std::string_view(rec).substr(pos, w) : std::string_view();
+    if (const char* message = apply(n, list, field, w, c)) {
       // An empty message marks a descriptor that does not fit the item.
       return bad(*message != '\0' ? std::string(message) : misfit(n, list.item().kind), pos, w);
     }

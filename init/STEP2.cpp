@@ -60,6 +60,7 @@
 #include "iterate/DISTP.h"
 #include "core/partitions.h"
 #include "core/parameters.h"
+#include "core/row_format.h"
 #include "core/units.h"
 #include "core/view.h"
 
@@ -85,59 +86,19 @@ bool skipsSecondComputation(int formula) {
 
 std::span<const int> dimensionNumbers() { return std::span<const int>(kDimensionNumbers.data(), PB.NDIM); }
 
-// The largest magnitude accepted for a value read from a block, as for the
-// data values.
-constexpr float kValueLimit = 1.0E15f;
-
-bool unusableValue(float x) { return !(std::fabs(x) <= kValueLimit); }
-
-std::string trimmed(const std::string& s) { return s.substr(0, s.find_last_not_of(' ') + 1); }
-
-// The format card of a block as a format for rows of NDIM reals. A card that
-// is no format, or a format that cannot read reals (found by reading a row
-// from blank records, which any usable format reads as zeros), is charged to
-// the card: the run ends naming the deck line and the column of the fault.
-fmt::Format blockFormat(const IoResult& card, const std::string& block) {
-  IoResult bad = card;
-  bad.status = fmt::ReadResult::Bad;
-  bad.field = trimmed(PB.FMT);
-  try {
-    fmt::Format f = fmt::Format::parse(PB.FMT);
-    const std::vector<std::string> blanks(static_cast<size_t>(4 * PB.NDIM + 16), std::string());
-    fmt::VectorSource source(blanks);
-    std::array<float, 8> row{};
-    const std::array<fmt::Item, 1> items{fmt::item(std::span<float>(row.data(), PB.NDIM))};
-    const fmt::ReadResult probe = fmt::read(f, source, items);
-    if (probe.status != fmt::ReadResult::Bad) return f;
-    bad.message = "FOUND '" + bad.field + "': INVALID FORMAT FOR REAL DATA: " + probe.message;
-  } catch (const fmt::FormatError& e) {
-    bad.firstCol = std::max(e.position, 1);
-    bad.lastCol = bad.firstCol;
-    bad.message = std::string("INVALID FORMAT: ") + e.what();
-  }
-  INPUTERR(bad, block + ", FORMAT CARD");
-}
-
 // One block from the deck: a format card, then rows first ... last of A,
 // NDIM values each, every row starting on a new record. A value that is not
 // finite or beyond 1.0E15 in magnitude is refused as a data value would be.
 void readBlock(const Mat<float>& A, int first, int last, const std::string& block) {
   const IoResult card = READ(DECK, "(A80)", PB.FMT);
   if (!card.ok()) INPUTERR(card, block + ", FORMAT CARD");
-  const fmt::Format f = blockFormat(card, block);
+  const fmt::Format f = rowFormat(card, PB.NDIM, block + ", FORMAT CARD");
   for (int j = first; j <= last; ++j) {
     const std::string what = block + ", ROW " + numberText(j - first + 1);
     const IoResult r = READ(DECK, f, row(A, j, PB.NDIM));
     if (!r.ok()) INPUTERR(r, what);
-    for (int a = 1; a <= PB.NDIM; ++a) {
-      if (!unusableValue(A(j, a))) continue;
-      IoResult refused = r;
-      refused.status = fmt::ReadResult::Bad;
-      refused.firstCol = 0;
-      refused.lastCol = 0;
-      refused.message = "VALUE " + numberText(a) + " OF THE ROW IS NOT A NUMBER OF MAGNITUDE AT MOST 1.0E15.";
-      INPUTERR(refused, what);
-    }
+    for (int a = 1; a <= PB.NDIM; ++a)
+      if (unusableValue(A(j, a))) refuseValue(r, what, a, A(j, a));
   }
 }
 
@@ -247,8 +208,7 @@ void modelStart(const Regions& R) {
   const Vec<float> u = R.dimensionWeights;
 
   if (PB.NWE == 1 || PB.NWE == 3) {
-    INIT(R.WSUBJ.p, R.CONFIG.p, R.groupSpace.p, N, NS, NDIM, R.WMAT.p, R.DIST.p, R.itemWork.p, R.normalMatrix.p,
-         R.WORK.p, R.CONFIG.p, R.WMAT.p, R.WSTIM.p, PB.MDIM, PB.MDIM1);
+    INIT(R);
     shiftAndScale(W, NS);
     if (PB.NWE == 1) {
       setToOne(S, N);
@@ -280,10 +240,7 @@ void modelStart(const Regions& R) {
     for (int j = 1; j <= N; ++j)
       for (int i = 1; i <= j; ++i) DS(i, j) = DS(j, i);
   }
-  const int P = (NDIM + 1) * NDIM / 2;
-  INSWM(R.DSUM.p, R.CONFIG.p, R.groupSpace.p, R.WSTIM.p, R.WMAT.p, R.itemWork.p, R.regressionRow.p,
-        R.dimensionWeights.p, R.normalMatrix.p, R.regressionMatrix.p, R.WORK.p, PB.DSNORM, N, NDIM, P, PB.MDIM,
-        PB.MDIM1, NS);
+  INSWM(R);
   shiftAndScale(S, N);
 }
 

@@ -28,6 +28,11 @@
 //   of the run (see dataFileOf): if it is, the run ends with a fatal error
 //   instead of overwriting that file.
 // - NDIR is taken as punched.
+// - A negative NPH, INITX, INITXC, INITW or INITWS would be listed as
+//   punching, reading or fixing what the run then neither punches, reads nor
+//   fixes, and a negative MAXIT would run no iteration: each gets a warning
+//   and becomes the value the run uses (0, or the default 30 for MAXIT),
+//   which its listing line then shows.
 #include "input/STEP0.h"
 
 #include <algorithm>
@@ -37,6 +42,7 @@
 
 #include "core/work_area.h"
 #include "core/program.h"
+#include "core/results.h"
 #include "core/parameters.h"
 #include "core/run_state.h"
 #include "core/units.h"
@@ -213,178 +219,286 @@ void endOfDeck(int& IEND) {
   IEND = 1;
 }
 
-}  // namespace
+// --- Corrections ----------------------------------------------------------
+// An option (or a combination of options) that the run cannot carry out as
+// punched: when `applies`, the warning `text` is written and `fix` sets the
+// values the run uses instead. A correction that changes the model lists the
+// model line again under its warning.
+struct Correction {
+  bool (*applies)(const ParameterBlock&);
+  const char* text;
+  void (*fix)(ParameterBlock&);
+  bool relistsModel = false;
+};
 
-void STEP0(int& NREQ, int& IEND) {
+void correct(const Correction& c) {
   ParameterBlock& p = PB;
-  p = ParameterBlock{};
-  p.MISSING = kMissing;
-  IEND = 0;
-  p.DSNORM = 0;
+  if (!c.applies(p)) return;
+  c.fix(p);
+  reportAndScreen(kWarning);
+  reportAndScreen(c.text);
+  if (c.relistsModel) reportAndScreen(kNweLine, p.NWE, nweLabel(p.NWE));
+  HITR();
+}
 
-  // Title card.
-  std::string& TITLE = p.TITLE;
-  const IoResult title = READ(DECK, "(A80)", TITLE);
+// Models and conditionalities that the data of the problem do not permit,
+// in the order in which they are checked (a later check sees the earlier
+// corrections).
+const Correction kModelCorrections[] = {
+    {[](const ParameterBlock& p) { return p.NWE == 1 && p.NS == 1; },
+     "(8X,'THE INDIVIDUAL DIFFERENCES OR GENERALIZED EUCLIDEAN',' MODEL',8X,'CAN NOT BE USED WITH ONLY ONE "
+     "MATRIX.'/8X,'ANALYSIS CONTINUES WITH EUCLIDEAN MODEL (NWE=0)')",
+     [](ParameterBlock& p) {
+       p.NWE = 0;
+       p.IGEN = 0;
+     }},
+    {[](const ParameterBlock& p) { return p.NWE == 3 && p.NS == 1; },
+     "(8X,'THE INDIVIDUAL DIFFERENCES ASYMMETRIC MODEL CANNOT',' BE USED WITH ONLY ONE MATRIX.'/8X,'ANALYSIS "
+     "CONTINUES WITH THE ASYMMETRIC MODEL (NWE=2)')",
+     [](ParameterBlock& p) { p.NWE = 2; }},
+    {[](const ParameterBlock& p) { return p.NWC == 0 && (p.NWE == 0 || p.NWE == 2) && p.NS == 1; },
+     "(8X,'PROGRAM WILL CONTINUE TREATING THE DATA AS MATRIX',' CONDITIONAL (NWC=1)')",
+     [](ParameterBlock& p) { p.NWC = 1; }},
+    {[](const ParameterBlock& p) { return p.NWE > 1 && p.NSIM <= 1; },
+     "(8X,'THE ASYMMETRIC MODEL REQUIRES ASYMMETRIC DATA.'/8X,' THE MODEL HAS BEEN CHANGED AS FOLLOWS')",
+     [](ParameterBlock& p) { p.NWE -= 2; }, true},
+    {[](const ParameterBlock& p) { return p.NWC == 2 && p.NSIM < 2; },
+     "(8X,'ROW CONDITIONAL DATA ARE NOT PERMITTED WITH SYMMETRIC',' DATA.'/8X,'THE DATA WILL BE TREATED AS "
+     "MATRIX CONDITIONAL. (NWC=1)')",
+     [](ParameterBlock& p) { p.NWC = 1; }},
+    {[](const ParameterBlock& p) { return p.NWE > 1 && p.NWC == 2; },
+     "(8X,'ROW CONDITIONAL DATA ARE NOT PERMITTED WITH THE',' ASYMMETRIC MODELS.'/8X,'ANALYSIS CONTINUES WITH "
+     "MATRIX  CONDITIONAL DATA (NWC=1)')",
+     [](ParameterBlock& p) { p.NWC = 1; }},
+};
+
+const Correction kOneDimensionalWeighted = {
+    [](const ParameterBlock& p) { return p.NDMN == 1 && p.NWE > 0; },
+    "(8X,'ONE-DIMENSIONAL WEIGHTED MODELS NOT PERMITTED.'/8X,'ANALYSIS CONTINUES WITHOUT A ONE-DIMENSIONAL "
+    "SOLUTION.')",
+    [](ParameterBlock& p) {
+      if (p.NDIM == 1) p.NDIM = 2;
+      p.NDMN = 2;
+    }};
+
+const Correction kContinuousNominal = {
+    [](const ParameterBlock& p) { return p.NPS == 2 && p.NDTYP == 4; },
+    "(8X,'THE PROGRAM WILL CONTINUE WITH THE DISCRETE',' MEASUREMENT PROCESS (NPS=1)')",
+    [](ParameterBlock& p) { p.NPS = 1; }};
+
+// Negative options whose label would name something the run does not do: a
+// negative NPH punches nothing, a negative initial-configuration option
+// neither reads nor fixes anything, a negative MAXIT runs no iteration. Each
+// becomes the value the run then uses, before its line is listed.
+const Correction kNegativePunch = {
+    [](const ParameterBlock& p) { return p.NPH < 0; },
+    "(8X,'THE PUNCH OPTION MAY NOT BE NEGATIVE.'/8X,'NOTHING WILL BE PUNCHED (NPH=0)')",
+    [](ParameterBlock& p) { p.NPH = 0; }};
+const Correction kNegativeInitx = {
+    [](const ParameterBlock& p) { return p.INITX < 0; },
+    "(8X,'THE INITIAL STIMULUS COORDINATES OPTION MAY NOT BE NEGATIVE.'/8X,'THE COORDINATES WILL BE "
+    "COMPUTED (INITX=0)')",
+    [](ParameterBlock& p) { p.INITX = 0; }};
+const Correction kNegativeInitxc = {
+    [](const ParameterBlock& p) { return p.INITXC < 0; },
+    "(8X,'THE INITIAL COLUMN STIMULUS COORDINATES OPTION MAY NOT BE NEGATIVE.'/8X,'THE COORDINATES WILL BE "
+    "COMPUTED (INITXC=0)')",
+    [](ParameterBlock& p) { p.INITXC = 0; }};
+const Correction kNegativeInitw = {
+    [](const ParameterBlock& p) { return p.INITW < 0; },
+    "(8X,'THE INITIAL SUBJECT WEIGHTS OPTION MAY NOT BE NEGATIVE.'/8X,'THE WEIGHTS WILL BE COMPUTED "
+    "(INITW=0)')",
+    [](ParameterBlock& p) { p.INITW = 0; }};
+const Correction kNegativeInitws = {
+    [](const ParameterBlock& p) { return p.INITWS < 0; },
+    "(8X,'THE INITIAL STIMULUS WEIGHTS OPTION MAY NOT BE NEGATIVE.'/8X,'THE WEIGHTS WILL BE COMPUTED "
+    "(INITWS=0)')",
+    [](ParameterBlock& p) { p.INITWS = 0; }};
+const Correction kNegativeMaxit = {
+    [](const ParameterBlock& p) { return p.MAXIT < 0; },
+    "(8X,'THE MAXIMUM NUMBER OF ITERATIONS MAY NOT BE NEGATIVE.'/8X,'ANALYSIS CONTINUES WITH THE DEFAULT "
+    "(MAXIT=30)')",
+    [](ParameterBlock& p) { p.MAXIT = kDefaultMaxit; }};
+
+// --- The cards ------------------------------------------------------------
+// A fresh parameter block for the problem.
+void startProblem(int& IEND) {
+  PB = ParameterBlock{};
+  PB.MISSING = kMissing;
+  PB.DSNORM = 0;
+  IEND = 0;
+}
+
+// The title card; false when the run ends (end of the deck, end card).
+bool readTitle(int& IEND) {
+  const IoResult title = READ(DECK, "(A80)", PB.TITLE);
   if (title.status == fmt::ReadResult::End) {
     endOfDeck(IEND);
-    return;
+    return false;
   }
   if (!title.ok()) INPUTERR(title, "THE TITLE CARD");
-  if (isEndCard(TITLE)) {
-    WRITE(REPORT, "(/' END-CARD ENCOUNTERED')");
-    WRITE(CONSOLE, "(/' END-CARD ENCOUNTERED')");
-    IEND = 1;
-    return;
-  }
+  if (!isEndCard(PB.TITLE)) return true;
+  WRITE(REPORT, "(/' END-CARD ENCOUNTERED')");
+  WRITE(CONSOLE, "(/' END-CARD ENCOUNTERED')");
+  IEND = 1;
+  return false;
+}
 
-  // Parameter card 1.
+// Parameter card 1 and the checks that come before the title page; false
+// when the run ends (end of the deck, a fatal error).
+bool readCard1(int& IEND) {
+  ParameterBlock& p = PB;
   const IoResult card1 = READ(DECK, "(9I4,F8.4)", p.NROW, p.NCOL, p.NS, p.NDTYP, p.NSIM, p.NPS, p.NWC, p.NDEG,
                               p.NDMX, p.CUT);
   if (card1.status == fmt::ReadResult::End) {
     endOfDeck(IEND);
-    return;
+    return false;
   }
   if (!card1.ok()) INPUTERR(card1, "PARAMETER CARD 1");
   if (p.NROW < 3) {
     fatal("(8X,' NUMBER OF STIMULI LESS THAN 3'/)", IEND);
-    return;
+    return false;
   }
   if (p.NS <= 0) {
     fatal("(8X,' TOTAL NUMBER OF MATRICES LESS THAN 1'/)", IEND);
-    return;
+    return false;
   }
+  return true;
+}
 
-  titlePage();
-
-  // Counts of the problem.
+// The counts derived from the data type and the numbers of stimuli and
+// matrices; false after a fatal error.
+bool deriveCounts(int& IEND) {
+  ParameterBlock& p = PB;
   if (p.NSIM < 0 || p.NSIM > 5) p.NSIM = 0;
   const bool rectangular = p.NSIM == 4 || p.NSIM == 5;
   if (rectangular && p.NCOL < 1) {
     fatal("(8X,' NUMBER OF COLUMN STIMULI LESS THAN 1'/)", IEND);
-    return;
+    return false;
   }
   p.N = rectangular ? p.NROW + p.NCOL : p.NROW;
-  const bool fits = countsFit(p);
-  if (fits) {
-    p.NSQ = p.N * p.N;
-    p.NSQS = p.NSQ * p.NS;
-    p.NCELL = p.NSIM > 1 ? p.NSQ : p.N * (p.N - 1) / 2;
-    p.NTOT = p.NCELL * p.NS;
-  }
-  const int L = std::min(kMaxDim, p.N - 2);
+  if (!countsFit(p)) return true;
+  p.NSQ = p.N * p.N;
+  p.NSQS = p.NSQ * p.NS;
+  p.NCELL = p.NSIM > 1 ? p.NSQ : p.N * (p.N - 1) / 2;
+  p.NTOT = p.NCELL * p.NS;
+  return true;
+}
 
-  // Data specifications.
+// The cutoff in its F13.7 field, or in exponent form in the same columns
+// when it does not fit there (any finite cutoff is accepted).
+void listCutoff(double cut) {
+  const bool fixedFits = cut > -9999.99999995 && cut < 99999.99999995;
+  if (fixedFits) {
+    WRITE(REPORT, "('  CUT  - DATA CUTOFF',T50,F13.7)", cut);
+  } else {
+    WRITE(REPORT, "('  CUT  - DATA CUTOFF',T50,E13.6)", cut);
+  }
+}
+
+// The data specifications of card 1 as the run will use them.
+void listDataSpecs() {
+  ParameterBlock& p = PB;
   WRITE(REPORT,
         "(//' JOB TITLE: ',A80//' DATA SPECIFICATIONS-'//'  NROW - NUMBER OF ROW STIMULI',T50,I5,T58,'ROW "
         "STIMULI'/'  NCOL - NUMBER OF COLUMN STIMULI',T50,I5,T58,'COLUMN STIMULI'/'  NS   - NUMBER OF "
         "MATRICES',T50,I5,3X,A8)",
-        TITLE, p.NROW, p.NCOL, p.NS, nsLabel(p.NS));
-  p.INTCPT = 1;
+        p.TITLE, p.NROW, p.NCOL, p.NS, nsLabel(p.NS));
   const std::string ndtyp = ndtypLabel(p.NDTYP);
-  if (p.NDTYP == 1) p.INTCPT = 0;
+  p.INTCPT = p.NDTYP == 1 ? 0 : 1;
   WRITE(REPORT, "('  NDTYP- MEASUREMENT LEVEL',T50,I5,' = ',A8)", p.NDTYP, ndtyp);
   WRITE(REPORT, "('  NSIM - DATA TYPE',T50,I5,' = ',A25)", p.NSIM, nsimLabel(p.NSIM));
   const std::string nps = npsLabel(p.NPS);
   WRITE(REPORT, "('  NPS  - MEASUREMENT PROCESS',T50,I5,' = ',A20)", p.NPS, nps);
-  if (p.NPS == 2 && p.NDTYP == 4) {
-    warning("(8X,'THE PROGRAM WILL CONTINUE WITH THE DISCRETE',' MEASUREMENT PROCESS (NPS=1)')");
-    p.NPS = 1;
-  }
+  correct(kContinuousNominal);  // the listing keeps the punched process
   const std::string nwc = nwcLabel(p.NWC);
   WRITE(REPORT, "('  NWC  - MEASUREMENT CONDITIONALITY',T50,I5,' = ',A20)", p.NWC, nwc);
-  WRITE(REPORT, "('  CUT  - DATA CUTOFF',T50,F13.7)", p.CUT);
+  listCutoff(p.CUT);
   if (p.NDEG < 1) p.NDEG = 1;
   if (p.NDTYP <= 2 && p.NDEG > 1) {
     const std::string ndeg = ndegLabel(p.NDEG);
     WRITE(REPORT, "('  NDEG - DEGREES IN POLYNOMIAL',T50,I5,' = ',A10)", p.NDEG, ndeg);
   }
-  if (p.NROW != p.NCOL && p.NSIM < 4) {
-    fatal("(8X,'NUMBER OF ROWS MUST EQUAL NUMBER OF COLUMNS FOR NON-RECTANGULAR DATA.')", IEND);
-    return;
-  }
+}
 
-  // Parameter card 2: analysis specifications.
+// Card 1: the data specifications; false when the run ends.
+bool readDataSpecs(int& IEND) {
+  if (!readCard1(IEND)) return false;
+  titlePage();
+  if (!deriveCounts(IEND)) return false;
+  listDataSpecs();
+  if (PB.NROW != PB.NCOL && PB.NSIM < 4) {
+    fatal("(8X,'NUMBER OF ROWS MUST EQUAL NUMBER OF COLUMNS FOR NON-RECTANGULAR DATA.')", IEND);
+    return false;
+  }
+  return true;
+}
+
+// The dimensionalities: the limits of the model and the number of points,
+// the defaults and the derived counts; false after a fatal error.
+bool settleDimensions(int& IEND) {
+  ParameterBlock& p = PB;
+  if (p.NWE > 1 && p.NDIM > kMaxDimAsym) p.NDIM = kMaxDimAsym;
+  if (p.NDIM < 0) {
+    fatal("(8X,'THE NUMBER OF DIMENSIONS MAY NOT BE NEGATIVE.'/)", IEND);
+    return false;
+  }
+  if (p.NDIM == 0) p.NDIM = kDefaultDim;
+  const int L = std::min(kMaxDim, p.N - 2);
+  if (L < p.NDIM) {
+    warning("(8X,'THE MAXIMUM DIMENSIONALITY MAY NOT EXCEED',I2)", L);
+    p.NDIM = L;
+  }
+  if (p.NDMN <= 0 || p.NDMN > p.NDIM) p.NDMN = p.NDIM;
+  correct(kOneDimensionalWeighted);  // the limit L is not applied again
+  p.MDIM = p.NDIM;
+  p.MDIM2 = p.NDIM * p.NDIM;
+  p.MDIM1 = p.NDIM + 1;
+  p.NSOL = p.NDIM - p.NDMN + 1;
+  p.ICOND = p.NWC == 0 ? 0 : 1;
+  return true;
+}
+
+// Card 2: the analysis specifications; false when the run ends.
+bool readAnalysisSpecs(int& IEND) {
+  ParameterBlock& p = PB;
   const IoResult card2 =
       READ(DECK, "(5I4,2F8.0,I4)", p.NWE, p.NDIM, p.NDMN, p.NNC, p.MAXIT, p.EPSI, p.STMIN, p.NDIR);
   if (!card2.ok()) INPUTERR(card2, "PARAMETER CARD 2");
   WRITE(REPORT, "(/' ANALYSIS SPECIFICATIONS-'/)");
   if (p.NWE < 1 || p.NWE > 4) p.NWE = 0;
   WRITE(REPORT, kNweLine, p.NWE, nweLabel(p.NWE));
-  p.IGEN = 0;
-  if (p.NWE == 4) {
-    p.IGEN = 1;
-    p.NWE = 1;
-  }
-  if (p.NWE == 1 && p.NS == 1) {
-    warning(
-        "(8X,'THE INDIVIDUAL DIFFERENCES OR GENERALIZED EUCLIDEAN',' MODEL',8X,'CAN NOT BE USED WITH ONLY ONE "
-        "MATRIX.'/8X,'ANALYSIS CONTINUES WITH EUCLIDEAN MODEL (NWE=0)')");
-    p.NWE = 0;
-    p.IGEN = 0;
-  }
-  if (p.NWE == 3 && p.NS == 1) {
-    warning(
-        "(8X,'THE INDIVIDUAL DIFFERENCES ASYMMETRIC MODEL CANNOT',' BE USED WITH ONLY ONE MATRIX.'/8X,'ANALYSIS "
-        "CONTINUES WITH THE ASYMMETRIC MODEL (NWE=2)')");
-    p.NWE = 2;
-  }
-  if (p.NWC == 0 && (p.NWE == 0 || p.NWE == 2) && p.NS == 1) {
-    p.NWC = 1;
-    warning("(8X,'PROGRAM WILL CONTINUE TREATING THE DATA AS MATRIX',' CONDITIONAL (NWC=1)')");
-  }
-  if (p.NWE > 1 && p.NSIM <= 1) {
-    const char* text =
-        "(8X,'THE ASYMMETRIC MODEL REQUIRES ASYMMETRIC DATA.'/8X,' THE MODEL HAS BEEN CHANGED AS FOLLOWS')";
-    reportAndScreen(kWarning);
-    reportAndScreen(text);
-    p.NWE -= 2;
-    reportAndScreen(kNweLine, p.NWE, nweLabel(p.NWE));
-    HITR();
-  }
-  if (p.NWC == 2 && p.NSIM < 2) {
-    warning(
-        "(8X,'ROW CONDITIONAL DATA ARE NOT PERMITTED WITH SYMMETRIC',' DATA.'/8X,'THE DATA WILL BE TREATED AS "
-        "MATRIX CONDITIONAL. (NWC=1)')");
-    p.NWC = 1;
-  }
-  if (p.NWE > 1 && p.NWC == 2) {
-    warning(
-        "(8X,'ROW CONDITIONAL DATA ARE NOT PERMITTED WITH THE',' ASYMMETRIC MODELS.'/8X,'ANALYSIS CONTINUES WITH "
-        "MATRIX  CONDITIONAL DATA (NWC=1)')");
-    p.NWC = 1;
-  }
-  if (p.NWE > 1 && p.NDIM > kMaxDimAsym) p.NDIM = kMaxDimAsym;
-  if (p.NDIM < 0) {
-    fatal("(8X,'THE NUMBER OF DIMENSIONS MAY NOT BE NEGATIVE.'/)", IEND);
-    return;
-  }
-  if (p.NDIM == 0) p.NDIM = kDefaultDim;
-  if (L < p.NDIM) {
-    warning("(8X,'THE MAXIMUM DIMENSIONALITY MAY NOT EXCEED',I2)", L);
-    p.NDIM = L;
-  }
-  if (p.NDMN <= 0 || p.NDMN > p.NDIM) p.NDMN = p.NDIM;
-  if (p.NDMN == 1 && p.NWE > 0) {
-    warning(
-        "(8X,'ONE-DIMENSIONAL WEIGHTED MODELS NOT PERMITTED.'/8X,'ANALYSIS CONTINUES WITHOUT A ONE-DIMENSIONAL "
-        "SOLUTION.')");
-    if (p.NDIM == 1) p.NDIM = 2;
-    p.NDMN = 2;
-  }
-  p.MDIM = p.NDIM;
-  p.MDIM2 = p.NDIM * p.NDIM;
-  p.MDIM1 = p.NDIM + 1;
+  p.IGEN = p.NWE == 4 ? 1 : 0;
+  if (p.NWE == 4) p.NWE = 1;
+  for (const Correction& c : kModelCorrections) correct(c);
+  if (!settleDimensions(IEND)) return false;
   WRITE(REPORT,
         "('  NDIM - NUMBER OF DIMENSIONS (MAXIMUM)',T50,I5,T58,'DIMENSIONS (MAXIMUM)'/'  NDMN - NUMBER OF "
         "DIMENSIONS (MINIMUM)',T50,I5,T58,'DIMENSIONS (MINIMUM)')",
         p.NDIM, p.NDMN);
-  p.NSOL = p.NDIM - p.NDMN + 1;
-  p.ICOND = p.NWC == 0 ? 0 : 1;
   if (p.IGEN == 1) WRITE(REPORT, "('  NDIR - NUMBER OF MORIVAN DIRECTIONS ',T50,I5)", p.NDIR);
   const std::string nnc = nncLabel(p.NNC);
   WRITE(REPORT, "('  NNC  - NEGATIVE WEIGHTS PERMITTED ',T50,I5,' = ',A30)", p.NNC, nnc);
+  return true;
+}
 
-  // Parameter card 3: input and output options.
+// The initial-configuration options, each listed with the value the run uses.
+void listInitialOptions() {
+  ParameterBlock& p = PB;
+  correct(kNegativeInitx);
+  WRITE(REPORT, "(' INITX - INITIAL STIMULUS COORDINATES',T50,I5,' = ',A20)", p.INITX, initLabel(p.INITX));
+  correct(kNegativeInitxc);
+  WRITE(REPORT, "(' INITXC- INITIAL COLUMN STIMULUS COORDINATES',T50,I5,' = ',A20)", p.INITXC,
+        initLabel(p.INITXC));
+  correct(kNegativeInitw);
+  WRITE(REPORT, "(' INITW - INITIAL SUBJECT WEIGHTS',T50,I5,' = ',A20)", p.INITW, initLabel(p.INITW));
+  correct(kNegativeInitws);
+  WRITE(REPORT, "(' INITWS- INITIAL STIMULUS WEIGHTS',T50,I5,' = ',A20)", p.INITWS, initLabel(p.INITWS));
+}
+
+// Card 3: the input and output options; false when the run ends.
+bool readIoOptions(int& IEND) {
+  ParameterBlock& p = PB;
   int ignored = 0;
   const IoResult card3 = READ(DECK, "(12I4)", p.NDT, p.NPT, p.NPH, p.INDATA, p.INITX, p.INITXC, p.INITW,
                               p.INITWS, p.NOULB, ignored, p.IDEBUG);
@@ -393,18 +507,20 @@ void STEP0(int& NREQ, int& IEND) {
   if (p.IDEBUG != 0) WRITE(REPORT, "(' DEBUGGING IS TURNED ON')");
   WRITE(REPORT, "('  NDT  - PRINT DATA, DISTANCES AND DISPARITIES',T50,I5,' = ',A15)", p.NDT, printLabel(p.NDT));
   WRITE(REPORT, "('  NPT  - PLOT RESULTS ',T50,I5,' = ',A15)", p.NPT, plotLabel(p.NPT));
+  correct(kNegativePunch);
   WRITE(REPORT, "('  NPH  - PUNCH RESULTS ',T50,I5,' = ',A40)", p.NPH, punchLabel(p.NPH));
-  if (p.NPH >= 1 && !openPunch(IEND)) return;
+  if (p.NPH >= 1 && !openPunch(IEND)) return false;
   if (p.INDATA == 0) p.INDATA = DECK;
   WRITE(REPORT, "(' INDATA- DATA INPUT UNIT NUMBER',T50,I5,' = ',A30)", p.INDATA, indataLabel(p.INDATA));
-  WRITE(REPORT, "(' INITX - INITIAL STIMULUS COORDINATES',T50,I5,' = ',A20)", p.INITX, initLabel(p.INITX));
-  WRITE(REPORT, "(' INITXC- INITIAL COLUMN STIMULUS COORDINATES',T50,I5,' = ',A20)", p.INITXC,
-        initLabel(p.INITXC));
-  WRITE(REPORT, "(' INITW - INITIAL SUBJECT WEIGHTS',T50,I5,' = ',A20)", p.INITW, initLabel(p.INITW));
-  WRITE(REPORT, "(' INITWS- INITIAL STIMULUS WEIGHTS',T50,I5,' = ',A20)", p.INITWS, initLabel(p.INITWS));
+  listInitialOptions();
+  return true;
+}
 
-  // Algorithmic options.
+// The algorithmic options with their defaults.
+void listAlgorithmicOptions() {
+  ParameterBlock& p = PB;
   WRITE(REPORT, "(////' ALGORITHMIC OPTIONS-'/)");
+  correct(kNegativeMaxit);
   if (p.MAXIT == 0) p.MAXIT = kDefaultMaxit;
   WRITE(REPORT, "('  MAXIT- MAXIMUM NUMBER OF ITERATIONS',T50,I5,T58,'ITERATIONS (MAXIMUM)')", p.MAXIT);
   if (p.EPSI <= 0.0f) p.EPSI = kDefaultEpsi;
@@ -413,17 +529,33 @@ void STEP0(int& NREQ, int& IEND) {
   WRITE(REPORT, "('  STMIN- MINIMUM SSTRESS',T45,F10.7,' = MINIMUM SSTRESS CUTOFF')", p.STMIN);
   if (p.NOULB == 1) WRITE(REPORT, "('  NOULB- INITIAL MISSING DATA ESTIMATES',T50,I5,' = MEANS')", p.NOULB);
   if (p.NOULB == 0) WRITE(REPORT, "('  NOULB- INITIAL MISSING DATA ESTIMATES',T50,I5,' = ULBOUNDS')", p.NOULB);
-  if (p.NDMX <= 0) p.NDMX = fits ? std::min(p.NTOT, kMaxNdmx) : kMaxNdmx;
+  if (p.NDMX <= 0) p.NDMX = countsFit(p) ? std::min(p.NTOT, kMaxNdmx) : kMaxNdmx;
   if (p.NDTYP != 3) p.NDMX = 0;
   if (p.NDTYP == 3) WRITE(REPORT, "('  NDMX - NUMBER OF CELLS FOR TIED OBSERVATIONS',T50,I5,T58,'CELLS')", p.NDMX);
+}
 
-  if (!fits) {
-    // Only the size check looks at a problem this large, and it refuses it.
-    p.NREQ = INT_MAX;
+// The work-area layout and the required size; a problem whose counts do not
+// fit 32-bit arithmetic is looked at only by the size check, which refuses it.
+int layOut() {
+  if (!countsFit(PB)) {
+    PB.NREQ = INT_MAX;
   } else {
     POINTERS();
   }
-  NREQ = p.NREQ;
+  return PB.NREQ;
+}
+
+}  // namespace
+
+void STEP0(int& NREQ, int& IEND) {
+  startProblem(IEND);
+  if (!readTitle(IEND)) return;
+  const Capture listed = RESULTS.listing(PB.TITLE);
+  if (!readDataSpecs(IEND)) return;
+  if (!readAnalysisSpecs(IEND)) return;
+  if (!readIoOptions(IEND)) return;
+  listAlgorithmicOptions();
+  NREQ = layOut();
 }
 
 }  // namespace korvex

@@ -11,6 +11,11 @@
 // the job, with its message in the report), or a fatal error after which
 // RS.STATUS is 1; NREQ is then not set.
 //
+// Options the run cannot carry out as punched are corrected with a warning
+// (report and screen, then a pause) written where the option is listed; the
+// listing shows the value the run uses. Negative NPH, INITX, INITXC, INITW
+// and INITWS become 0, a negative MAXIT the default 30.
+//
 // Unreadable parameter cards and a deck that ends inside a problem's control
 // cards end the run with an input error naming the file, the line, the card
 // and the field (it does not return). The decisions taken for doubtful

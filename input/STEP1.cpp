@@ -1,7 +1,6 @@
 #include "input/STEP1.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <limits>
 #include <span>
@@ -9,41 +8,79 @@
 #include <string_view>
 #include <vector>
 
-#include "format/FORMAT.h"
-#include "report/OUTA.h"
-#include "report/OUTS.h"
 #include "core/parameters.h"
+#include "core/results.h"
+#include "core/row_format.h"
 #include "core/run_state.h"
 #include "core/units.h"
 #include "core/view.h"
+#include "format/FORMAT.h"
+#include "input/additive_constant.h"
+#include "report/OUTA.h"
+#include "report/OUTS.h"
 
 namespace korvex {
 
 namespace {
 
-// Largest magnitude accepted for a data value or the cutoff; see the header.
-constexpr float kDataLimit = 1.0E15f;
 // Starting upper bound of the triangle-inequality estimates.
 constexpr float kUpperStart = 1.0E11f;
 
-// The fill of the structurally missing cells of rectangular data, CUT - 1,
-// kept strictly below CUT where single precision would round it up to CUT.
-// For a finite CUT the loop steps down at most twice.
-float structuralFill(double cut) {
-  float fill = static_cast<float>(cut - 1.0);
-  while (!(static_cast<double>(fill) < cut)) fill = std::nextafter(fill, -std::numeric_limits<float>::infinity());
-  return fill;
-}
+// The shape of the problem's matrices as they are read and stored.
+struct Shape {
+  int N = 0, NS = 0, NROW = 0, NCOL = 0, NCELL = 0, NWC = 0;
+  bool symmetric = false, rectangular = false, similarities = false, debug = false;
+  int firstRow = 1;  // symmetric data start with row 2
 
-std::string trimmed(const std::string& s) {
-  const size_t first = s.find_first_not_of(' ');
-  if (first == std::string::npos) return std::string();
-  return s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
+  static Shape ofProblem() {
+    Shape s;
+    s.N = PB.N;
+    s.NS = PB.NS;
+    s.NROW = PB.NROW;
+    s.NCOL = PB.NCOL;
+    s.NCELL = PB.NCELL;
+    s.NWC = PB.NWC;
+    s.symmetric = PB.NSIM <= 1;
+    s.rectangular = PB.NSIM >= 4;
+    s.similarities = PB.NSIM % 2 == 1;
+    s.debug = PB.IDEBUG != 0;
+    s.firstRow = s.symmetric ? 2 : 1;
+    return s;
+  }
+  // Last column of the stored cells of row i.
+  int lastCol(int i) const { return symmetric ? i - 1 : N; }
+  // The cells of row i of matrix k follow this cell number.
+  int rowStart(int k, int i) const {
+    return (k - 1) * NCELL + (symmetric ? (i - 1) * (i - 2) / 2 : (i - 1) * N);
+  }
+  // Cells of rectangular data that no row of the deck fills: the column
+  // stimuli's rows and the row stimuli's columns of row stimuli.
+  bool structural(int i, int j) const { return rectangular && (i <= NCOL || j > NCOL); }
+  // The length of the row read for point i.
+  int readLength(int i) const { return rectangular ? NCOL : lastCol(i); }
+  // The longest row read.
+  int longestRow() const { return symmetric ? N - 1 : (rectangular ? NCOL : N); }
+};
 
-// What a fatal message names as being read: the matrix and the row as the
-// user counts them (for rectangular data the row stimulus).
-std::string rowName(int k, int r) { return "MATRIX " + numberText(k) + ", ROW " + numberText(r); }
+// The arrays the stage fills, as views of their regions.
+struct Arrays {
+  Mat<float> X;      // the matrix being prepared (WMAT)
+  Mat<float> D;      // DSUM
+  Arr3<float> B;     // DIST
+  Vec<int> flag;     // ORDER: missing flags
+  Vec<float> disp;   // DISP
+  Mat<int> nobsp;    // NOBSP
+};
+
+// What the missing pattern of one matrix gives.
+struct Counts {
+  int V = 0;              // observed cells (the diagonal of non-symmetric data included)
+  float S = 0.0f;         // sum of the observed values
+  bool emptyRow = false;  // some row without observed off-diagonal cells
+  int missing = 0;        // missing data cells (structural cells not counted)
+};
+
+// --- Checks before anything is read ---------------------------------------
 
 // Units that must never be read as data: the punch file, the report, the
 // scratch units, and numbers that name no unit.
@@ -72,407 +109,438 @@ bool refusedDataUnit(int unit) {
 }
 
 [[noreturn]] void refuseCutoff() {
-  const std::string reasons[] = {"THE DATA CUTOFF CUT IS OUTSIDE THE RANGE -1.0E15 ... 1.0E15."};
+  const std::string reasons[] = {"THE DATA CUTOFF CUT IS NOT A FINITE NUMBER."};
   FATALERR("COMPUTATIONS TERMINATED.", reasons);
 }
 
-// A value the analysis cannot carry (not finite, or beyond the data limit).
-bool unusableValue(float x) { return !(std::fabs(x) <= kDataLimit); }
-
-[[noreturn]] void refuseValue(const IoResult& read, std::string_view what, int position, float x) {
-  IoResult r = read;
-  r.status = fmt::ReadResult::Bad;
-  r.firstCol = 0;
-  r.lastCol = 0;
-  std::string found;
-  if (std::isfinite(x)) {
-    const std::array<fmt::Item, 1> items{fmt::item(x)};
-    const std::vector<std::string> rec = fmt::write(fmt::cached("(E13.5)"), items);
-    found = "IS " + trimmed(rec.empty() ? std::string() : rec.front());
-  } else {
-    found = "IS NOT A FINITE NUMBER";
-  }
-  r.message = "VALUE " + numberText(position) + " OF THE ROW " + found +
-              "; DATA VALUES MUST LIE BETWEEN -1.0E15 AND 1.0E15.";
-  INPUTERR(r, what);
+// The fill of the structurally missing cells of rectangular data, CUT - 1,
+// kept strictly below CUT where single precision would round it up to CUT,
+// and finite however far CUT lies beyond the single-precision range (the
+// structural cells are missing by their position in any case).
+float structuralFill(double cut) {
+  constexpr float lowest = std::numeric_limits<float>::lowest();
+  constexpr float highest = std::numeric_limits<float>::max();
+  float fill = static_cast<float>(std::clamp(cut - 1.0, static_cast<double>(lowest), static_cast<double>(highest)));
+  while (!(static_cast<double>(fill) < cut) && fill > lowest) fill = std::nextafter(fill, lowest);
+  return fill;
 }
 
-// The data format card as a format for rows of up to `longest` reals; an
-// invalid card ends the run naming the deck line and the column of the fault.
-// A format that parses but cannot read real values (integer or character
-// fields, text, no field at all) is found by reading a row from blank
-// records, which any usable format reads as zeros; so the fault is charged to
-// the format card, not to the first data row.
-fmt::Format dataFormat(const IoResult& card, int longest) {
-  IoResult r = card;
-  r.status = fmt::ReadResult::Bad;
-  r.field = trimmed(PB.FMT);
-  try {
-    fmt::Format f = fmt::Format::parse(PB.FMT);
-    const int n = std::max(longest, 1);
-    const std::vector<std::string> blanks(static_cast<size_t>(4 * n + 16), std::string());
-    fmt::VectorSource source(blanks);
-    std::vector<float> row(static_cast<size_t>(n));
-    const std::array<fmt::Item, 1> items{fmt::item(std::span<float>(row))};
-    const fmt::ReadResult probe = fmt::read(f, source, items);
-    if (probe.status != fmt::ReadResult::Bad) return f;
-    r.message = "INVALID FORMAT FOR REAL DATA: " + probe.message;
-  } catch (const fmt::FormatError& e) {
-    r.firstCol = std::max(e.position, 1);
-    r.lastCol = r.firstCol;
-    r.message = std::string("INVALID FORMAT: ") + e.what();
+// --- Reading --------------------------------------------------------------
+
+// What a fatal message names as being read: the matrix and the row as the
+// user counts them (for rectangular data the row stimulus).
+std::string rowName(int k, int r) { return "MATRIX " + numberText(k) + ", ROW " + numberText(r); }
+
+// The data format card, echoed; the listing heading when data are listed.
+fmt::Format readFormatCard(const Shape& s) {
+  PB.FMT.assign(80, ' ');
+  const IoResult card = READ(DECK, "(A80)", PB.FMT);
+  if (!card.ok()) INPUTERR(card, "THE DATA FORMAT CARD");
+  WRITE(REPORT, "(/' INPUT DATA FORMAT-'//5X,A80)", PB.FMT);
+  fmt::Format format = rowFormat(card, s.longestRow(), "THE DATA FORMAT CARD");
+  if (PB.NDT == 1) {
+    PAGE(REPORT);
+    WRITE(REPORT, "(//' INPUT DATA')");
   }
-  if (r.firstCol == 0) r.message = "FOUND '" + r.field + "': " + r.message;
-  INPUTERR(r, "THE DATA FORMAT CARD");
+  return format;
+}
+
+// Row i of matrix k into X: read with the format (or, for the column
+// stimuli of rectangular data, all structural fill), each value checked.
+void readRow(const Shape& s, const Mat<float>& X, const fmt::Format& format, int k, int i, float fill) {
+  if (s.rectangular && i <= s.NCOL) {
+    for (int j = 1; j <= s.N; ++j) X(i, j) = fill;
+    return;
+  }
+  const int m = s.readLength(i);
+  const std::string what = rowName(k, s.rectangular ? i - s.NCOL : i);
+  const IoResult r = READ(PB.INDATA, format, row(X, i, m));
+  if (!r.ok()) INPUTERR(r, what);
+  for (int j = 1; j <= m; ++j)
+    if (unusableValue(X(i, j))) refuseValue(r, what, j, X(i, j));
+  if (s.debug) WRITE(REPORT, "(6X,10G12.4)", row(X, i, m));
+  if (s.rectangular)
+    for (int j = s.NCOL + 1; j <= s.N; ++j) X(i, j) = fill;
+}
+
+// Matrix k as read into X, each row also written to unit 13 as one record;
+// symmetric rows are mirrored into the upper triangle.
+void readMatrix(const Shape& s, const Mat<float>& X, const fmt::Format& format, int k, float fill,
+                std::vector<float>& record) {
+  if (s.debug) WRITE(REPORT, "(/' RAW DATA AS READ FROM DATA SET')");
+  X(1, 1) = 0.0f;
+  for (int i = s.firstRow; i <= s.N; ++i) {
+    readRow(s, X, format, k, i, fill);
+    const int n = s.lastCol(i);
+    for (int j = 1; j <= n; ++j) record[static_cast<size_t>(j - 1)] = X(i, j);
+    WRITEU(SCRATCH13, std::span<const float>(record.data(), static_cast<size_t>(n)));
+    RESULTS.observations(std::span<const float>(record.data(), static_cast<size_t>(n)));
+    if (s.symmetric)
+      for (int j = 1; j <= i - 1; ++j) X(j, i) = X(i, j);
+  }
+}
+
+// The listing of matrix k as read.
+void listMatrixAsRead(const Shape& s, const Arrays& a, int k) {
+  WRITE(REPORT, "(/' MATRIX',I4/)", k);
+  if (!s.symmetric) {
+    OUTA(a.X.p, s.N, -1);
+    return;
+  }
+  // The cells of this matrix in DISP are free until the data vector is stored.
+  const int c0 = (k - 1) * s.NCELL;
+  int p = c0;
+  for (int i = 2; i <= s.N; ++i)
+    for (int j = 1; j <= i - 1; ++j) a.disp(++p) = a.X(i, j);
+  OUTS(a.disp.at(c0 + 1), s.N, 1, 0, a.X.p);
+}
+
+// The rows of X under a debugging heading.
+void listRows(const Shape& s, const Mat<float>& X, std::string_view heading) {
+  WRITE(REPORT, heading);
+  for (int i = 1; i <= s.N; ++i) WRITE(REPORT, "(1X,15F8.2)", row(X, i, s.N));
+}
+
+// --- Missing cells --------------------------------------------------------
+
+// Every missing cell of row i (cells after rowStart) gets `value`, mirrored
+// for symmetric data.
+void fillMissingRow(const Shape& s, const Arrays& a, int i, int rowStart, float value) {
+  for (int j = 1; j <= s.lastCol(i); ++j) {
+    if (a.flag(rowStart + j) != 1) continue;
+    a.X(i, j) = value;
+    if (s.symmetric) a.X(j, i) = value;
+  }
+}
+
+// The missing flags of matrix k in cell order, the counts of its observed
+// cells, and for row-conditional data the row counts and row means. A cell
+// below CUT (off the diagonal) or a structural cell is missing.
+Counts markMissing(const Shape& s, const Arrays& a, int k, double cut) {
+  if (PB.IDEBUG > 0) WRITE(REPORT, "(/' MISSING DATA PATTERN')");
+  Counts n;
+  int c = (k - 1) * s.NCELL;
+  for (int i = s.firstRow; i <= s.N; ++i) {
+    const int rowStart = c;
+    int v = 0;
+    float sum = 0.0f;
+    for (int j = 1; j <= s.lastCol(i); ++j) {
+      ++c;
+      const bool missing = i != j && (static_cast<double>(a.X(i, j)) < cut || s.structural(i, j));
+      a.flag(c) = missing ? 1 : 0;
+      if (missing) continue;
+      ++v;
+      sum += a.X(i, j);
+    }
+    if (s.NWC == 2) {
+      a.nobsp(k, i) = v;
+      if (v == 1) {
+        n.emptyRow = true;
+      } else {
+        fillMissingRow(s, a, i, rowStart, sum / static_cast<float>(v - 1));
+      }
+    }
+    n.V += v;
+    n.S += sum;
+  }
+  if (PB.IDEBUG > 0) WRITE(REPORT, "(10(1X,10I1))", std::span<const int>(a.flag.p, static_cast<size_t>(c)));
+  n.missing = s.rectangular ? s.NROW * s.NCOL - (n.V - s.N) : s.NCELL - n.V;
+  return n;
+}
+
+void reportMissingCount(int k, int missing) {
+  if (missing <= 0) return;
+  reportAndScreen("(/' KORVEX MESSAGE:  MATRIX',I4,' HAS',I5,' MISSING OBSERVATIONS.')", k, missing);
+  HITR();
+}
+
+// A matrix without data (non-symmetric matrices always have their N
+// diagonal cells; without an off-diagonal one they have no mean either).
+void reportMatrixWithoutData(int k, bool first) {
+  if (first) reportAndScreen("(/' KORVEX FATAL ERROR:  COMPUTATIONS TERMINATED.')");
+  reportAndScreen("(8X,' ALL DATA MISSING FOR MATRIX',I4)", k);
+  RS.STATUS = 1;  // the run ends after a fatal error, not with success
+}
+
+// The matrix mean t into the missing cells that have no row mean.
+void fillWithMeans(const Shape& s, const Arrays& a, int k, const Counts& n, float t) {
+  if (s.NWC == 2) {
+    if (!n.emptyRow) return;
+    for (int i = s.firstRow; i <= s.N; ++i)
+      if (a.nobsp(k, i) <= 1) fillMissingRow(s, a, i, s.rowStart(k, i), t);
+    return;
+  }
+  if (s.NWC == 1) a.nobsp(k, 1) = n.V;
+  if (n.missing > 0 || s.rectangular)
+    for (int i = s.firstRow; i <= s.N; ++i) fillMissingRow(s, a, i, s.rowStart(k, i), t);
+}
+
+// --- Scaling --------------------------------------------------------------
+
+// Similarities become dissimilarities by subtraction from their largest
+// value: over the matrix, or over each row of row-conditional data.
+void similaritiesToDissimilarities(const Shape& s, const Mat<float>& X) {
+  if (s.NWC == 2) {
+    for (int i = 1; i <= s.N; ++i) {
+      float Mi = X(i, 1);
+      for (int j = 2; j <= s.N; ++j) Mi = std::max(Mi, X(i, j));
+      for (int j = 1; j <= s.N; ++j) X(i, j) = Mi - X(i, j);
+      X(i, i) = 0.0f;
+    }
+    return;
+  }
+  double M = static_cast<double>(X(s.firstRow, 1));
+  for (int i = s.firstRow; i <= s.N; ++i)
+    for (int j = 1; j <= s.lastCol(i); ++j) M = std::max(M, static_cast<double>(X(i, j)));
+  for (int i = s.firstRow; i <= s.N; ++i) {
+    for (int j = 1; j <= s.lastCol(i); ++j) {
+      X(i, j) = static_cast<float>(M - static_cast<double>(X(i, j)));
+      if (s.symmetric) X(j, i) = X(i, j);
+    }
+  }
+  for (int i = 1; i <= s.N; ++i) X(i, i) = 0.0f;
+}
+
+// Conditional data are scaled to a unit mean square over the stored cells;
+// a matrix of zeros is left as it is, with a warning.
+void normalizeConditional(const Shape& s, const Mat<float>& X, int k) {
+  double sumsq = 0.0;
+  for (int i = s.firstRow; i <= s.N; ++i)
+    for (int j = 1; j <= s.lastCol(i); ++j) sumsq += static_cast<double>(X(i, j)) * static_cast<double>(X(i, j));
+  const float q = static_cast<float>(std::sqrt(sumsq / static_cast<double>(s.NCELL)));
+  if (!(q > 0.0f)) {
+    const Capture warned = RESULTS.warning();
+    reportAndScreen(
+            "(/' KORVEX WARNING:  MATRIX',I4,' HAS NO DATA VALUE OTHER THAN ZERO.'/8X,'IT IS LEFT "
+            "UNNORMALIZED.')",
+            k);
+    HITR();
+    return;
+  }
+  for (int i = s.firstRow; i <= s.N; ++i) {
+    for (int j = 1; j <= s.lastCol(i); ++j) {
+      X(i, j) = X(i, j) / q;
+      if (s.symmetric) X(j, i) = X(i, j);
+    }
+  }
+}
+
+void addToSum(const Shape& s, const Arrays& a) {
+  for (int i = s.firstRow; i <= s.N; ++i)
+    for (int j = 1; j <= s.lastCol(i); ++j) a.D(i, j) += a.X(i, j);
+}
+
+// The data vector of matrix k: the prepared values, MISSING in missing cells.
+void storeDataVector(const Shape& s, const Arrays& a, int k) {
+  int c = (k - 1) * s.NCELL;
+  for (int i = s.firstRow; i <= s.N; ++i) {
+    for (int j = 1; j <= s.lastCol(i); ++j) {
+      ++c;
+      a.disp(c) = a.flag(c) == 1 ? PB.MISSING : a.X(i, j);
+    }
+  }
+}
+
+// --- Symmetric completion for the initial configuration -------------------
+// Missing cells are carried through the completion flagged as CUT - e (e the
+// estimate so far), below the cutoff, and unflagged at its end.
+
+// The cutoff the flags are taken against. A cutoff within the data limit is
+// CUT itself. One below it marks nothing missing but the structural cells of
+// rectangular data; those are flagged against the largest cutoff at or below
+// 0 that still has every observed value at or above it, as a cutoff just
+// below the data would (a flag against -1.0E20 would lose its estimate to
+// rounding). Nothing reaches the completion with a cutoff above the limit:
+// then every cell is missing.
+double flaggingCutoff(const Shape& s, const Arrays& a, int k, double cut) {
+  if (cut >= -static_cast<double>(kDataLimit)) return cut;
+  float lowest = 0.0f;
+  int c = (k - 1) * s.NCELL;
+  for (int i = s.firstRow; i <= s.N; ++i)
+    for (int j = 1; j <= s.lastCol(i); ++j)
+      if (a.flag(++c) == 0) lowest = std::min(lowest, a.X(i, j));
+  return static_cast<double>(lowest);
+}
+
+// Every missing stored cell of matrix k becomes CUT - estimate.
+void flagMissing(const Shape& s, const Arrays& a, int k, double cut) {
+  int c = (k - 1) * s.NCELL;
+  for (int i = s.firstRow; i <= s.N; ++i) {
+    for (int j = 1; j <= s.lastCol(i); ++j) {
+      if (a.flag(++c) != 1) continue;
+      a.X(i, j) = static_cast<float>(cut - static_cast<double>(a.X(i, j)));
+      if (s.symmetric) a.X(j, i) = a.X(i, j);
+    }
+  }
+}
+
+// Each pair of mirror cells becomes one value: the mean when both are valid
+// (at least CUT) or both are not, else the valid one.
+void symmetrizePairs(const Shape& s, const Mat<float>& X, double cut) {
+  const int j0 = s.rectangular ? s.NCOL + 1 : 1;
+  for (int i = j0 + 1; i <= s.N; ++i) {
+    for (int j = j0; j <= i - 1; ++j) {
+      const bool lower = static_cast<double>(X(i, j)) >= cut;
+      const bool upper = static_cast<double>(X(j, i)) >= cut;
+      if (lower == upper) {
+        const float mean = (X(i, j) + X(j, i)) * 0.5f;
+        X(i, j) = mean;
+        X(j, i) = mean;
+      } else if (lower) {
+        X(j, i) = X(i, j);
+      } else {
+        X(i, j) = X(j, i);
+      }
+    }
+  }
+}
+
+// The midpoint of the triangle-inequality bounds on cell (i, j) from the
+// lower-triangle cells above the cutoff; false when no point bounds it.
+bool boundMidpoint(const Mat<float>& X, int N, int i, int j, double cut, float& midpoint) {
+  float U = kUpperStart;
+  float L = 0.0f;
+  bool bounded = false;
+  for (int p = 1; p <= N; ++p) {
+    if (p == i || p == j) continue;
+    const float a = X(std::max(i, p), std::min(i, p));
+    const float b = X(std::max(j, p), std::min(j, p));
+    if (static_cast<double>(a) > cut && static_cast<double>(b) > cut) {
+      U = std::min(U, a + b);
+      L = std::max(L, std::fabs(a - b));
+      bounded = true;
+    }
+  }
+  if (bounded) midpoint = (U + L) * 0.5f;
+  return bounded;
+}
+
+// Flagged cells bounded by the triangle inequality take the bounds'
+// midpoint. Only the upper triangle changes, so an estimate never feeds a
+// later bound.
+void estimateFromBounds(const Shape& s, const Mat<float>& X, double cut) {
+  for (int i = 2; i <= s.N; ++i) {
+    for (int j = 1; j <= i - 1; ++j) {
+      if (!(static_cast<double>(X(j, i)) <= cut)) continue;
+      float midpoint = 0.0f;
+      if (boundMidpoint(X, s.N, i, j, cut, midpoint)) X(j, i) = midpoint;
+    }
+  }
+}
+
+// The flags undone (a cell still below CUT gets its estimate back) and the
+// upper triangle mirrored into the lower one.
+void unflag(const Shape& s, const Mat<float>& X, double cut) {
+  for (int i = 2; i <= s.N; ++i) {
+    for (int j = 1; j <= i - 1; ++j) {
+      if (static_cast<double>(X(j, i)) < cut) X(j, i) = static_cast<float>(cut - static_cast<double>(X(j, i)));
+      X(i, j) = X(j, i);
+    }
+  }
+}
+
+// X made symmetric for the initial configuration, the missing cells
+// estimated from their mirror cells and from triangle-inequality bounds.
+void completeSymmetric(const Shape& s, const Arrays& a, int k, int missing, double cut) {
+  const Mat<float>& X = a.X;
+  if (!s.rectangular && missing <= 0) {
+    if (s.symmetric) return;
+    for (int i = 2; i <= s.N; ++i) {
+      for (int j = 1; j <= i - 1; ++j) {
+        const float mean = (X(i, j) + X(j, i)) / 2.0f;
+        X(i, j) = mean;
+        X(j, i) = mean;
+      }
+    }
+    return;
+  }
+  const double flagCut = flaggingCutoff(s, a, k, cut);
+  flagMissing(s, a, k, flagCut);
+  if (s.rectangular)
+    for (int i = s.NCOL + 1; i <= s.N; ++i)
+      for (int j = 1; j <= s.NCOL; ++j) X(j, i) = X(i, j);
+  if (s.debug) listRows(s, X, "(/' DATA AFTER MISSING FLAGGED')");
+  if (!s.symmetric) {
+    symmetrizePairs(s, X, flagCut);
+    if (s.debug) listRows(s, X, "(/' SYMMETRIC NORMALIZED DATA')");
+  }
+  if (PB.NOULB == 0) estimateFromBounds(s, X, flagCut);
+  unflag(s, X, flagCut);
+  if (s.debug) listRows(s, X, "(/' MISSING DATA NOW ESTIMATED BY MEAN U/L BOUNDS')");
+}
+
+// --- Initial-configuration data -------------------------------------------
+
+// DIST(., ., k) = (X - a)^2 with a zero diagonal.
+void storeInitialData(const Shape& s, const Arrays& a, int k, float constant) {
+  for (int i = 1; i <= s.N; ++i) a.B(i, i, k) = 0.0f;
+  for (int i = 2; i <= s.N; ++i) {
+    for (int j = 1; j <= i - 1; ++j) {
+      const float d = a.X(i, j) - constant;
+      a.B(i, j, k) = d * d;
+      a.B(j, i, k) = d * d;
+    }
+  }
+  if (!s.debug) return;
+  WRITE(REPORT, "(/' DATA SQUARED WITH ADDITIVE CONSTANT ESTIMATED',' (INICON DATA)')");
+  for (int i = 1; i <= s.N; ++i) WRITE(REPORT, "(1X,15F8.2)", Strided<float>{&a.B(i, 1, k), s.N, s.N});
+}
+
+// Matrix k from its counts on: estimates, scaling, the data vector and the
+// initial-configuration data.
+void prepareMatrix(const Shape& s, const Arrays& a, int k, const Counts& n, double cut) {
+  const int offDiagonal = s.symmetric ? n.V : n.V - s.N;
+  PB.NOBS += n.V;
+  fillWithMeans(s, a, k, n, n.S / static_cast<float>(offDiagonal));
+  if (s.similarities) similaritiesToDissimilarities(s, a.X);
+  if (s.debug) listRows(s, a.X, "(/' DATA WITH MISSING ESTIMATED BY ROW OR MATRIX MEAN')");
+  if (PB.ICOND == 1) normalizeConditional(s, a.X, k);
+  addToSum(s, a);
+  if (s.debug) listRows(s, a.X, "(/' NORMALIZED DATA AND MEANS')");
+  storeDataVector(s, a, k);
+  completeSymmetric(s, a, k, n.missing, cut);
+  const float constant = PB.NDTYP == 1 ? 0.0f : additiveConstant(a.X, s.N);
+  storeInitialData(s, a, k, constant);
+}
+
+void clearSum(const Shape& s, const Mat<float>& D) {
+  for (int i = s.firstRow; i <= s.N; ++i)
+    for (int j = 1; j <= s.lastCol(i); ++j) D(i, j) = 0.0f;
 }
 
 }  // namespace
 
 void STEP1(int* ORDER, float* DISP, float* DIST, float* WMAT, float* DSUM, int* NOBSP, int& IERR) {
-  // --- constants ---
-  const int N = PB.N;
-  const int NS = PB.NS;
-  const int NROW = PB.NROW;
-  const int NCOL = PB.NCOL;
-  const int NCELL = PB.NCELL;
-  const int NWC = PB.NWC;
-  const int INDATA = PB.INDATA;
-  const double CUT = PB.CUT;
-  const float MISSING = PB.MISSING;
-  const bool symmetric = PB.NSIM <= 1;
-  const bool rectangular = PB.NSIM >= 4;
-  const bool similarities = PB.NSIM % 2 == 1;
-  const bool debug = PB.IDEBUG != 0;
-  const int i0 = symmetric ? 2 : 1;                  // first row of a matrix
-
-  Mat<float> X(WMAT, N);
-  Mat<float> D(DSUM, N);
-  Arr3<float> B(DIST, N, N);
-  Vec<int> flag(ORDER);
-  Vec<float> disp(DISP);
-  Mat<int> nobsp(NOBSP, std::max(NS, 1));
-
-  // Last column of the stored cells of row i.
-  auto lastCol = [&](int i) { return symmetric ? i - 1 : N; };
-  auto isMissing = [&](float x) { return static_cast<double>(x) < CUT; };
-  auto isValid = [&](float x) { return static_cast<double>(x) >= CUT; };
-  auto listRows = [&](std::string_view heading) {
-    WRITE(REPORT, heading);
-    for (int i = 1; i <= N; ++i) WRITE(REPORT, "(1X,15F8.2)", row(X, i, N));
-  };
-
-  // --- checks ---
-  if (refusedDataUnit(INDATA)) refuseDataUnit(INDATA);
-  if (!(std::fabs(CUT) <= static_cast<double>(kDataLimit))) refuseCutoff();
-  const float FILL = structuralFill(CUT);  // structurally missing cells (CUT is finite now)
-
-  // --- the format card ---
-  PB.FMT.assign(80, ' ');
-  const IoResult card = READ(DECK, "(A80)", PB.FMT);
-  if (!card.ok()) INPUTERR(card, "THE DATA FORMAT CARD");
-  WRITE(REPORT, "(/' INPUT DATA FORMAT-'//5X,A80)", PB.FMT);
-  const fmt::Format format = dataFormat(card, symmetric ? N - 1 : (rectangular ? NCOL : N));
-  if (PB.NDT == 1) {
-    PAGE(REPORT);
-    WRITE(REPORT, "(//' INPUT DATA')");
-  }
+  const Shape s = Shape::ofProblem();
+  const Arrays a{Mat<float>(WMAT, s.N), Mat<float>(DSUM, s.N), Arr3<float>(DIST, s.N, s.N),
+                 Vec<int>(ORDER),       Vec<float>(DISP),      Mat<int>(NOBSP, std::max(s.NS, 1))};
+  const double cut = PB.CUT;
+  if (refusedDataUnit(PB.INDATA)) refuseDataUnit(PB.INDATA);
+  if (!std::isfinite(cut)) refuseCutoff();
+  const float fill = structuralFill(cut);
+  const fmt::Format format = readFormatCard(s);
 
   PB.NOBS = 0;
   IERR = 0;
-  for (int i = i0; i <= N; ++i)
-    for (int j = 1; j <= lastCol(i); ++j) D(i, j) = 0.0f;
+  clearSum(s, a.D);
   REWIND(SCRATCH13);
-  std::vector<float> record(static_cast<size_t>(std::max(N, 1)));
-
-  for (int k = 1; k <= NS; ++k) {
-    const int c0 = (k - 1) * NCELL;  // cells of matrix k follow c0
-
-    // Reading.
-    if (debug) WRITE(REPORT, "(/' RAW DATA AS READ FROM DATA SET')");
-    X(1, 1) = 0.0f;
-    for (int i = i0; i <= N; ++i) {
-      const int n = lastCol(i);
-      if (rectangular && i <= NCOL) {
-        for (int j = 1; j <= N; ++j) X(i, j) = FILL;
-      } else {
-        const int m = rectangular ? NCOL : n;
-        const std::string what = rowName(k, rectangular ? i - NCOL : i);
-        const IoResult r = READ(INDATA, format, row(X, i, m));
-        if (!r.ok()) INPUTERR(r, what);
-        for (int j = 1; j <= m; ++j)
-          if (unusableValue(X(i, j))) refuseValue(r, what, j, X(i, j));
-        if (debug) WRITE(REPORT, "(6X,10G12.4)", row(X, i, m));
-        if (rectangular)
-          for (int j = NCOL + 1; j <= N; ++j) X(i, j) = FILL;
-      }
-      for (int j = 1; j <= n; ++j) record[static_cast<size_t>(j - 1)] = X(i, j);
-      WRITEU(SCRATCH13, std::span<const float>(record.data(), static_cast<size_t>(n)));
-      if (symmetric)
-        for (int j = 1; j <= i - 1; ++j) X(j, i) = X(i, j);
-    }
-
-    // Listing of the matrix as read.
-    if (PB.NDT == 1) {
-      WRITE(REPORT, "(/' MATRIX',I4/)", k);
-      if (symmetric) {
-        // The cells of this matrix in DISP are free until the data vector is stored.
-        int p = c0;
-        for (int i = 2; i <= N; ++i)
-          for (int j = 1; j <= i - 1; ++j) disp(++p) = X(i, j);
-        OUTS(disp.at(c0 + 1), N, 1, 0, WMAT);
-      } else {
-        OUTA(WMAT, N, -1);
-      }
-    }
-
-    for (int i = 1; i <= N; ++i) X(i, i) = 0.0f;
-
-    // Missing pattern, row counts, row means of row-conditional data.
-    if (PB.IDEBUG > 0) WRITE(REPORT, "(/' MISSING DATA PATTERN')");
-    int V = 0;
-    float S = 0.0f;
-    bool emptyRow = false;  // a row without observed off-diagonal cells
-    int c = c0;
-    for (int i = i0; i <= N; ++i) {
-      const int rowStart = c;
-      int v = 0;
-      float s = 0.0f;
-      for (int j = 1; j <= lastCol(i); ++j) {
-        ++c;
-        if (isMissing(X(i, j)) && i != j) {
-          flag(c) = 1;
-        } else {
-          flag(c) = 0;
-          ++v;
-          s += X(i, j);
-        }
-      }
-      if (NWC == 2) {
-        nobsp(k, i) = v;
-        if (v == 1) {
-          emptyRow = true;
-        } else {
-          const float mean = s / static_cast<float>(v - 1);
-          for (int j = 1; j <= lastCol(i); ++j) {
-            if (flag(rowStart + j) != 1) continue;
-            X(i, j) = mean;
-            if (symmetric) X(j, i) = mean;
-          }
-        }
-      }
-      V += v;
-      S += s;
-    }
-    if (PB.IDEBUG > 0) WRITE(REPORT, "(10(1X,10I1))", std::span<const int>(ORDER, static_cast<size_t>(c)));
-
-    // Count of missing data cells.
-    const int m = rectangular ? NROW * NCOL - (V - N) : NCELL - V;
-    if (m > 0) {
-      reportAndScreen("(/' KORVEX MESSAGE:  MATRIX',I4,' HAS',I5,' MISSING OBSERVATIONS.')", k, m);
-      HITR();
-    }
-
-    // A matrix without data. Non-symmetric matrices always have their N
-    // diagonal cells; without an off-diagonal one they have no mean either.
-    const int offDiagonal = symmetric ? V : V - N;
-    if (offDiagonal <= 0) {
-      if (IERR == 0) reportAndScreen("(/' KORVEX FATAL ERROR:  COMPUTATIONS TERMINATED.')");
-      reportAndScreen("(8X,' ALL DATA MISSING FOR MATRIX',I4)", k);
+  std::vector<float> record(static_cast<size_t>(std::max(s.N, 1)));
+  for (int k = 1; k <= s.NS; ++k) {
+    readMatrix(s, a.X, format, k, fill, record);
+    if (PB.NDT == 1) listMatrixAsRead(s, a, k);
+    for (int i = 1; i <= s.N; ++i) a.X(i, i) = 0.0f;
+    const Counts n = markMissing(s, a, k, cut);
+    reportMissingCount(k, n.missing);
+    if ((s.symmetric ? n.V : n.V - s.N) <= 0) {
+      reportMatrixWithoutData(k, IERR == 0);
       IERR = 1;
-      RS.STATUS = 1;  // the run ends after a fatal error, not with success
       continue;
     }
     if (IERR == 1) continue;
-
-    PB.NOBS += V;
-    const float t = S / static_cast<float>(offDiagonal);  // the matrix mean
-
-    // Mean estimates.
-    auto fillMissingRow = [&](int i, int rowStart, float value) {
-      for (int j = 1; j <= lastCol(i); ++j) {
-        if (flag(rowStart + j) != 1) continue;
-        X(i, j) = value;
-        if (symmetric) X(j, i) = value;
-      }
-    };
-    auto rowStart = [&](int i) { return c0 + (symmetric ? (i - 1) * (i - 2) / 2 : (i - 1) * N); };
-    if (NWC == 2) {
-      if (emptyRow)
-        for (int i = i0; i <= N; ++i)
-          if (nobsp(k, i) <= 1) fillMissingRow(i, rowStart(i), t);
-    } else {
-      if (NWC == 1) nobsp(k, 1) = V;
-      if (m > 0 || rectangular)
-        for (int i = i0; i <= N; ++i) fillMissingRow(i, rowStart(i), t);
-    }
-
-    // Similarities into dissimilarities.
-    if (similarities) {
-      if (NWC != 2) {
-        double M = static_cast<double>(X(i0, 1));
-        for (int i = i0; i <= N; ++i)
-          for (int j = 1; j <= lastCol(i); ++j) M = std::max(M, static_cast<double>(X(i, j)));
-        for (int i = i0; i <= N; ++i) {
-          for (int j = 1; j <= lastCol(i); ++j) {
-            X(i, j) = static_cast<float>(M - static_cast<double>(X(i, j)));
-            if (symmetric) X(j, i) = X(i, j);
-          }
-        }
-        for (int i = 1; i <= N; ++i) X(i, i) = 0.0f;
-      } else {
-        for (int i = 1; i <= N; ++i) {
-          float Mi = X(i, 1);
-          for (int j = 2; j <= N; ++j) Mi = std::max(Mi, X(i, j));
-          for (int j = 1; j <= N; ++j) X(i, j) = Mi - X(i, j);
-          X(i, i) = 0.0f;
-        }
-      }
-    }
-    if (debug) listRows("(/' DATA WITH MISSING ESTIMATED BY ROW OR MATRIX MEAN')");
-
-    // Normalization of conditional data.
-    if (PB.ICOND == 1) {
-      double sumsq = 0.0;
-      for (int i = i0; i <= N; ++i)
-        for (int j = 1; j <= lastCol(i); ++j) sumsq += static_cast<double>(X(i, j)) * static_cast<double>(X(i, j));
-      const float q = static_cast<float>(std::sqrt(sumsq / static_cast<double>(NCELL)));
-      if (q > 0.0f) {
-        for (int i = i0; i <= N; ++i) {
-          for (int j = 1; j <= lastCol(i); ++j) {
-            X(i, j) = X(i, j) / q;
-            if (symmetric) X(j, i) = X(i, j);
-          }
-        }
-      } else {
-        reportAndScreen("(/' KORVEX WARNING:  MATRIX',I4,' HAS NO DATA VALUE OTHER THAN ZERO.'/8X,'IT IS LEFT UNNORMALIZED.')", k);
-        HITR();
-      }
-    }
-
-    for (int i = i0; i <= N; ++i)
-      for (int j = 1; j <= lastCol(i); ++j) D(i, j) += X(i, j);
-    if (debug) listRows("(/' NORMALIZED DATA AND MEANS')");
-
-    // The data vector.
-    c = c0;
-    for (int i = i0; i <= N; ++i) {
-      for (int j = 1; j <= lastCol(i); ++j) {
-        ++c;
-        disp(c) = flag(c) == 1 ? MISSING : X(i, j);
-      }
-    }
-
-    // Symmetric completion for the initial configuration.
-    if (!rectangular && m <= 0) {
-      if (!symmetric) {
-        for (int i = 2; i <= N; ++i) {
-          for (int j = 1; j <= i - 1; ++j) {
-            const float mean = (X(i, j) + X(j, i)) / 2.0f;
-            X(i, j) = mean;
-            X(j, i) = mean;
-          }
-        }
-      }
-    } else {
-      // Flag every missing stored cell with CUT - estimate.
-      c = c0;
-      for (int i = i0; i <= N; ++i) {
-        for (int j = 1; j <= lastCol(i); ++j) {
-          ++c;
-          if (flag(c) != 1) continue;
-          X(i, j) = static_cast<float>(CUT - static_cast<double>(X(i, j)));
-          if (symmetric) X(j, i) = X(i, j);
-        }
-      }
-      if (rectangular)
-        for (int i = NCOL + 1; i <= N; ++i)
-          for (int j = 1; j <= NCOL; ++j) X(j, i) = X(i, j);
-      if (debug) listRows("(/' DATA AFTER MISSING FLAGGED')");
-
-      if (!symmetric) {
-        const int j0 = rectangular ? NCOL + 1 : 1;
-        for (int i = j0 + 1; i <= N; ++i) {
-          for (int j = j0; j <= i - 1; ++j) {
-            const bool lower = isValid(X(i, j));
-            const bool upper = isValid(X(j, i));
-            if (lower == upper) {
-              const float mean = (X(i, j) + X(j, i)) * 0.5f;
-              X(i, j) = mean;
-              X(j, i) = mean;
-            } else if (lower) {
-              X(j, i) = X(i, j);
-            } else {
-              X(i, j) = X(j, i);
-            }
-          }
-        }
-        if (debug) listRows("(/' SYMMETRIC NORMALIZED DATA')");
-      }
-
-      // Midpoints of the triangle-inequality bounds; only the upper triangle
-      // changes, so an estimate never feeds a later bound.
-      if (PB.NOULB == 0) {
-        for (int i = 2; i <= N; ++i) {
-          for (int j = 1; j <= i - 1; ++j) {
-            if (!(static_cast<double>(X(j, i)) <= CUT)) continue;
-            float U = kUpperStart;
-            float L = 0.0f;
-            bool bounded = false;
-            for (int p = 1; p <= N; ++p) {
-              if (p == i || p == j) continue;
-              const float a = X(std::max(i, p), std::min(i, p));
-              const float b = X(std::max(j, p), std::min(j, p));
-              if (static_cast<double>(a) > CUT && static_cast<double>(b) > CUT) {
-                U = std::min(U, a + b);
-                L = std::max(L, std::fabs(a - b));
-                bounded = true;
-              }
-            }
-            if (bounded) X(j, i) = (U + L) * 0.5f;
-          }
-        }
-      }
-
-      for (int i = 2; i <= N; ++i) {
-        for (int j = 1; j <= i - 1; ++j) {
-          if (isMissing(X(j, i))) X(j, i) = static_cast<float>(CUT - static_cast<double>(X(j, i)));
-          X(i, j) = X(j, i);
-        }
-      }
-      if (debug) listRows("(/' MISSING DATA NOW ESTIMATED BY MEAN U/L BOUNDS')");
-    }
-
-    // Additive constant and the initial-configuration data.
-    float a = 0.0f;
-    if (PB.NDTYP != 1) {
-      a = X(2, 1);
-      for (int i = 2; i <= N; ++i)
-        for (int j = 1; j <= i - 1; ++j) a = std::min(a, X(i, j));
-      for (int i = 1; i <= N; ++i) {
-        for (int j = 2; j <= N; ++j) {
-          if (j == i) continue;
-          for (int p = 1; p <= j - 1; ++p) {
-            if (p == i) continue;
-            a = std::min(a, X(i, j) + X(i, p) - X(j, p));
-          }
-        }
-      }
-    }
-    for (int i = 1; i <= N; ++i) B(i, i, k) = 0.0f;
-    for (int i = 2; i <= N; ++i) {
-      for (int j = 1; j <= i - 1; ++j) {
-        const float d = X(i, j) - a;
-        B(i, j, k) = d * d;
-        B(j, i, k) = d * d;
-      }
-    }
-    if (debug) {
-      WRITE(REPORT, "(/' DATA SQUARED WITH ADDITIVE CONSTANT ESTIMATED',' (INICON DATA)')");
-      for (int i = 1; i <= N; ++i) WRITE(REPORT, "(1X,15F8.2)", Strided<float>{&B(i, 1, k), N, N});
-    }
+    prepareMatrix(s, a, k, n, cut);
   }
-
   if (IERR == 1) return;
+  RESULTS.missingCells(std::span<const float>(DISP, static_cast<size_t>(PB.NTOT)), PB.MISSING);
   REWIND(SCRATCH11);
   WRITEU(SCRATCH11, std::span<const float>(DISP, static_cast<size_t>(PB.NTOT)));
   WRITEU(SCRATCH11, std::span<const float>(DIST, static_cast<size_t>(PB.NSQS)));

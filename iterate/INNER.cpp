@@ -1,159 +1,150 @@
 #include "iterate/INNER.h"
 
-#include "iterate/COEF.h"
 #include "core/parameters.h"
-#include "core/view.h"
+#include "iterate/COEF.h"
 
 namespace korvex {
 
 namespace {
 
 // The point's coordinates were read from the deck and are to stay fixed.
-bool pointFixed(int i) {
-  return (PB.INITX == 3 && i > PB.NCOL) || (PB.INITXC == 3 && i <= PB.NCOL);
+bool pointFixed(int i) { return (PB.INITX == 3 && i > PB.NCOL) || (PB.INITXC == 3 && i <= PB.NCOL); }
+
+// The row role takes the cells (i, j) of the point, the column role the
+// cells (j, i); the numbers are the third subscript of the residual targets.
+enum Role { kRow = 1, kColumn = 2 };
+
+// The model of one update, every single-precision value entering the double
+// sums through these readers.
+struct Model {
+  Mat<const float> X, W, S, T;
+  Arr3<float> b;  // beta(j, m, role), N x NS x 2
+  int N, NS, NDIM;
+  double x(int l, int a) const { return static_cast<double>(X(l, a)); }
+  double w(int m, int a) const { return static_cast<double>(W(m, a)); }
+  double s(int l, int a) const { return static_cast<double>(S(l, a)); }
+  double t(int k, int m) const { return static_cast<double>(T(k, m)); }
+  double beta(int j, int m, int role) const { return static_cast<double>(b(j, m, role)); }
+};
+
+// A role's sum into a work cell: the row role stores it, the column role
+// averages it with the row role's value.
+float combined(Role role, float row, double sum) {
+  return role == kRow ? static_cast<float>(sum) : static_cast<float>((static_cast<double>(row) + sum) * 0.5);
+}
+
+// P(a,c), R(a,c) and T(a,c): the sums over the other points l of
+// g(a,c) s(q,a) s(q,c) (times x(l,a) x(l,c), times x(l,a)), with q the point
+// itself in the row role and the other point l in the column role.
+void crossSums(const Model& M, int i, Role role, const PointUpdateWork& k) {
+  for (int a = 1; a <= M.NDIM; ++a) {
+    for (int c = 1; c <= M.NDIM; ++c) {
+      double g = 0.0;
+      for (int m = 1; m <= M.NS; ++m) g += M.w(m, a) * M.w(m, c);
+      const double hi = g * M.s(i, a) * M.s(i, c);
+      double sumP = 0.0, sumR = 0.0, sumT = 0.0;
+      for (int l = 1; l <= M.N; ++l) {
+        if (l == i) continue;
+        const double h = role == kRow ? hi : g * M.s(l, a) * M.s(l, c);
+        sumP += h;
+        sumR += h * M.x(l, a) * M.x(l, c);
+        sumT += h * M.x(l, a);
+      }
+      if (c <= a) {
+        k.P(a, c) = combined(role, k.P(a, c), sumP);
+        k.R4(a, c) = combined(role, k.R4(a, c), sumR);
+      }
+      k.T2(a, c) = combined(role, k.T2(a, c), sumT);
+    }
+  }
+}
+
+// beta(j, m): the role's target less the other point's own terms, 0 for j = i.
+void residualTargets(const Model& M, int i, Role role) {
+  for (int m = 1; m <= M.NS; ++m) {
+    for (int j = 1; j <= M.N; ++j) {
+      double beta = 0.0;
+      if (j != i) {
+        const int stimulus = role == kRow ? i : j;
+        beta = M.t(role == kRow ? pairRow(i, j, M.N) : pairRow(j, i, M.N), m);
+        for (int a = 1; a <= M.NDIM; ++a) beta -= M.x(j, a) * M.x(j, a) * M.w(m, a) * M.s(stimulus, a);
+      }
+      M.b(j, m, role) = static_cast<float>(beta);
+    }
+  }
+}
+
+// U(a) and V(a): the weighted sums of the residual targets (times x(j,a));
+// the row role weights them by the point's own s(i,a) once, the column role
+// by each other point's s(j,a).
+void linearSums(const Model& M, int i, Role role, const PointUpdateWork& k) {
+  for (int a = 1; a <= M.NDIM; ++a) {
+    double sumU = 0.0, sumV = 0.0;
+    for (int m = 1; m <= M.NS; ++m) {
+      double xb = 0.0, bb = 0.0;
+      for (int j = 1; j <= M.N; ++j) {
+        const double sb = role == kRow ? M.beta(j, m, role) : M.s(j, a) * M.beta(j, m, role);
+        xb += sb * M.x(j, a);
+        bb += sb;
+      }
+      sumU += M.w(m, a) * xb;
+      sumV += M.w(m, a) * bb;
+    }
+    if (role == kRow) {
+      k.U(a) = static_cast<float>(M.s(i, a) * sumU);
+      k.V(a) = static_cast<float>(M.s(i, a) * sumV);
+    } else {
+      k.U(a) = combined(role, k.U(a), sumU);
+      k.V(a) = combined(role, k.V(a), sumV);
+    }
+  }
+}
+
+// The scaling that COEF's cubic expects: R4 = 4 R, T2 = -2 T, U = -2 U, and
+// the symmetric halves of R4 and P.
+void scaleForCoef(int NDIM, const PointUpdateWork& k) {
+  for (int a = 1; a <= NDIM; ++a) {
+    for (int c = 1; c <= a; ++c) {
+      k.R4(a, c) = 4.0f * k.R4(a, c);
+      k.R4(c, a) = k.R4(a, c);
+      k.P(c, a) = k.P(a, c);
+    }
+  }
+  for (int a = 1; a <= NDIM; ++a) {
+    for (int c = 1; c <= NDIM; ++c) k.T2(a, c) = -2.0f * k.T2(a, c);
+    k.U(a) = -2.0f * k.U(a);
+  }
+}
+
+// One role's share of the point's loss.
+void roleSums(const Model& M, int i, Role role, const PointUpdateWork& k) {
+  crossSums(M, i, role, k);
+  residualTargets(M, i, role);
+  linearSums(M, i, role, k);
 }
 
 }  // namespace
 
-void INNER(float* CONFIG, const float* WSUBJ, float* B, const float* TARGET, float* R4, float* T2, float* P,
-           float* U, float* V, float* OLD, int N, int NDIM, int NS, int MDIM, int NSQ, const float* WSTIM) {
+void INNER(const Mat<float>& CONFIG, const Mat<const float>& WSUBJ, const Mat<const float>& WSTIM,
+           const Mat<const float>& TARGET, const Vec<float>& B, const PointUpdateWork& work, int NDIM) {
+  const int N = CONFIG.ld, NS = WSUBJ.ld;
   if (N < 2 || NDIM < 1 || NS < 1) return;
-
+  const Model M{CONFIG, WSUBJ, WSTIM, TARGET, B.arr3(N, NS, 2), N, NS, NDIM};
   const bool fullMatrix = PB.NSIM >= 2;
   const bool stimulusWeights = PB.NWE >= 2;
-  Mat<const float> X(CONFIG, N);
-  Mat<const float> W(WSUBJ, NS);
-  Mat<const float> S(WSTIM, N);
-  Mat<const float> T(TARGET, NSQ);
-  // The targets less the point's own terms, beta(j, m, 1) for the point's row
-  // and beta(j, m, 2) for its column (N x NS each).
-  const Arr3<float> b(B, N, NS);
-  Mat<float> r4(R4, MDIM), t2(T2, MDIM), p(P, MDIM);
-  Vec<float> u(U), v(V);
-  // The sums are double precision: every single-precision value enters them
-  // through these readers.
-  auto x = [&](int l, int a) { return static_cast<double>(X(l, a)); };
-  auto w = [&](int m, int a) { return static_cast<double>(W(m, a)); };
-  auto s = [&](int l, int a) { return static_cast<double>(S(l, a)); };
-  auto t = [&](int k, int m) { return static_cast<double>(T(k, m)); };
-  auto bv = [&](int j, int m, int role) { return static_cast<double>(b(j, m, role)); };
 
   for (int i = 1; i <= N; ++i) {
     if (pointFixed(i)) continue;
-
-    // Row role: the sums over the other points, with the point's own
-    // stimulus weights.
-    for (int a = 1; a <= NDIM; ++a) {
-      for (int c = 1; c <= NDIM; ++c) {
-        double g = 0.0;
-        for (int m = 1; m <= NS; ++m) g += w(m, a) * w(m, c);
-        const double h = g * s(i, a) * s(i, c);
-        double sumP = 0.0, sumR = 0.0, sumT = 0.0;
-        for (int l = 1; l <= N; ++l) {
-          if (l == i) continue;
-          sumP += h;
-          sumR += h * x(l, a) * x(l, c);
-          sumT += h * x(l, a);
-        }
-        if (c <= a) {
-          p(a, c) = static_cast<float>(sumP);
-          r4(a, c) = static_cast<float>(sumR);
-        }
-        t2(a, c) = static_cast<float>(sumT);
-      }
-    }
-    for (int m = 1; m <= NS; ++m) {
-      for (int j = 1; j <= N; ++j) {
-        double beta = 0.0;
-        if (j != i) {
-          beta = t(pairRow(i, j, N), m);
-          for (int a = 1; a <= NDIM; ++a) {
-            beta -= x(j, a) * x(j, a) * w(m, a) * s(i, a);
-          }
-        }
-        b(j, m, 1) = static_cast<float>(beta);
-      }
-    }
-    for (int a = 1; a <= NDIM; ++a) {
-      double sumU = 0.0, sumV = 0.0;
-      for (int m = 1; m <= NS; ++m) {
-        double xb = 0.0, bb = 0.0;
-        for (int j = 1; j <= N; ++j) {
-          xb += x(j, a) * bv(j, m, 1);
-          bb += bv(j, m, 1);
-        }
-        sumU += w(m, a) * xb;
-        sumV += w(m, a) * bb;
-      }
-      u(a) = static_cast<float>(s(i, a) * sumU);
-      v(a) = static_cast<float>(s(i, a) * sumV);
-    }
-
-    // Column role: the point as the column of the other points' rows.
+    roleSums(M, i, kRow, work);
     if (fullMatrix) {
-      if (stimulusWeights) {
-        for (int a = 1; a <= NDIM; ++a) {
-          for (int c = 1; c <= NDIM; ++c) {
-            double g = 0.0;
-            for (int m = 1; m <= NS; ++m) g += w(m, a) * w(m, c);
-            double sumP = 0.0, sumR = 0.0, sumT = 0.0;
-            for (int l = 1; l <= N; ++l) {
-              if (l == i) continue;
-              const double h = g * s(l, a) * s(l, c);
-              sumP += h;
-              sumR += h * x(l, a) * x(l, c);
-              sumT += h * x(l, a);
-            }
-            if (c <= a) {
-              p(a, c) = static_cast<float>((static_cast<double>(p(a, c)) + sumP) * 0.5);
-              r4(a, c) = static_cast<float>((static_cast<double>(r4(a, c)) + sumR) * 0.5);
-            }
-            t2(a, c) = static_cast<float>((static_cast<double>(t2(a, c)) + sumT) * 0.5);
-          }
-        }
-      }
-      for (int m = 1; m <= NS; ++m) {
-        for (int j = 1; j <= N; ++j) {
-          double beta = 0.0;
-          if (j != i) {
-            beta = t(pairRow(j, i, N), m);
-            for (int a = 1; a <= NDIM; ++a) {
-              beta -= x(j, a) * x(j, a) * w(m, a) * s(j, a);
-            }
-          }
-          b(j, m, 2) = static_cast<float>(beta);
-        }
-      }
-      for (int a = 1; a <= NDIM; ++a) {
-        double sumU = 0.0, sumV = 0.0;
-        for (int m = 1; m <= NS; ++m) {
-          double xb = 0.0, bb = 0.0;
-          for (int j = 1; j <= N; ++j) {
-            const double sb = s(j, a) * bv(j, m, 2);
-            xb += sb * x(j, a);
-            bb += sb;
-          }
-          sumU += w(m, a) * xb;
-          sumV += w(m, a) * bb;
-        }
-        u(a) = static_cast<float>((static_cast<double>(u(a)) + sumU) * 0.5);
-        v(a) = static_cast<float>((static_cast<double>(v(a)) + sumV) * 0.5);
-      }
+      // Without stimulus weights the column role's cross sums equal the row
+      // role's, which are kept as they are.
+      if (stimulusWeights) crossSums(M, i, kColumn, work);
+      residualTargets(M, i, kColumn);
+      linearSums(M, i, kColumn, work);
     }
-
-    // The scaling that COEF's cubic expects.
-    for (int a = 1; a <= NDIM; ++a) {
-      for (int c = 1; c <= a; ++c) {
-        r4(a, c) = 4.0f * r4(a, c);
-        r4(c, a) = r4(a, c);
-        p(c, a) = p(a, c);
-      }
-    }
-    for (int a = 1; a <= NDIM; ++a) {
-      for (int c = 1; c <= NDIM; ++c) t2(a, c) = -2.0f * t2(a, c);
-      u(a) = -2.0f * u(a);
-    }
-    COEF(R4, T2, P, U, V, NDIM, CONFIG, i, OLD, N, MDIM);
+    scaleForCoef(NDIM, work);
+    COEF(work.R4.p, work.T2.p, work.P.p, work.U.p, work.V.p, NDIM, CONFIG.p, i, work.OLD.p, N, work.R4.ld);
   }
 }
 

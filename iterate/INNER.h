@@ -6,11 +6,12 @@
 // asymmetric and rectangular data (NSIM >= 2). Each point uses the already
 // updated coordinates of the points before it.
 //
-// Arguments: CONFIG (N x NDIM, ld N, in/out), WSUBJ (NS x NDIM, ld NS), B
-// (2*N*NS work values: the residual targets of the two roles), TARGET
-// (N^2 x NS, ld NSQ = N^2, from TARGT), R4, T2, P (NDIM x NDIM work
-// matrices, ld MDIM), U, V, OLD (NDIM work values each), the counts, and
-// WSTIM (N x NDIM, ld N). Weights a model does not estimate hold 1.
+// Arguments: CONFIG (N x NDIM, ld N, in/out), WSUBJ (NS x NDIM, ld NS),
+// WSTIM (N x NDIM, ld N), TARGET (N^2 x NS, ld N^2, from the targets), B
+// (2*N*NS work values: the residual targets of the two roles), the work
+// regions of the point update (R4, T2, P: NDIM x NDIM at ld MDIM; U, V, OLD:
+// NDIM values each) and NDIM. N, NS and MDIM are the extents of the views.
+// Weights a model does not estimate hold 1.
 // Reads NSIM, NWE, NCOL, INITX and INITXC from the parameter block.
 //
 // For point i, with g(a,b) = sum_m w(m,a) w(m,b) and sums over l != i:
@@ -33,8 +34,17 @@
 // iteration does not call INNER at all when INITX = 3 holds every point.
 #pragma once
 
+#include "core/view.h"
+
 namespace korvex {
 
-void INNER(float* CONFIG, const float* WSUBJ, float* B, const float* TARGET, float* R4, float* T2, float* P, float* U, float* V, float* OLD, int N, int NDIM, int NS, int MDIM, int NSQ, const float* WSTIM);
+// The work regions of one point's update.
+struct PointUpdateWork {
+  Mat<float> R4, T2, P;  // NDIM x NDIM, ld MDIM
+  Vec<float> U, V, OLD;  // NDIM values each
+};
+
+void INNER(const Mat<float>& CONFIG, const Mat<const float>& WSUBJ, const Mat<const float>& WSTIM,
+           const Mat<const float>& TARGET, const Vec<float>& B, const PointUpdateWork& work, int NDIM);
 
 }  // namespace korvex

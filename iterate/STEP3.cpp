@@ -3,9 +3,10 @@
 #include <span>
 
 #include "iterate/DISTP.h"
-#include "iterate/ESTIM.h"
+#include "iterate/model_step.h"
 #include "iterate/TARGT.h"
 #include "core/parameters.h"
+#include "core/results.h"
 #include "core/units.h"
 
 namespace korvex {
@@ -22,10 +23,14 @@ constexpr std::string_view kStopped = "(/' KORVEX MESSAGE:  ITERATIONS STOPPED B
 
 // Why the iterations stop, in the order the rules are tested.
 enum class StopRule { None, NegativeImprovement, MinimumStress, SmallImprovement, LastIteration };
+// The stable codes of the rules in the results file, in the order above.
+constexpr const char* kStopCodes[] = {"maximum_iterations", "negative_improvement", "minimum_sstress",
+                                      "small_improvement", "maximum_iterations"};
 
 // The stopping message of a rule, to the report and the screen, then the
 // pause for the reader.
 void stopMessage(StopRule rule) {
+  const Capture stopped = RESULTS.stop(kStopCodes[static_cast<int>(rule)]);
   switch (rule) {
     case StopRule::NegativeImprovement:
       reportAndScreen("(/' KORVEX WARNING:  ITERATIONS TERMINATED BECAUSE OF NEGATIVE SSTRESS IMPROVEMENT.'/18X,"
@@ -79,6 +84,7 @@ void STEP3(const Regions& R, int K, int& ISKIP) {
       WRITE(REPORT, kHistory, it, PB.SSTRESS, delta);
       WRITE(CONSOLE, kHistory, it, PB.SSTRESS, delta);
     }
+    RESULTS.iteration(it, PB.SSTRESS, it == 1 ? std::nullopt : std::optional<float>(delta));
     StopRule rule = StopRule::None;
     if (negativeImprovement(delta)) {
       rule = StopRule::NegativeImprovement;
@@ -98,10 +104,9 @@ void STEP3(const Regions& R, int K, int& ISKIP) {
     float* target = R.DIST.storage().sub(1, PB.NSQS).at(1);
     TARGT(R.DISP.sub(1, PB.NTOT).at(1), target, PB.N, PB.NS, PB.NSIM, PB.SSTRESS);
     int izero = 0;
-    ESTIM(R.DISP.at(1), R.WORK.at(1), target, R.pointQuartic.p, R.pointCubic.p, R.pointQuadratic.p,
-          R.pointLinearU.at(1), R.pointLinearV.at(1), R.previousPoint.at(1), R.CONFIG.p, R.WSUBJ.p, R.itemWork.at(1),
-          R.normalMatrix.p, R.WSTIM.p, izero);
+    modelStep(R, izero);
     if (izero == 1) {
+      const Capture skipped = RESULTS.stop("abandoned");
       reportAndScreen("(/' KORVEX WARNING:    COMPUTATIONS INTERRUPTED.')");
       reportAndScreen("(8X,'A DIMENSION HAS ONLY ZERO WEIGHTS. SOLUTION SKIPPED')");
       if (K != PB.NSOL) restoreData(R);

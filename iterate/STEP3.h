@@ -10,8 +10,8 @@
 //   2. SSTRESS < STMIN, compared in double precision;
 //   3. D < EPSI;
 //   4. it >= MAXIT (MAXIT < 1 runs no iteration and stops here at once).
-// Otherwise SSTOLD = SSTRESS, the target is built (TARGT) and the model is
-// refitted (ESTIM). So MAXIT iterations make MAXIT - 1 model updates and
+// Otherwise SSTOLD = SSTRESS, the targets are built and the model is
+// refitted (the model step). So MAXIT iterations make MAXIT - 1 model updates and
 // the parameters on return are those that produced the last SSTRESS. The
 // stop message goes to the report and then to the screen, statement by
 // statement; then the run pauses (HITR) and ISKIP = 0.

@@ -7,9 +7,17 @@
 // Pooling: a value below its predecessor absorbs its predecessors one at a
 // time into a running mean and stops at the first predecessor not above that
 // mean; equal neighbours are no violation. The result is the least-squares
-// non-decreasing fit. The entries of H that belong to missing cells are not
-// set (they may hold sorted-order values); the caller fills them. nobs = 1
-// leaves the one cell its own value; nobs <= 0 writes nothing.
+// non-decreasing fit. The pooled blocks are kept as (value, length) pairs
+// and a run of additions of one block's value is taken in closed form
+// within each binade of the running sum, so the cost is about linear in
+// nobs while every sum, count and mean is bit for bit the one of the walk
+// element by element (the order of the single-precision additions decides
+// the result of long blocks; a blockwise sum, even in double, differs). V
+// serves as the block stack's scratch after it is read.
+//
+// The entries of H that belong to missing cells are not set (they may hold
+// sorted-order values); the caller fills them. nobs = 1 leaves the one cell
+// its own value; nobs <= 0 writes nothing.
 #pragma once
 
 namespace korvex {

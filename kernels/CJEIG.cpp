@@ -34,7 +34,9 @@
 // Preconditions: 1 <= K <= N, ND >= K. Nothing is done when K < 1 or N < 1.
 #include "kernels/CJEIG.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "kernels/EIGK.h"
 #include "core/view.h"
@@ -125,6 +127,14 @@ float rangeScale(Mat<const float> x, int N, int K) {
   return std::ldexp(1.0f, -ex);
 }
 
+// Every a(i, j) the same bits as a(j, i).
+bool exactlySymmetric(Mat<const float> a, int N) {
+  for (int j = 1; j <= N; ++j)
+    for (int i = j + 1; i <= N; ++i)
+      if (std::bit_cast<std::uint32_t>(a(i, j)) != std::bit_cast<std::uint32_t>(a(j, i))) return false;
+  return true;
+}
+
 void copy(Mat<float> to, Mat<const float> from, int N, int K) {
   for (int j = 1; j <= K; ++j)
     for (int i = 1; i <= N; ++i) to(i, j) = from(i, j);
@@ -137,6 +147,10 @@ void CJEIG(const float* A, float* V, float* W, int N, int K, float* H, float* X,
   Mat<const float> a(A, N);
   Mat<float> v(V, N), w(W, N), h(H, ND), x(X, N);
 
+  // Row i of an exactly symmetric A is its column i: the products then
+  // read down columns, the same numbers in the same order.
+  const bool symmetric = exactlySymmetric(a, N);
+
   if (ISTART == 1) {
     for (int j = 1; j <= K; ++j)
       for (int i = 1; i <= N; ++i) v(i, j) = (i == j) ? 1.0f : 0.0f;
@@ -147,7 +161,11 @@ void CJEIG(const float* A, float* V, float* W, int N, int K, float* H, float* X,
     for (int j = 1; j <= K; ++j)
       for (int i = 1; i <= N; ++i) {
         double s = 0.0;
-        for (int l = 1; l <= N; ++l) s += prod(a(i, l), v(l, j));
+        if (symmetric) {
+          for (int l = 1; l <= N; ++l) s += prod(a(l, i), v(l, j));
+        } else {
+          for (int l = 1; l <= N; ++l) s += prod(a(i, l), v(l, j));
+        }
         w(i, j) = static_cast<float>(s);
       }
     for (int j = 1; j <= K; ++j)

@@ -46,6 +46,7 @@
 #include "input/STEP0.h"
 #include "core/work_area.h"
 #include "run/DRIVER.h"
+#include "run/results_run.h"
 #include "run/run_console.h"
 #include "core/parameters.h"
 #include "core/run_state.h"
@@ -200,10 +201,11 @@ bool openNamedFiles(const RunRequest& request, std::istream& in) {
 
 bool tooLarge(const WorkArea& AREA, int NREQ) { return AREA.capacity - NREQ < 0; }
 
-// The capacity and the required size; I8 holds every size of the default
-// capacity, a larger capacity widens both fields alike.
+// The capacity and the required size in I8; a capacity of more than eight
+// digits widens both fields alike, keeping a blank before the number.
 void writeSizes(int capacity, int NREQ) {
-  const int width = std::max<int>(8, static_cast<int>(numberText(std::max(capacity, NREQ)).size()));
+  const int digits = static_cast<int>(numberText(std::max(capacity, NREQ)).size());
+  const int width = digits > 8 ? digits + 1 : 8;
   const std::string w = std::to_string(width);
   WRITE(REPORT, "(/' MAXIMUM PROBLEM SIZE :',I" + w + ",' WORDS'/' REQUIRED PROBLEM SIZE:',I" + w + ")", capacity,
         NREQ);
@@ -258,7 +260,8 @@ void runDialogue() {
 
 void runNamed(const RunRequest& request, std::istream& in) {
   writeBanner();
-  if (openNamedFiles(request, in)) jobLoop(request.workArea);
+  if (openNamedFiles(request, in) && startResults({request.json, request.labels, request.deck, request.report}))
+    jobLoop(request.workArea);
   endOfRun();
 }
 
@@ -283,6 +286,7 @@ int runOn(Console& console, std::ostream& out, Body body) {
   } catch (const RunEnded& e) {
     status = e.status;
   }
+  if (!finishResults(status) && status == 0) status = 1;
   if (!closeUnits() && status == 0) status = 1;
   out.flush();
   return status;

@@ -8,6 +8,7 @@
 // their bits (the reference prints no decimal form) and a STATUS ERR line
 // compares by its status alone (the messages are each processor's own).
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -180,6 +181,40 @@ TEST(FormatAgainstGfortran, EveryCaseGivesTheSameResult) {
   }
   EXPECT_EQ(mismatches, 0);
   if (mismatches == 0) fs::remove_all(dir);
+}
+
+// The case runner refuses a character length it cannot hold (negative,
+// huge, not a number) with a message and exit status 1 instead of aborting
+// or allocating gigabytes, and still runs the other cases.
+TEST(KorvexFmt, RefusesCharacterLengthsItCannotHold) {
+  std::string tmpl = (fs::temp_directory_path() / "korvex-fmt-XXXXXX").string();
+  ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+  const fs::path dir(tmpl);
+  {
+    std::ofstream out(dir / "cases.txt", std::ios::binary);
+    out << "IN|(A3)|a-1|xyz\nIN|(A3)|a99999999999999999999|xyz\nIN|(A3)|a4000000000|xyz\n"
+           "IN|(A3)|a3x|xyz\nIN|(A3)|a3|xyz\n";
+  }
+  const char* env = std::getenv("KORVEX_FMT_EXE");
+  const fs::path exe = env != nullptr ? fs::path(env) : fs::path(KORVEX_BINARY_DIR) / "korvex-fmt";
+  ASSERT_TRUE(fs::exists(exe)) << exe;
+  const int status = std::system((quoted(exe) + " < " + quoted(dir / "cases.txt") + " > " +
+                                  quoted(dir / "out.txt") + " 2> " + quoted(dir / "err.txt"))
+                                     .c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  const std::vector<Block> bs = blocks(readFile(dir / "out.txt"));
+  ASSERT_EQ(bs.size(), 5u);
+  for (std::size_t j = 0; j < 4; ++j) {
+    EXPECT_EQ(bs[j].lines.back(), "STATUS ERR") << bs[j].text;
+    EXPECT_NE(bs[j].text.find("THE CHARACTER LENGTH MUST BE A NUMBER FROM 0 TO"), std::string::npos)
+        << bs[j].text;
+  }
+  EXPECT_EQ(bs[4].lines, (std::vector<std::string>{"CASE 5", "IN|(A3)|a3|xyz", "VAL a3 |xyz|", "STATUS OK"}));
+  const std::string err = readFile(dir / "err.txt");
+  EXPECT_NE(err.find("line 1 (case 1): KIND a-1"), std::string::npos) << err;
+  EXPECT_NE(err.find("line 4 (case 4): KIND a3x"), std::string::npos) << err;
+  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -218,19 +218,42 @@ TEST(FormatRead, Reals) {
   EXPECT_EQ(x, 16777216.0f);
 }
 
-// A record shorter than the format is padded with blanks, so under BZ the
-// columns past its end read as zeros, as on a card (gfortran reads a short
-// field instead and would give 1 and "hijkl"'s last three characters).
-TEST(FormatRead, ShortRecordsArePaddedWithBlanks) {
-  int i = 0;
-  R("(BZ,I3)", {"1"}, i);
-  EXPECT_EQ(i, 100);
+// A record shorter than the format is padded with blanks for A fields, as
+// on a card (gfortran reads a short field instead and would give "hijkl"'s
+// last three characters). The padding is never read as digits: under BZ
+// only the blanks that stand in the record are zeros.
+TEST(FormatRead, ShortRecordsPadCharactersButNeverDigits) {
+  struct Case {
+    const char* format;
+    const char* record;
+    int value;
+  } const ints[] = {
+      {"(BZ,I4)", "5", 5},      {"(BZ,I3)", "1", 1},       {"(BZ,I4)", "1 2", 102},
+      {"(BZ,I4)", "5   ", 5000}, {"(BZ,I4)", "", 0},         {"(BZ,2X,I4)", "7 5", 5},
+      {"(BZ,T3,I4)", "xx -1", -1}, {"(BN,I4)", "1 2", 12},
+  };
+  for (const Case& c : ints) {
+    int i = -1;
+    EXPECT_EQ(R(c.format, {c.record}, i).status, ReadResult::Ok) << c.format << " on '" << c.record << "'";
+    EXPECT_EQ(i, c.value) << c.format << " on '" << c.record << "'";
+  }
+  float x = 1;
+  R("(BZ,F6.2)", {"1 5"}, x);
+  EXPECT_EQ(x, 1.05f);
+  R("(BZ,F4.1)", {"1"}, x);
+  EXPECT_EQ(x, 0.1f);
+  R("(BZ,E8.1)", {"1.5E1"}, x);
+  EXPECT_EQ(x, 15.0f);
   std::string a(3, '?');
   R("(A10)", {"abcdefghijkl"}, a);
   EXPECT_EQ(a, "hij");
   R("(A7,A10)", {"abcdefghijkl"}, a, a);
   EXPECT_EQ(a, "   ");
-  float x = 1;
+  R("(A5)", {"ab"}, a);
+  EXPECT_EQ(a, "   ");
+  std::string b(6, '?');
+  R("(A4)", {"ab"}, b);
+  EXPECT_EQ(b, "ab    ");
   R("(F5.0)", {"E5"}, x);
   EXPECT_EQ(x, 0.0f);
 }

@@ -15,10 +15,16 @@ namespace {
 
 using testing::ModelProblem;
 
+// INNER on the fixture's arrays, at the leading dimensions of the iteration.
+void innerOf(ModelProblem& p) {
+  INNER(Mat<float>(p.X.data(), p.N, p.NDIM), Mat<const float>(p.W.data(), p.NS, p.NDIM),
+        Mat<const float>(p.S.data(), p.N, p.NDIM), Mat<const float>(p.T.data(), p.N * p.N, p.NS),
+        Vec<float>(p.B.data(), static_cast<int>(p.B.size())), p.pointWork(), p.NDIM);
+}
+
 void inner(ModelProblem& p) {
   p.publish();
-  INNER(p.X.data(), p.W.data(), p.B.data(), p.T.data(), p.R4.data(), p.T2.data(), p.P.data(), p.U.data(),
-        p.V.data(), p.OLD.data(), p.N, p.NDIM, p.NS, p.NDIM, p.N * p.N, p.S.data());
+  innerOf(p);
 }
 
 struct Shape {
@@ -137,8 +143,7 @@ TEST(INNER, FixedRowOrColumnStimuliStayWhereTheyAre) {
     p.publish();
     PB.INITX = fixRows ? 3 : 0;
     PB.INITXC = fixRows ? 0 : 3;
-    INNER(p.X.data(), p.W.data(), p.B.data(), p.T.data(), p.R4.data(), p.T2.data(), p.P.data(), p.U.data(),
-          p.V.data(), p.OLD.data(), p.N, p.NDIM, p.NS, p.NDIM, p.N * p.N, p.S.data());
+    innerOf(p);
     for (int i = 1; i <= p.N; ++i) {
       const bool fixed = fixRows ? i > p.NCOL : i <= p.NCOL;
       for (int a = 1; a <= 2; ++a) {

@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <utility>
 #include <random>
 #include <vector>
 
@@ -17,6 +22,47 @@ struct Sorted {
 Sorted sort(std::vector<float> x, std::vector<int> y) {
   SHEL9(x.data(), y.data(), static_cast<int>(x.size()));
   return {x, y};
+}
+
+// The Shell walk of halving increments written out: the reference for the
+// order that ties leave in.
+Sorted shellReference(std::vector<float> x, std::vector<int> y) {
+  const int n = static_cast<int>(x.size());
+  for (int m = n / 2; m > 0; m /= 2)
+    for (int j = 0; j < n - m; ++j)
+      for (int i = j; i >= 0 && x[i + m] < x[i]; i -= m) {
+        std::swap(x[i], x[i + m]);
+        std::swap(y[i], y[i + m]);
+      }
+  return {x, y};
+}
+
+// Large inputs: all distinct keys, and the same with one tie (equal values,
+// or +0 against -0, which compare equal), with a NaN, and many ties; the
+// keys and companions leave in the order of the Shell walk in every case.
+TEST(SHEL9, LargeInputsLeaveTiesInTheOrderOfTheShellWalk) {
+  std::mt19937 gen(5);
+  for (int n : {64, 65, 1000, 20000}) {
+    for (int kind = 0; kind < 5; ++kind) {
+      std::vector<float> x(n);
+      std::vector<int> y(n);
+      for (int i = 0; i < n; ++i) {
+        x[i] = static_cast<float>(i) - static_cast<float>(n / 2);
+        y[i] = i;
+      }
+      std::shuffle(x.begin(), x.end(), gen);
+      if (kind == 1) x[n - 1] = x[3];
+      if (kind == 2) *std::find(x.begin(), x.end(), 1.0f) = -0.0f;  // beside the key +0
+      if (kind == 3) x[n / 2] = std::numeric_limits<float>::quiet_NaN();
+      if (kind == 4)
+        for (float& v : x) v = std::floor(v / 7.0f);
+      const Sorted s = sort(x, y), ref = shellReference(x, y);
+      for (int i = 0; i < n; ++i) {
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(s.x[i]), std::bit_cast<std::uint32_t>(ref.x[i])) << n << " " << kind << " " << i;
+        ASSERT_EQ(s.y[i], ref.y[i]) << n << " " << kind << " " << i;
+      }
+    }
+  }
 }
 
 TEST(SHEL9, SmallCasesOfTheContract) {

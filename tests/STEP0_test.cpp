@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -468,6 +469,87 @@ TEST(STEP0, InputOutputOptionLabels) {
   EXPECT_TRUE(test::contains(c.report, "    1 = MEANS\n"));
   EXPECT_EQ(c.pb.INDATA, 8);
   EXPECT_EQ(c.pb.IDEBUG, 1);
+}
+
+// Negative options that would be listed as something the run does not do
+// are corrected with a warning before their line, which shows the value used.
+TEST(STEP0, NegativeOptionsAreCorrectedWithAWarningAndListedAsUsed) {
+  struct Case {
+    const char* name;
+    std::string card2, card3;
+    std::string text;     // the warning's lines
+    std::string listing;  // the option's line as listed
+    int ParameterBlock::*option;
+    int used;
+  };
+  const std::vector<Case> cases = {
+      {"MAXIT", i4({0, 0, 0, 0, -5}), "",
+       "        THE MAXIMUM NUMBER OF ITERATIONS MAY NOT BE NEGATIVE.\n"
+       "        ANALYSIS CONTINUES WITH THE DEFAULT (MAXIT=30)\n",
+       "  MAXIT- MAXIMUM NUMBER OF ITERATIONS               30   ITERATIONS (MAXIMUM)\n", &ParameterBlock::MAXIT,
+       30},
+      {"NPH", "", i4({0, 0, -1}),
+       "        THE PUNCH OPTION MAY NOT BE NEGATIVE.\n"
+       "        NOTHING WILL BE PUNCHED (NPH=0)\n",
+       "  NPH  - PUNCH RESULTS                               0 = DO NOT PUNCH                            \n",
+       &ParameterBlock::NPH, 0},
+      {"INITX", "", i4({0, 0, 0, 0, -3}),
+       "        THE INITIAL STIMULUS COORDINATES OPTION MAY NOT BE NEGATIVE.\n"
+       "        THE COORDINATES WILL BE COMPUTED (INITX=0)\n",
+       " INITX - INITIAL STIMULUS COORDINATES                0 = COMPUTE             \n", &ParameterBlock::INITX, 0},
+      {"INITXC", "", i4({0, 0, 0, 0, 0, -2}),
+       "        THE INITIAL COLUMN STIMULUS COORDINATES OPTION MAY NOT BE NEGATIVE.\n"
+       "        THE COORDINATES WILL BE COMPUTED (INITXC=0)\n",
+       " INITXC- INITIAL COLUMN STIMULUS COORDINATES         0 = COMPUTE             \n", &ParameterBlock::INITXC,
+       0},
+      {"INITW", "", i4({0, 0, 0, 0, 0, 0, -1}),
+       "        THE INITIAL SUBJECT WEIGHTS OPTION MAY NOT BE NEGATIVE.\n"
+       "        THE WEIGHTS WILL BE COMPUTED (INITW=0)\n",
+       " INITW - INITIAL SUBJECT WEIGHTS                     0 = COMPUTE             \n", &ParameterBlock::INITW, 0},
+      {"INITWS", "", i4({0, 0, 0, 0, 0, 0, 0, -9}),
+       "        THE INITIAL STIMULUS WEIGHTS OPTION MAY NOT BE NEGATIVE.\n"
+       "        THE WEIGHTS WILL BE COMPUTED (INITWS=0)\n",
+       " INITWS- INITIAL STIMULUS WEIGHTS                    0 = COMPUTE             \n", &ParameterBlock::INITWS, 0},
+  };
+  const std::string header = "\n KORVEX WARNING:  INCONSISTENT CONTROL PARAMETERS.\n";
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    const Cards c = readCards(deck("T", i4({6, 6, 2}), k.card2, k.card3));
+    EXPECT_EQ(c.IEND, 0);
+    EXPECT_TRUE(test::contains(c.report, header + k.text + k.listing)) << c.report;
+    EXPECT_EQ(c.screen, header + k.text + "\n Hit <RETURN>\n");
+    EXPECT_EQ(c.pb.*k.option, k.used);
+    EXPECT_EQ(c.punch, "");
+  }
+}
+
+// The whole run of a deck with a negative MAXIT, NPH and INITX iterates as
+// with the defaults, punches nothing and computes its start.
+TEST(STEP0, NegativeOptionsRunAsTheValuesListed) {
+  const std::string dir = std::string(KORVEX_SOURCE_DIR) + "/tests/data/";
+  const test::RunResult neg = test::runDeck(test::readFile(dir + "variants/wsh-i2-negative.dek"));
+  const test::RunResult plain = test::runDeck(test::readFile(dir + "decks/wsh-i2.dek"));
+  EXPECT_EQ(neg.status, 0);
+  EXPECT_FALSE(test::contains(neg.report, "THIS IS ITERATION -"));
+  EXPECT_FALSE(neg.exists("NPLT"));
+  // From the iteration history on, only the page titles differ.
+  auto resultsWithoutTitles = [](const std::string& r) {
+    std::istringstream in(r.substr(std::min(r.size(), r.find(" ITERATION HISTORY"))));
+    std::string kept, line;
+    while (std::getline(in, line))
+      if (!line.starts_with("WISH")) kept += line + "\n";
+    return kept;
+  };
+  EXPECT_TRUE(test::contains(plain.report, " ITERATION HISTORY"));
+  EXPECT_EQ(resultsWithoutTitles(neg.report), resultsWithoutTitles(plain.report));
+}
+
+TEST(STEP0, BlankAndPositiveIterationLimitsNeedNoWarning) {
+  for (const auto& [punched, used] : std::vector<std::pair<int, int>>{{0, 30}, {1, 1}, {250, 250}}) {
+    const Cards c = readCards(deck("T", i4({6, 6, 2}), i4({0, 0, 0, 0, punched}), ""));
+    EXPECT_EQ(c.pb.MAXIT, used);
+    EXPECT_EQ(c.screen, "");
+  }
 }
 
 TEST(STEP0, NoPunchFileWithoutPunching) {

@@ -5,11 +5,15 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <limits>
+#include <utility>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "DataFixture.h"
+#include "tests/support/RUNDECK.h"
+#include "tests/support/REPORTCAP.h"
 #include "core/run_state.h"
 #include "core/units.h"
 
@@ -559,11 +563,87 @@ TEST_F(STEP1Test, BadValueInFortFileNamesThatFile) {
   EXPECT_NE(report().find("MATRIX 1, ROW 3: FILE fort.7, LINE 2, COLUMNS 6-10."), std::string::npos);
 }
 
-TEST_F(STEP1Test, CutoffBeyondTheDataLimitIsRefused) {
+// A cutoff below every value marks nothing missing however far it lies
+// beyond the data, even beyond the single-precision range; the structural
+// cells of rectangular data stay missing and get the same estimates as with
+// a cutoff just below the data.
+TEST_F(STEP1Test, CutoffFarBelowTheDataMarksNothingMissing) {
+  deck("(3F5.0)\n   -1\n    2    3\n");
+  problem({.NROW = 3, .NWC = 0, .CUT = -1.0E20});
+  ASSERT_EQ(run(), -1);
+  EXPECT_EQ(PB.NOBS, 3);
+  for (int c = 1; c <= 3; ++c) EXPECT_EQ(order(c), 0) << c;
+  EXPECT_EQ(disp(1), -1.0f);
+  EXPECT_EQ(report().find("MISSING OBSERVATIONS"), std::string::npos);
+  expectAllFinite();
+}
+
+TEST_F(STEP1Test, RectangularDataWithAFarCutoffAreThoseOfACutoffAtZero) {
+  const std::string data = "(3F5.0)\n    1    2    3\n    4    5    6\n    7    8    9\n   10   11   12\n";
+  auto prepared = [&](double cut) {
+    deck(data);
+    problem({.NROW = 4, .NCOL = 3, .NDTYP = 2, .NSIM = 4, .NWC = 0, .CUT = cut});
+    EXPECT_EQ(run(), -1);
+    expectAllFinite();
+    return std::make_pair(area.DIST, area.ORDER);
+  };
+  const auto atZero = prepared(0.0);
+  for (const double cut : {-1.0E15, -1.0E20, -1.0E300}) {
+    SCOPED_TRACE(cut);
+    const auto far = prepared(cut);
+    EXPECT_EQ(far.first, atZero.first);
+    EXPECT_EQ(far.second, atZero.second);
+    REWIND(SCRATCH13);
+    const std::vector<float> first = nextRecord(SCRATCH13, 7);
+    ASSERT_EQ(first.size(), 7u);
+    EXPECT_TRUE(std::isfinite(first[0]));
+    // CUT - 1, or the lowest single-precision value where none lies below CUT.
+    if (cut < static_cast<double>(std::numeric_limits<float>::lowest()))
+      EXPECT_EQ(first[0], std::numeric_limits<float>::lowest());
+    else
+      EXPECT_LT(static_cast<double>(first[0]), cut);
+  }
+}
+
+TEST_F(STEP1Test, CutoffAboveEveryValueLeavesNoData) {
   deck("(3F5.0)\n    1\n    2    3\n");
-  problem({.NROW = 3, .NWC = 0, .CUT = -1.0E30});
+  problem({.NROW = 3, .NWC = 0, .CUT = 1.0E20});
+  ASSERT_EQ(run(), -1);
+  EXPECT_EQ(IERR, 1);
+  EXPECT_NE(report().find("ALL DATA MISSING FOR MATRIX   1"), std::string::npos);
+}
+
+TEST_F(STEP1Test, CutoffThatIsNoFiniteNumberIsRefused) {
+  deck("(3F5.0)\n    1\n    2    3\n");
+  problem({.NROW = 3, .NWC = 0});
+  PB.CUT = std::numeric_limits<double>::infinity();
   EXPECT_EQ(run(), 1);
-  EXPECT_NE(report().find("THE DATA CUTOFF CUT IS OUTSIDE THE RANGE"), std::string::npos);
+  EXPECT_NE(report().find("THE DATA CUTOFF CUT IS NOT A FINITE NUMBER."), std::string::npos);
+}
+
+// The whole run: a "no cutoff" value far below the data runs to the final
+// configuration, with exactly the results of a cutoff at zero (the data are
+// non-negative).
+TEST(STEP1WholeRun, NoCutoffValueRunsLikeACutoffAtZero) {
+  const std::string dir = std::string(KORVEX_SOURCE_DIR) + "/tests/data/";
+  const std::string nocut = test::readFile(dir + "variants/brk-i2-nocut.dek");
+  const std::string zero = test::readFile(dir + "decks/brk-i2.dek");
+  ASSERT_FALSE(nocut.empty());
+  const test::RunResult far = test::runDeck(nocut);
+  const test::RunResult atZero = test::runDeck(zero);
+  EXPECT_EQ(far.status, 0) << far.screen;
+  EXPECT_TRUE(test::contains(far.report, "  CUT  - DATA CUTOFF                             -0.100000E+21\n"));
+  EXPECT_TRUE(test::contains(far.report, "DERIVED STIMULUS CONFIGURATION"));
+  // Only the title and the cutoff's line differ.
+  auto withoutTitleAndCutoff = [](const std::string& r) {
+    std::istringstream in(r);
+    std::string kept, line;
+    while (std::getline(in, line))
+      if (!line.starts_with("BREAKFAST") && !line.starts_with(" JOB TITLE") && !line.starts_with("  CUT "))
+        kept += line + "\n";
+    return kept;
+  };
+  EXPECT_EQ(withoutTitleAndCutoff(far.report), withoutTitleAndCutoff(atZero.report));
 }
 
 // --- Invariants over many shapes -------------------------------------------------

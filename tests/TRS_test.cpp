@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
 #include <numeric>
 #include <random>
 #include <vector>
@@ -47,6 +50,82 @@ std::vector<double> isotonicReference(const std::vector<float>& y) {
     fit[i] = best;
   }
   return fit;
+}
+
+// The pooling walk of the regression, written out element by element: the
+// outside reference for the single-precision sums of long pooled blocks.
+std::vector<float> elementWalk(std::vector<float> h) {
+  const int n = static_cast<int>(h.size());
+  for (int i = 1; i < n; ++i) {
+    if (!(h[i - 1] > h[i])) continue;
+    float sum = h[i], count = 1.0f, mean = sum;
+    int j = i;
+    for (int l = 1; l <= i; ++l) {
+      j = i - l;
+      sum += h[j];
+      count += 1.0f;
+      mean = sum / count;
+      if (j == 0 || h[j - 1] <= mean) break;
+    }
+    for (int q = j; q <= i; ++q) h[q] = mean;
+  }
+  return h;
+}
+
+// A long tied block absorbed by one smaller value: the pooled mean is the
+// single-precision running sum of the walk's own order (new value first,
+// then the block from its end), which differs from the block's sum taken
+// at once in double precision.
+TEST(TRS, LongTiedBlockAbsorbedInSinglePrecisionOrder) {
+  struct Case {
+    float tied;
+    int copies;
+    float violator;
+    float pooled;
+  };
+  const std::vector<Case> cases = {
+      {0x1.99999ap-4f, 1000, 0x1.99999ap-5f, 0x1.99643ap-4f},
+      {0x1.266666p+1f, 3000, 0x1.266666p+0f, 0x1.2657eap+1f},
+      {0x1.19999ap+0f, 1000, 0x1.19999ap-1f, 0x1.1974dep+0f},
+      {0x1.666666p-1f, 3000, 0x1.666666p-2f, 0x1.665464p-1f},
+  };
+  for (const Case& c : cases) {
+    std::vector<float> in(c.copies, c.tied);
+    in.push_back(c.violator);
+    const double blockwise = (double(c.tied) * c.copies + double(c.violator)) / (c.copies + 1);
+    ASSERT_NE(static_cast<float>(blockwise), c.pooled) << "the case must tell the two sums apart";
+    const std::vector<float> fit = regressSorted(in, identity(c.copies + 1));
+    for (int q = 0; q <= c.copies; ++q) ASSERT_EQ(fit[q], c.pooled) << "copies " << c.copies << " q " << q;
+  }
+}
+
+// Bit for bit the element walk, on data that build long blocks of equal
+// values, ties of half a unit in the last place, zeros and small values.
+TEST(TRS, SameBitsAsTheElementWalkOnLongAndTiedBlocks) {
+  std::mt19937 rng(29);
+  for (int trial = 0; trial < 300; ++trial) {
+    const int n = 1 + static_cast<int>(rng() % (trial < 200 ? 300 : 5000));
+    std::vector<float> y(n);
+    const int kind = trial % 5;
+    float level = 1.0f;
+    for (int q = 0; q < n; ++q) {
+      const std::uint32_t r = rng();
+      switch (kind) {
+        case 0: y[q] = static_cast<float>(r % 7); break;                             // few levels, many ties
+        case 1: y[q] = 1.0f + static_cast<float>(r % 1024) * 0x1p-24f; break;        // steps near one ulp
+        case 2: y[q] = (r % 50 == 0) ? 0.5f * level : (level += 0x1p-20f); break;  // long rises, rare drops
+        case 3: y[q] = static_cast<float>(n - q) * 0.37f + static_cast<float>(r % 3); break;  // decreasing
+        default: y[q] = std::ldexp(static_cast<float>(r % 4096 + 1), static_cast<int>(r % 40) - 20); break;
+      }
+    }
+    std::vector<int> P = identity(n);
+    std::shuffle(P.begin(), P.end(), rng);
+    const std::vector<float> fit = regressSorted(y, P);
+    const std::vector<float> ref = elementWalk(y);
+    for (int q = 0; q < n; ++q)
+      ASSERT_EQ(std::bit_cast<std::uint32_t>(fit[q]), std::bit_cast<std::uint32_t>(ref[q]))
+          << "trial " << trial << " q " << q << " fit " << fit[q] << " walk " << ref[q];
+  }
 }
 
 TEST(TRS, WorkedRegressions) {

@@ -63,6 +63,7 @@ TEST_F(Units, DeckLineEndsAndDosEndMarkAreNotPartOfTheRecords) {
   const std::vector<std::string> variants = {
       "AB\nCD\n",     "AB\r\nCD\r\n",     "AB\r\nCD",        "AB\nCD\n\x1A",
       "AB\r\nCD\r\n\x1A", "AB\r\nCD\x1A", "AB\nCD\n\x1A\r\n",
+      "AB\rCD\r",       "AB\rCD",          "AB\rCD\r\x1A",  "AB\r\nCD\r",
   };
   for (const std::string& v : variants) {
     put("d.dek", v);
@@ -71,6 +72,45 @@ TEST_F(Units, DeckLineEndsAndDosEndMarkAreNotPartOfTheRecords) {
     EXPECT_EQ(readAll(DECK, &lines), (std::vector<std::string>{"AB    ", "CD    "})) << testing::PrintToString(v);
     EXPECT_EQ(lines, (std::vector<int>{1, 2}));
   }
+}
+
+TEST_F(Units, ALineLongerThanTheLimitStopsTheRecordsWithItsLineNumber) {
+  put("d.dek", "AB\n" + std::string(LONGEST_LINE, 'x') + "\n" + std::string(LONGEST_LINE + 1, 'y') + "\nCD\n");
+  ASSERT_TRUE(openDeck("d.dek"));
+  std::string s(6, ' ');
+  EXPECT_TRUE(READ(DECK, "(A6)", s).ok());
+  EXPECT_TRUE(READ(DECK, "(A6)", s).ok()) << "a line of exactly the limit is read";
+  const IoResult r = READ(DECK, "(A6)", s);
+  EXPECT_EQ(r.status, fmt::ReadResult::Bad);
+  EXPECT_EQ(r.line, 3);
+  EXPECT_EQ(r.message, "THE LINE IS LONGER THAN 65536 CHARACTERS; IT IS NOT READ.");
+  EXPECT_EQ(READ(DECK, "(A6)", s).status, fmt::ReadResult::Bad) << "no records after it";
+}
+
+TEST_F(Units, ControlBytesAreShownAsHexInBrackets) {
+  EXPECT_EQ(visibleText("A\x1b[2J\t\x7f\xdbZ"), "A<1B>[2J<09><7F>\xdbZ");
+}
+
+TEST_F(Units, DataFilesOfTheRunAreKnownUnderAnyName) {
+  put("fort.8", "1\n");
+  put("fort.12", "scratch unit, never data\n");
+  put("other", "x\n");
+  std::filesystem::create_symlink("fort.8", dir_ / "alias");
+  std::filesystem::create_symlink("fort.12", dir_ / "alias12");
+  EXPECT_EQ(dataFileOf("alias"), "fort.8");
+  EXPECT_EQ(dataFileOf("fort.8"), "fort.8");
+  EXPECT_EQ(dataFileOf("alias12"), "");
+  EXPECT_EQ(dataFileOf("other"), "");
+  EXPECT_EQ(dataFileOf("missing"), "");
+}
+
+TEST_F(Units, ADataUnitThatIsTheReportIsNotRead) {
+  ASSERT_TRUE(openWrite(REPORT, "fort.7"));
+  WRITE(REPORT, "(' REPORT LINE')");
+  std::string s(6, ' ');
+  const IoResult r = READ(7, "(A6)", s);
+  EXPECT_EQ(r.status, fmt::ReadResult::Bad);
+  EXPECT_EQ(r.message, "THE DATA FILE IS THE OUTPUT FILE fort.7 OF THIS RUN; IT HOLDS NO DATA.");
 }
 
 TEST_F(Units, EmptyLinesInsideTheDeckAreRecords) {

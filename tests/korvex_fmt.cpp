@@ -10,6 +10,11 @@
 // Result block: "CASE <n>", the case line, then "REC |...|" per record
 // written or "VAL ..." per item read, then "STATUS OK", "STATUS EOF" or
 // "STATUS ERR <message>".
+// A malformed case line (an unknown item or kind, a character length that
+// is not a number from 0 to MAXLENGTH) gets "STATUS ERR BAD ..." in its
+// block and a message on standard error naming the line; the other cases
+// still run, and the exit status is then 1.
+#include <charconv>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +28,31 @@
 namespace {
 
 using namespace korvex::fmt;
+
+// The longest character item a case may ask for, far beyond any record of
+// the program, so that a case line cannot ask for gigabytes.
+constexpr int MAXLENGTH = 32767;
+
+int caseNumber = 0;  // of the case being run, for messages
+int lineNumber = 0;  // of that case in the input
+bool malformed = false;
+
+void refuse(const std::string& what) {
+  std::cout << "STATUS ERR BAD " << what << "\n";
+  std::cerr << "korvex-fmt: line " << lineNumber << " (case " << caseNumber << "): " << what << "\n";
+  malformed = true;
+}
+
+// The length of a character kind "aN", or -1 when N is not a number from 0
+// to MAXLENGTH.
+int characterLength(const std::string& kind) {
+  int n = -1;
+  const char* first = kind.data() + 1;
+  const char* last = kind.data() + kind.size();
+  const auto [end, ec] = std::from_chars(first, last, n);
+  if (ec != std::errc() || end != last || n < 0 || n > MAXLENGTH) return -1;
+  return n;
+}
 
 std::vector<std::string> split(const std::string& s, char sep) {
   std::vector<std::string> out;
@@ -155,7 +185,7 @@ void runOut(const std::vector<std::string>& f) {
   Values v(ws.size());
   for (const std::string& w : ws) {
     if (!parseItem(w, v)) {
-      std::cout << "STATUS ERR BAD ITEM " << w << "\n";
+      refuse("ITEM " + w);
       return;
     }
   }
@@ -171,7 +201,7 @@ void runOut(const std::vector<std::string>& f) {
 
 void runIn(const std::vector<std::string>& f) {
   if (f.size() < 3) {
-    std::cout << "STATUS ERR BAD CASE LINE\n";
+    refuse("CASE LINE");
     return;
   }
   const std::vector<std::string> ks = words(f[2]);
@@ -184,10 +214,15 @@ void runIn(const std::vector<std::string>& f) {
     } else if (k == "d") {
       v.add(Kind::Double);
     } else if (k.size() > 1 && k[0] == 'a') {
+      const int len = characterLength(k);
+      if (len < 0) {
+        refuse("KIND " + k + ": THE CHARACTER LENGTH MUST BE A NUMBER FROM 0 TO " + std::to_string(MAXLENGTH));
+        return;
+      }
       v.add(Kind::Char);
-      v.chars.back().assign(static_cast<std::size_t>(std::atoi(k.c_str() + 1)), ' ');
+      v.chars.back().assign(static_cast<std::size_t>(len), ' ');
     } else {
-      std::cout << "STATUS ERR BAD KIND " << k << "\n";
+      refuse("KIND " + k);
       return;
     }
   }
@@ -243,19 +278,19 @@ void runIn(const std::vector<std::string>& f) {
 
 int main() {
   std::string line;
-  int n = 0;
   while (std::getline(std::cin, line)) {
+    ++lineNumber;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.find_first_not_of(" \t") == std::string::npos || line[0] == '#') continue;
-    std::cout << "CASE " << ++n << "\n" << line << "\n";
+    std::cout << "CASE " << ++caseNumber << "\n" << line << "\n";
     const std::vector<std::string> f = split(line, '|');
     if (f.size() >= 2 && f[0] == "OUT") {
       runOut(f);
     } else if (f.size() >= 2 && f[0] == "IN") {
       runIn(f);
     } else {
-      std::cout << "STATUS ERR BAD CASE LINE\n";
+      refuse("CASE LINE");
     }
   }
-  return 0;
+  return malformed ? 1 : 0;
 }

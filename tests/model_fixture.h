@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "core/parameters.h"
+#include "core/regions.h"
+#include "iterate/INNER.h"
 
 namespace korvex::testing {
 
@@ -81,6 +83,33 @@ struct ModelProblem {
   }
 
   // The parameter-block cells that the model step reads.
+  // The work regions of the point update.
+  PointUpdateWork pointWork() {
+    return {Mat<float>(R4.data(), NDIM, NDIM), Mat<float>(T2.data(), NDIM, NDIM), Mat<float>(P.data(), NDIM, NDIM),
+            Vec<float>(U.data(), NDIM),        Vec<float>(V.data(), NDIM),        Vec<float>(OLD.data(), NDIM)};
+  }
+  // The arrays as the regions the model step reads and writes, with disp and
+  // work as DISP and WORK.
+  Regions regions(std::vector<float>& disp, std::vector<float>& work) {
+    Regions R;
+    R.DISP = Vec<float>(disp.data(), static_cast<int>(disp.size()));
+    R.WORK = Vec<float>(work.data(), static_cast<int>(work.size()));
+    R.DIST = Arr3<float>(T.data(), N, N, NS);
+    const PointUpdateWork k = pointWork();
+    R.pointQuartic = k.R4;
+    R.pointCubic = k.T2;
+    R.pointQuadratic = k.P;
+    R.pointLinearU = k.U;
+    R.pointLinearV = k.V;
+    R.previousPoint = k.OLD;
+    R.CONFIG = Mat<float>(X.data(), N, NDIM + 1);
+    R.WSUBJ = Mat<float>(W.data(), NS, NDIM + 1);
+    R.WSTIM = Mat<float>(S.data(), N, NDIM + 1);
+    R.itemWork = Vec<float>(VW.data(), static_cast<int>(VW.size()));
+    R.normalMatrix = Mat<float>(A.data(), NDIM + 1, NDIM + 1);
+    return R;
+  }
+
   void publish() const {
     PB = ParameterBlock{};
     PB.N = N;

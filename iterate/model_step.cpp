@@ -1,4 +1,4 @@
-#include "iterate/ESTIM.h"
+#include "iterate/model_step.h"
 
 #include <cmath>
 
@@ -69,25 +69,31 @@ bool configFixed() {
   return PB.INITX == 3 && PB.INITXC == 3;
 }
 
-void ESTIM(float* DISP, float* WORK, float* TARGET, float* R10, float* R11, float* R12, float* R13, float* R14,
-           float* R15, float* CONFIG, float* WSUBJ, float* R16, float* R17, float* WSTIM, int& IZERO) {
+void modelStep(const Regions& R, int& IZERO) {
   IZERO = 0;
   const int N = PB.N, NS = PB.NS, NDIM = PB.NDIM;
   if (N < 1 || NS < 1 || NDIM < 1) return;
 
+  const Mat<const float> target = R.DIST.storage().mat(N * N, NS);
   const bool subjectWeights = (PB.NWE == 1 || PB.NWE == 3) && PB.INITW != 3;
   const bool stimulusWeights = PB.NWE >= 2 && PB.INITWS != 3;
-  if (PB.NWE != 0) SQDIF(CONFIG, WORK, N, NDIM);
+  if (PB.NWE != 0) SQDIF(R.CONFIG.p, R.WORK.at(1), N, NDIM);
   if (subjectWeights) {
-    WTSUBJ(WSUBJ, WSTIM, WORK, TARGET, R17, R16, R13, N, NS, NDIM, PB.MDIM1, PB.NNC, IZERO);
+    WTSUBJ(R.WSUBJ.p, R.WSTIM.p, R.WORK.at(1), target.p, R.normalMatrix.p, R.itemWork.at(1), R.pointLinearU.at(1), N,
+           NS, NDIM, PB.MDIM1, PB.NNC, IZERO);
     if (IZERO == 1) return;
   }
   if (stimulusWeights) {
-    WTSTIM(WSTIM, WSUBJ, WORK, TARGET, R17, R16, R13, N, NS, NDIM, PB.MDIM1, PB.NNC, IZERO);
+    WTSTIM(R.WSTIM.p, R.WSUBJ.p, R.WORK.at(1), target.p, R.normalMatrix.p, R.itemWork.at(1), R.pointLinearU.at(1), N,
+           NS, NDIM, PB.MDIM1, PB.NNC, IZERO);
     if (IZERO == 1) return;
   }
-  if (!configFixed()) INNER(CONFIG, WSUBJ, DISP, TARGET, R10, R11, R12, R13, R14, R15, N, NDIM, NS, PB.MDIM, N * N, WSTIM);
-  keepScaleInRange(CONFIG, WSUBJ, WSTIM, subjectWeights, stimulusWeights);
+  const PointUpdateWork work{R.pointQuartic,  R.pointCubic,  R.pointQuadratic,
+                             R.pointLinearU, R.pointLinearV, R.previousPoint};
+  if (!configFixed())
+    INNER(R.CONFIG.reshaped(N, NDIM), R.WSUBJ.reshaped(NS, NDIM), R.WSTIM.reshaped(N, NDIM), target,
+          R.DISP.sub(1, 2 * N * NS), work, NDIM);
+  keepScaleInRange(R.CONFIG.p, R.WSUBJ.p, R.WSTIM.p, subjectWeights, stimulusWeights);
 }
 
 }  // namespace korvex

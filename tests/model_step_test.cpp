@@ -1,7 +1,7 @@
 // The model step: which parameters each model and each fixed-value option
 // lets move, and that an abandoning weight update leaves everything after it
 // untouched.
-#include "iterate/ESTIM.h"
+#include "iterate/model_step.h"
 
 #include <gtest/gtest.h>
 
@@ -31,11 +31,10 @@ const Case kCases[] = {
 
 void estimate(ModelProblem& p, int& izero) {
   std::vector<float> work(p.N * p.N * p.NDIM), disp(2 * p.N * p.NS);
-  ESTIM(disp.data(), work.data(), p.T.data(), p.R4.data(), p.T2.data(), p.P.data(), p.U.data(), p.V.data(),
-        p.OLD.data(), p.X.data(), p.W.data(), p.VW.data(), p.A.data(), p.S.data(), izero);
+  modelStep(p.regions(disp, work), izero);
 }
 
-TEST(ESTIM, EachModelMovesOnlyItsOwnParameters) {
+TEST(ModelStep, EachModelMovesOnlyItsOwnParameters) {
   for (const Case& c : kCases) {
     ModelProblem p = testing::morseProblem(3, 2, c.NWE);
     p.publish();
@@ -57,7 +56,7 @@ TEST(ESTIM, EachModelMovesOnlyItsOwnParameters) {
 
 // The subject weights leave a dimension of zeros: the stimulus weights and
 // the configuration are not touched.
-TEST(ESTIM, AbandoningUpdateLeavesTheLaterStagesAlone) {
+TEST(ModelStep, AbandoningUpdateLeavesTheLaterStagesAlone) {
   ModelProblem p = testing::morseProblem(2, 1, 3);
   for (int m = 1; m <= 2; ++m)
     for (int i = 1; i <= p.N; ++i)

@@ -1,5 +1,5 @@
 // The model step of one iteration: the weights and the configuration are
-// refitted to the target (TARGT) for the model in the parameter block.
+// refitted to the targets for the model in the parameter block.
 //
 // Order: for NWE != 0 the squared coordinate differences into WORK (SQDIF);
 // the subject weights (NWE 1 or 3, unless INITW = 3; WTSUBJ); the stimulus
@@ -8,11 +8,11 @@
 // INITXC = 3 for rectangular data. Each stage uses the newest values of the
 // stages before it.
 //
-// Arrays: DISP (lent to INNER as its 2*N*NS work vector; the next DISTP
-// rebuilds it), WORK (N^2 x NDIM), TARGET (the region DIST, N^2 x NS),
-// R10, R11, R12 (NDIM x NDIM work matrices, ld MDIM), R13, R14, R15 (NDIM
-// work values each), CONFIG, WSUBJ, R16 (the constrained weights' work
-// values), R17 (the normal matrix, ld MDIM1), WSTIM.
+// Regions: DISP (lent to INNER as its 2*N*NS work vector; the next DISTP
+// rebuilds it), WORK (the squared coordinate differences, N^2 x NDIM), DIST
+// (read as the N^2 x NS targets), the point-update work regions 10 ... 15,
+// CONFIG, WSUBJ, region 16 (the constrained weights' work values), region 17
+// (the normal matrix, ld MDIM1), WSTIM.
 //
 // Size of the model: the loss leaves it free, and a poorly fitting solution
 // can grow by 1/(1 - SSTRESS^2) per iteration. After the configuration
@@ -30,10 +30,11 @@
 // touched. Otherwise IZERO = 0.
 #pragma once
 
+#include "core/regions.h"
+
 namespace korvex {
 
-void ESTIM(float* DISP, float* WORK, float* TARGET, float* R10, float* R11, float* R12, float* R13, float* R14,
-           float* R15, float* CONFIG, float* WSUBJ, float* R16, float* R17, float* WSTIM, int& IZERO);
+void modelStep(const Regions& R, int& IZERO);
 
 // Whether the iteration moves no point at all (the configuration was read
 // and is to stay fixed).

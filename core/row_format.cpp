@@ -1,0 +1,67 @@
+#include "core/row_format.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/parameters.h"
+#include "format/ITEMS.h"
+
+namespace korvex {
+
+namespace {
+
+std::string trimmed(const std::string& s) {
+  const size_t first = s.find_first_not_of(' ');
+  if (first == std::string::npos) return std::string();
+  return s.substr(first, s.find_last_not_of(' ') - first + 1);
+}
+
+}  // namespace
+
+bool unusableValue(float x) { return !(std::fabs(x) <= kDataLimit); }
+
+fmt::Format rowFormat(const IoResult& card, int longest, std::string_view what) {
+  IoResult r = card;
+  r.status = fmt::ReadResult::Bad;
+  r.field = trimmed(PB.FMT);
+  try {
+    fmt::Format f = fmt::Format::parse(PB.FMT);
+    const int n = std::max(longest, 1);
+    const std::vector<std::string> blanks(static_cast<size_t>(4 * n + 16), std::string());
+    fmt::VectorSource source(blanks);
+    std::vector<float> row(static_cast<size_t>(n));
+    const std::array<fmt::Item, 1> items{fmt::item(std::span<float>(row))};
+    const fmt::ReadResult probe = fmt::read(f, source, items);
+    if (probe.status != fmt::ReadResult::Bad) return f;
+    r.message = "FOUND '" + r.field + "': INVALID FORMAT FOR REAL DATA: " + probe.message;
+  } catch (const fmt::FormatError& e) {
+    r.firstCol = std::max(e.position, 1);
+    r.lastCol = r.firstCol;
+    r.message = std::string("INVALID FORMAT: ") + e.what();
+  }
+  INPUTERR(r, what);
+}
+
+void refuseValue(const IoResult& read, std::string_view what, int position, float x) {
+  IoResult r = read;
+  r.status = fmt::ReadResult::Bad;
+  r.firstCol = 0;
+  r.lastCol = 0;
+  std::string found;
+  if (std::isfinite(x)) {
+    const std::array<fmt::Item, 1> items{fmt::item(x)};
+    const std::vector<std::string> rec = fmt::write(fmt::cached("(E13.5)"), items);
+    found = "IS " + trimmed(rec.empty() ? std::string() : rec.front());
+  } else {
+    found = "IS NOT A FINITE NUMBER";
+  }
+  r.message = "VALUE " + numberText(position) + " OF THE ROW " + found +
+              "; DATA VALUES MUST LIE BETWEEN -1.0E15 AND 1.0E15.";
+  INPUTERR(r, what);
+}
+
+}  // namespace korvex

@@ -1,0 +1,89 @@
+// The install and the manual page: `cmake --install` of this build tree to a
+// fresh prefix gives a working program, its manual and the example decks;
+// the manual renders without a warning.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/RUNDECK.h"
+#include "tests/support/shell_run.h"
+
+namespace korvex {
+namespace {
+
+namespace fs = std::filesystem;
+using test::quoted;
+using test::readFile;
+using test::runShell;
+using test::TempDir;
+
+const fs::path kManual = fs::path(KORVEX_SOURCE_DIR) / "doc" / "korvex.1";
+
+// The page rendered by man with every warning on; empty err means none.
+test::ShellResult renderManual(const fs::path& page, const fs::path& dir) {
+  return runShell("MANWIDTH=80 man --warnings -l " + quoted(page.string()), dir);
+}
+
+TEST(Manual, RendersWithoutWarningsAndHasEverySection) {
+  if (!test::haveProgram("man")) GTEST_SKIP() << "man is not installed";
+  TempDir dir;
+  const auto r = renderManual(kManual, dir.path());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  for (const char* section : {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "EXIT STATUS", "FILES", "EXAMPLES", "LIMITS"})
+    EXPECT_NE(r.out.find("\n" + std::string(section) + "\n"), std::string::npos) << section;
+  for (const char* text : {"--work-area", "--quiet", "--report-encoding", "--no-plot-pause", "--version", "NPLT",
+                           "CPLOT.DAT", "fort.N", "KORVEX.OUT"})
+    EXPECT_NE(r.out.find(text), std::string::npos) << text;
+}
+
+TEST(Manual, TheCheckCatchesAFaultyPage) {
+  if (!test::haveProgram("man")) GTEST_SKIP() << "man is not installed";
+  TempDir dir;
+  std::string page = readFile(kManual);
+  page.insert(page.find(".SH OPTIONS"), ".NOSUCHMACRO\n");
+  test::writeFile(dir / "faulty.1", page);
+  EXPECT_NE(renderManual(dir / "faulty.1", dir.path()).err, "");
+}
+
+TEST(Install, FreshPrefixGetsTheProgramTheManualAndTheExamples) {
+  TempDir prefix;
+  const auto install = runShell(quoted(KORVEX_CMAKE_COMMAND) + " --install " + quoted(KORVEX_BINARY_DIR) +
+                                    " --prefix " + quoted(prefix.path().string()),
+                                prefix.path());
+  ASSERT_EQ(install.status, 0) << install.out << install.err;
+  const fs::path exe = prefix / "bin" / "korvex";
+  const fs::path manual = prefix / "share" / "man" / "man1" / "korvex.1";
+  const fs::path examples = prefix / "share" / "korvex" / "examples";
+  ASSERT_TRUE(fs::exists(exe));
+  EXPECT_EQ(readFile(manual), readFile(kManual));
+
+  std::vector<std::string> installed, shipped;
+  for (const auto& e : fs::directory_iterator(examples)) installed.push_back(e.path().filename().string());
+  for (const auto& e : fs::directory_iterator(fs::path(KORVEX_SOURCE_DIR) / "examples"))
+    if (e.path().extension() == ".dek") shipped.push_back(e.path().filename().string());
+  std::sort(installed.begin(), installed.end());
+  std::sort(shipped.begin(), shipped.end());
+  EXPECT_EQ(installed, shipped);
+
+  const fs::path run = prefix / "run";
+  fs::create_directory(run);
+  const auto version = runShell(quoted(exe.string()) + " --version", run);
+  EXPECT_EQ(version.status, 0);
+  EXPECT_TRUE(version.out.starts_with("korvex 84.1\n"));
+  const auto example = runShell(quoted(exe.string()) + " -q " + quoted((examples / "wish-o32.dek").string()), run);
+  EXPECT_EQ(example.status, 0);
+  EXPECT_NE(readFile(run / "KORVEX.OUT").find("END-CARD ENCOUNTERED"), std::string::npos);
+  if (test::haveProgram("man")) {
+    const auto page = renderManual(manual, run);
+    EXPECT_EQ(page.status, 0);
+    EXPECT_EQ(page.err, "");
+    EXPECT_NE(page.out.find("korvex [OPTIONS] DECK [REPORT]"), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace korvex
