@@ -10,8 +10,8 @@ environment variable KORVEX_EXE, else on PATH) on a deck the package writes;
 the results come from the program's JSON results document.
 """
 from ._program import KorvexError, find_executable, read_results, run
-from ._results import Solution
+from ._results import Solution, solutions_of as solutions
 from .estimator import MDS
 
-__all__ = ["MDS", "KorvexError", "Solution", "find_executable", "read_results", "run"]
+__all__ = ["MDS", "KorvexError", "Solution", "find_executable", "read_results", "run", "solutions"]
 __version__ = "1.0.0"

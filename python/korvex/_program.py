@@ -32,7 +32,7 @@ def find_executable() -> str:
     named = os.environ.get("KORVEX_EXE")
     if named:
         if os.access(named, os.X_OK):
-            return named
+            return os.path.abspath(named)  # the run changes into a temporary folder
         raise KorvexError(f"KORVEX_EXE names {named!r}, which is not an executable program")
     found = shutil.which("korvex")
     if found is None:

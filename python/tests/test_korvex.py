@@ -118,9 +118,13 @@ def test_parameters_round_trip():
 
 def test_scikit_learn_conventions_where_installed():
     base = pytest.importorskip("sklearn.base")
+    checks = pytest.importorskip("sklearn.utils.estimator_checks")
     mds = korvex.MDS(n_components=3, level="interval")
     clone = base.clone(mds)
     assert clone is not mds and clone.get_params() == mds.get_params()
+    for check in (checks.check_no_attributes_set_in_init, checks.check_get_params_invariance,
+                  checks.check_set_params, checks.check_parameters_default_constructible):
+        check("MDS", korvex.MDS())
 
 
 # --- fits ----------------------------------------------------------------------
@@ -129,7 +133,8 @@ def test_scikit_learn_conventions_where_installed():
 def test_a_fit_equals_a_direct_run_of_the_same_deck(tmp_path):
     d = distances(points(10))
     mds = korvex.MDS(n_components=2, level="ordinal")
-    x = mds.fit_transform(d)
+    assert mds.fit(d) is mds
+    x = mds.embedding_
     deck = tmp_path / "same.dek"
     deck.write_text(_deck.write_deck(mds._deck_spec(d)))
     subprocess.run([EXE, "-q", "--json", "direct.json", str(deck), "direct.out"], cwd=tmp_path, check=True,
