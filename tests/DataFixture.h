@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "core/work_area.h"
 #include "core/parameters.h"
 #include "core/units.h"
@@ -46,7 +48,8 @@ class DataTest : public ::testing::Test {
     std::string name = std::string(info->test_suite_name()) + "." + info->name();
     for (char& c : name)
       if (c == '/') c = '_';
-    dir = std::filesystem::temp_directory_path() / ("korvex-data-" + name);
+    // The process id keeps runs of the same test in other builds apart.
+    dir = std::filesystem::temp_directory_path() / ("korvex-data-" + std::to_string(::getpid()) + "-" + name);
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     std::filesystem::current_path(dir);

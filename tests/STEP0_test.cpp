@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "core/parameters.h"
 #include "core/run_state.h"
 #include "core/units.h"
@@ -40,7 +42,8 @@ Cards readCards(const std::string& deck, int calls = 1, const std::function<void
   Cards c;
   const auto old = std::filesystem::current_path();
   const auto dir = std::filesystem::temp_directory_path() /
-                   ("korvex-step0-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+                   ("korvex-step0-" + std::to_string(::getpid()) + "-" +
+                    std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   std::filesystem::current_path(dir);
