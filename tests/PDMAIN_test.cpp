@@ -21,7 +21,9 @@
 #include "general/PDSTRS.h"
 #include "general/PDTUCK.h"
 #include "general/PDWGHT.h"
+#include "general/small_matrix.h"
 #include "core/parameters.h"
+#include "core/regions.h"
 #include "core/units.h"
 #include "core/view.h"
 #include "tests/support/DECKS.h"
@@ -31,7 +33,7 @@
 namespace korvex {
 namespace {
 
-constexpr int LD = 6;
+constexpr int LD = kSmallMatrixOrder;
 
 // The report on a temporary file, the console on string streams.
 class ReportFixture : public ::testing::Test {
@@ -108,6 +110,26 @@ void sweepSubject(int N, int NDIM, int NDIR, unsigned seed, const Coefficients& 
   PDSCAL(a.data(), x.data(), d.data(), m1.data(), N, NDIM, NDIR, 0, REPORT, maxSweeps, eps, m2.data(), ssq, flags.data(), idebug);
 }
 
+// PDMAIN for subject 1 of data D (N x N) with the configuration x held
+// fixed, the regions it uses made of vectors, no plots.
+void runSubject(const std::vector<float>& x, const std::vector<float>& d, int N, int NDIM, int NDIR, int NSIM) {
+  PB.TITLE = std::string(80, ' ');
+  PB.N = N;
+  PB.NDIM = NDIM;
+  PB.NDIR = NDIR;
+  PB.NSIM = NSIM;
+  PB.NPT = 0;
+  std::vector<float> config = x, m1(static_cast<size_t>(N * N)), m2(m1), z(static_cast<size_t>(N * LD)), y(z), e(static_cast<size_t>(N));
+  Regions R;
+  R.CONFIG = Mat<float>(config.data(), N, NDIM);
+  R.generalizedM1 = Mat<float>(m1.data(), N, N);
+  R.generalizedM2 = Mat<float>(m2.data(), N, N);
+  R.DSUM = Mat<float>(z.data(), N, LD);
+  R.generalizedVectors = Vec<float>(y.data(), N * LD);
+  R.itemWork = Vec<float>(e.data(), N);
+  PDMAIN(R, d.data(), 1);
+}
+
 TEST(PDDISP, DisparitiesAreSquaredAsTheyStandAndCompletedAboveTheDiagonal) {
   // Disparities are on the distance scale whatever the data type: no
   // conversion, each used cell squared.
@@ -150,8 +172,8 @@ TEST_F(ReportFixture, ExactDataAreReproducedWithZeroStress) {
   PDSCAL(a.data(), x.data(), d.data(), m1.data(), N, NDIM, NDIR, 0, REPORT, 50, 0.0005f, m2.data(), ssq, flags.data(), 0);
 
   std::array<float, 36> w{}, wTrue{};
-  PDAAT(a.data(), w.data(), NDIM, NDIR);
-  PDAAT(a0.data(), wTrue.data(), NDIM, NDIR);
+  weightMatrixFromDirections(a.data(), w.data(), NDIM, NDIR);
+  weightMatrixFromDirections(a0.data(), wTrue.data(), NDIM, NDIR);
   for (int k = 0; k < 36; ++k) EXPECT_NEAR(w[static_cast<size_t>(k)], wTrue[static_cast<size_t>(k)], 0.02f) << k;
   const std::string rep = report();
   EXPECT_NE(rep.find(" KRUSKAL'S STRESS (1) = 0.0"), std::string::npos) << rep;
@@ -286,7 +308,7 @@ TEST(PDTUCK, RankOneWeightsGiveCorrelationsOfPlusOrMinusOne) {
   std::array<float, 36> a{}, w{};
   Mat<float> A(a.data(), LD), W(w.data(), LD);
   A(1, 1) = 0.5f; A(2, 1) = -1.5f; A(3, 1) = 2.0f;
-  PDAAT(a.data(), w.data(), NDIM, 1);
+  weightMatrixFromDirections(a.data(), w.data(), NDIM, 1);
   std::vector<float> x = {1, 1, 1}, z(static_cast<size_t>(LD));
   PDTUCK(w.data(), x.data(), z.data(), N, NDIM);
   EXPECT_NEAR(W(2, 1), -1.0f, 1e-6f);
@@ -381,9 +403,8 @@ TEST_F(ReportFixture, OneSubjectListingHasEverySectionInOrder) {
   Mat<float> A0(a0.data(), LD);
   A0(1, 1) = 1.0f; A0(2, 1) = 0.4f; A0(2, 2) = 0.6f;
   const std::vector<float> d = distances(x, N, NDIM, a0, 2, 0.05f);
-  std::vector<float> m1(static_cast<size_t>(N * N)), m2(m1), z(static_cast<size_t>(N * LD)), y(z), e(static_cast<size_t>(N));
   const std::vector<float> before = d;
-  PDMAIN(x.data(), d.data(), N, NDIM, 0, 1, 0, 0, REPORT, m1.data(), z.data(), m2.data(), y.data(), e.data());
+  runSubject(x, d, N, NDIM, 0, 0);
   EXPECT_EQ(d, before);  // the caller's disparities are left alone
   const std::string rep = report();
   const char* sections[] = {"DERIVATION OF THE GENERALIZED WEIGHT MATRIX.", "HISTORY OF ITERATIONS", "KRUSKAL'S STRESS (1) =",
@@ -455,9 +476,8 @@ std::string exactSubjectReport(int NSIM, int NDIR) {
   const std::vector<float> x = configuration(N, NDIM, 21);
   const std::array<float, 36> a0 = coefficients({{1, 1, 1.1f}, {2, 1, 0.4f}, {2, 2, 0.7f}, {3, 2, -0.3f}, {3, 3, 0.5f}});
   const std::vector<float> d = distances(x, N, NDIM, a0, 3);
-  std::vector<float> m1(static_cast<size_t>(N * N)), m2(m1), z(static_cast<size_t>(N * LD)), y(z), e(static_cast<size_t>(N));
   test::ReportCapture cap;
-  PDMAIN(x.data(), d.data(), N, NDIM, NDIR, 1, NSIM, 0, REPORT, m1.data(), z.data(), m2.data(), y.data(), e.data());
+  runSubject(x, d, N, NDIM, NDIR, NSIM);
   return cap.report();
 }
 
@@ -522,7 +542,7 @@ TEST(PDTUCK, TheObliqueSpaceReproducesTheGeneralizedDistances) {
     Mat<float> A(a.data(), LD), W(w.data(), LD);
     for (int i = 1; i <= NDIM; ++i)
       for (int j = 1; j <= NDIM; ++j) A(i, j) = (i == j ? 1.0f : 0.0f) + 0.2f * static_cast<float>(i + 2 * j - 3) / 4.0f;
-    PDAAT(a.data(), w.data(), NDIM, NDIM);
+    weightMatrixFromDirections(a.data(), w.data(), NDIM, NDIM);
     const std::array<float, 36> wFull = w;
     std::vector<float> z(static_cast<size_t>(N * LD));
     PDTUCK(w.data(), x.data(), z.data(), N, NDIM);
