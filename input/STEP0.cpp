@@ -22,8 +22,8 @@
 //   NEGATIVE."); rectangular data with fewer than one column stimulus are a
 //   fatal error as well (the counts of the problem would be meaningless).
 // - A problem so large that its counts do not fit 32-bit integers gets NREQ =
-//   the largest integer (it is refused by the size check, and its memory
-//   message shows asterisks in the I7 fields).
+//   the largest integer (it is refused by the size check, whose memory
+//   message then says that no work area holds the problem).
 // - The punch file NPLT is never the input deck, the report or a data file
 //   of the run (see dataFileOf): if it is, the run ends with a fatal error
 //   instead of overwriting that file.
@@ -51,7 +51,7 @@ namespace korvex {
 
 namespace {
 
-constexpr int kMaxDim = 6;
+constexpr int kMaxDim = kMaxDimensions;
 constexpr int kMaxDimAsym = 5;
 constexpr int kDefaultDim = 2;
 constexpr int kDefaultMaxit = 30;

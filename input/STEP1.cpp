@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "core/parameters.h"
+#include "core/partitions.h"
+#include "core/regions.h"
 #include "core/results.h"
 #include "core/row_format.h"
 #include "core/run_state.h"
@@ -233,7 +235,6 @@ Counts markMissing(const Shape& s, const Arrays& a, int k, double cut) {
       sum += a.X(i, j);
     }
     if (s.NWC == 2) {
-      a.nobsp(k, i) = v;
       if (v == 1) {
         n.emptyRow = true;
       } else {
@@ -246,6 +247,18 @@ Counts markMissing(const Shape& s, const Arrays& a, int k, double cut) {
   if (PB.IDEBUG > 0) WRITE(REPORT, "(10(1X,10I1))", std::span<const int>(a.flag.p, static_cast<size_t>(c)));
   n.missing = s.rectangular ? s.NROW * s.NCOL - (n.V - s.N) : s.NCELL - n.V;
   return n;
+}
+
+// The observed cells of every partition of matrix k into NOBSP (conditional
+// data; the missing flags of the matrix are set).
+void countObservedPerPartition(const Arrays& a, int k) {
+  if (PB.NWC == 0) return;
+  forEachPartition([&](const Partition& part) {
+    if (part.matrix != k) return;
+    int v = 0;
+    for (int c = part.first; c <= part.last(); ++c) v += a.flag(c) == 0 ? 1 : 0;
+    a.nobsp(k, part.column()) = v;
+  });
 }
 
 void reportMissingCount(int k, int missing) {
@@ -270,7 +283,6 @@ void fillWithMeans(const Shape& s, const Arrays& a, int k, const Counts& n, floa
       if (a.nobsp(k, i) <= 1) fillMissingRow(s, a, i, s.rowStart(k, i), t);
     return;
   }
-  if (s.NWC == 1) a.nobsp(k, 1) = n.V;
   if (n.missing > 0 || s.rectangular)
     for (int i = s.firstRow; i <= s.N; ++i) fillMissingRow(s, a, i, s.rowStart(k, i), t);
 }
@@ -510,10 +522,9 @@ void clearSum(const Shape& s, const Mat<float>& D) {
 
 }  // namespace
 
-void STEP1(int* ORDER, float* DISP, float* DIST, float* WMAT, float* DSUM, int* NOBSP, int& IERR) {
+void STEP1(const Regions& R, int& IERR) {
   const Shape s = Shape::ofProblem();
-  const Arrays a{Mat<float>(WMAT, s.N), Mat<float>(DSUM, s.N), Arr3<float>(DIST, s.N, s.N),
-                 Vec<int>(ORDER),       Vec<float>(DISP),      Mat<int>(NOBSP, std::max(s.NS, 1))};
+  const Arrays a{R.WMAT.mat(s.N, s.N), R.DSUM, R.DIST, R.ORDER, R.DISP, R.NOBSP};
   const double cut = PB.CUT;
   if (refusedDataUnit(PB.INDATA)) refuseDataUnit(PB.INDATA);
   if (!std::isfinite(cut)) refuseCutoff();
@@ -530,6 +541,7 @@ void STEP1(int* ORDER, float* DISP, float* DIST, float* WMAT, float* DSUM, int* 
     if (PB.NDT == 1) listMatrixAsRead(s, a, k);
     for (int i = 1; i <= s.N; ++i) a.X(i, i) = 0.0f;
     const Counts n = markMissing(s, a, k, cut);
+    countObservedPerPartition(a, k);
     reportMissingCount(k, n.missing);
     if ((s.symmetric ? n.V : n.V - s.N) <= 0) {
       reportMatrixWithoutData(k, IERR == 0);
@@ -540,10 +552,10 @@ void STEP1(int* ORDER, float* DISP, float* DIST, float* WMAT, float* DSUM, int* 
     prepareMatrix(s, a, k, n, cut);
   }
   if (IERR == 1) return;
-  RESULTS.missingCells(std::span<const float>(DISP, static_cast<size_t>(PB.NTOT)), PB.MISSING);
+  RESULTS.missingCells(std::span<const float>(R.DISP.p, static_cast<size_t>(PB.NTOT)), PB.MISSING);
   REWIND(SCRATCH11);
-  WRITEU(SCRATCH11, std::span<const float>(DISP, static_cast<size_t>(PB.NTOT)));
-  WRITEU(SCRATCH11, std::span<const float>(DIST, static_cast<size_t>(PB.NSQS)));
+  WRITEU(SCRATCH11, std::span<const float>(R.DISP.p, static_cast<size_t>(PB.NTOT)));
+  WRITEU(SCRATCH11, std::span<const float>(R.DIST.p, static_cast<size_t>(PB.NSQS)));
   REWIND(SCRATCH11);
 }
 

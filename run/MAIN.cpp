@@ -44,6 +44,7 @@
 #include <vector>
 
 #include "input/STEP0.h"
+#include "input/memory_message.h"
 #include "core/work_area.h"
 #include "run/DRIVER.h"
 #include "run/results_run.h"
@@ -209,15 +210,6 @@ void writeSizes(int capacity, int NREQ) {
   const std::string w = std::to_string(width);
   WRITE(REPORT, "(/' MAXIMUM PROBLEM SIZE :',I" + w + ",' WORDS'/' REQUIRED PROBLEM SIZE:',I" + w + ")", capacity,
         NREQ);
-}
-
-void memoryMessage(int NREQ) {
-  reportAndScreen(
-      "(/' KORVEX FATAL ERROR:  NOT ENOUGH MEMORY AVAILABLE.'/' *****RECOMPILE PROGRAM SO THAT THE MAIN "
-      "ROUTINE HAS ITS DIMENSION AND DATA STATEMENTS CHANGED TO READ:'//'          DIMENSION AREA(',I7,')'/'"
-      "          DATA MAXSIZ/',I7,'/'//' *****RUN ABORTED.')",
-      NREQ, NREQ);
-  RS.STATUS = 1;
 }
 
 void jobLoop(int capacity) {
