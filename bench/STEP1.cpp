@@ -12,6 +12,7 @@
 #include <string>
 
 #include "input/STEP1.h"
+#include "core/regions.h"
 #include "core/work_area.h"
 #include "core/parameters.h"
 #include "core/units.h"
@@ -69,8 +70,7 @@ void BM_STEP1(benchmark::State& state) {
     openDeck(deck.string());
     state.ResumeTiming();
     int IERR = 0;
-    STEP1(area.ORDER.data(), area.DISP.data(), area.DIST.data(), area.WMAT.data(), area.DSUM.data(),
-          area.NOBSP.data(), IERR);
+    STEP1(bindRegions(area), IERR);
     benchmark::DoNotOptimize(area.DIST.data());
   }
   closeUnits();

@@ -34,6 +34,8 @@
 #include <system_error>
 #include <vector>
 
+#include "core/results.h"
+
 namespace korvex {
 
 namespace {
@@ -291,6 +293,7 @@ void putRecord(int unit, std::string_view rec) {
     if (UT.console != nullptr) UT.console->writeLine(rec);
     return;
   }
+  if (unit == REPORT) RESULTS.reportRecord(rec);
   WriteFile* w = writeFile(unit);
   if (w == nullptr || w->fd < 0) return;
   if (w->utf8) {
@@ -627,6 +630,7 @@ void PAGE(int unit) { putRecord(unit, "\f"); }
 void STOPRUN(int status) { throw RunEnded{status}; }
 
 void FATALERR(std::string_view headline, std::span<const std::string> reasons) {
+  const Capture failed = RESULTS.fatal();
   std::vector<std::string> lines;
   lines.emplace_back();
   lines.push_back(" KORVEX FATAL ERROR:  " + std::string(headline));

@@ -12,6 +12,7 @@
 #include "general/PDSCAL.h"
 #include "general/PDTUCK.h"
 #include "core/parameters.h"
+#include "core/results.h"
 #include "core/units.h"
 
 namespace korvex {
@@ -39,6 +40,7 @@ void PDMAIN(const float* X, const float* D, int N, int NDIM, int NDIR, int K, in
   constexpr float EPS = 0.0005f;
   constexpr int LD = 6;
 
+  RESULTS.generalizedSubject(K);
   const int ndir = directionsUsed(NDIR, NDIM, K, IUNIT);
 
   const int asym = NSIM >= 2 ? 1 : 0;

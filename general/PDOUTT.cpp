@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/parameters.h"
+#include "core/results.h"
 #include "core/units.h"
 #include "core/view.h"
 
@@ -27,6 +28,7 @@ void PDOUTT(const float* W, const float* Z, int N, int NDIM, int K, int IUNIT) {
   WRITE(IUNIT, "(I6,7F10.4)", K, weights);
   WRITE(IUNIT, "(/' OBLIQUE SPACE FOR SUBJECT',I3/' STIMULUS',12X,'AXIS'/3X,(7I10))", K, dims);
   for (int i = 1; i <= N; ++i) WRITE(IUNIT, "(I6,7F10.4)", i, row(z, i, NDIM));
+  RESULTS.obliqueDecomposition(W, Z, LD, N, NDIM);
 }
 
 }  // namespace korvex

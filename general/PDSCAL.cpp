@@ -7,6 +7,7 @@
 #include "general/PDDIST.h"
 #include "general/PDSTRS.h"
 #include "general/PDWGHT.h"
+#include "core/results.h"
 #include "core/units.h"
 #include "core/view.h"
 
@@ -32,6 +33,7 @@ void PDSCAL(float* A, const float* X, float* D, float* M1, int N, int NDIM, int 
 
   WRITE(IUNIT, "(1X,'DERIVATION OF THE GENERALIZED WEIGHT MATRIX.'//' INITIAL DIRECTION COEFFICIENTS'/' DIMENSION        DIRECTION'/3X,(7I10))", fmt::indices(NDIR));
   for (int i = 1; i <= NDIM; ++i) WRITE(IUNIT, "(I6,(7F10.4))", i, row(a, i, NDIR));
+  RESULTS.initialDirections(A, LD, NDIM, NDIR);
   if (IDEBUG == 1) {
     WRITE(IUNIT, "(/' HISTORY OF ITERATIONS'/'   ITER   CHANGE   SSTRESS','   IMPROVE',T42,'DELTA  Q  P KNT')");
   } else {
@@ -43,6 +45,7 @@ void PDSCAL(float* A, const float* X, float* D, float* M1, int N, int NDIM, int 
   float S = 0.0f;
   PDSTRS(D, M1, N, ASYM, S, R);
   WRITE(IUNIT, "(5X,'0',3X,'INITIAL',F10.5)", sstress(S, SSQ));
+  RESULTS.generalizedStart(sstress(S, SSQ));
 
   int inARow = 1;
   int updates = 0;
@@ -69,6 +72,7 @@ void PDSCAL(float* A, const float* X, float* D, float* M1, int N, int NDIM, int 
     float r = 0.0f;
     PDSTRS(D, M1, N, ASYM, S, r);
     WRITE(IUNIT, "(I6,3F10.5)", t, change, sstress(S, SSQ), lastSweep - S);
+    RESULTS.generalizedSweep(t, change, sstress(S, SSQ), lastSweep - S);
     lastSweep = S;
     if (change > EPS) {
       inARow = 0;
@@ -84,6 +88,7 @@ void PDSCAL(float* A, const float* X, float* D, float* M1, int N, int NDIM, int 
   float rsq = -1.0f;
   PDSTRS(D, M1, N, ASYM, stress1, rsq);
   WRITE(IUNIT, "(/' FIT MEASURES (OF DISTANCES TO DISPARITIES)'/' KRUSKAL''S STRESS (1) =',F6.3/' SQUARED CORRELATION  =',F6.3)", stress1, rsq);
+  RESULTS.generalizedFit(stress1, rsq);
 }
 
 }  // namespace korvex

@@ -1,48 +1,11 @@
-// INSWM: stimulus weights of the asymmetric models and the configuration
-// turned to their common orientation.
-//
-// Contract
-// - DSUM (N x N, the sum of the normalized data matrices) is divided once
-//   per problem by q = sum of its squared entries / (N NS)^2 (by q itself, not
-//   its root); DSNORM = 1 records that it was done, and later calls use DSUM
-//   as they find it.
-// - For every stimulus j the row DSUM(j, .) is regressed on the weighted
-//   squared coordinate differences to all points (the design Q, N x P in
-//   WMAT): the NDIM columns u_l (x_jl - x_il)^2 and, for every pair m < l,
-//   the cross column 2 (x_jm - x_im)(x_jl - x_il) sqrt(u_l u_m). The
-//   coefficients form the symmetric NDIM x NDIM matrix T_j (WORK, one
-//   MDIM x MDIM block per stimulus). QᵀQ is summed in double precision; the
-//   right-hand side and the solution use single-precision sums.
-// - The dominant eigenvector g of the between-stimulus products G weights the
-//   mean Z = sum_j g_j T_j; the eigenvectors R of Z turn CONFIG (CONFIG R,
-//   scale unchanged), and the weight of stimulus j on dimension l is the l-th
-//   diagonal entry of Rᵀ T_j R.
-// - u is LOC19(1 ... NDIM) on entry. Returns CONFIG (N x NDIM) and WSTIM
-//   (N x NDIM), both with leading dimension N. LOC5, WMAT, LOC16, LOC18,
-//   LOC17, LOC9 and WORK are overwritten.
-//
-// Degenerate cases (defined results)
-// - Fewer equations than unknowns (N - 1 < P; the row i = j of Q is zero):
-//   the regression keeps only the NDIM squared-difference columns and the
-//   cross terms of T_j are 0, so it stays determined (N - 1 >= NDIM always)
-//   instead of inverting a singular QᵀQ.
-// - A DSUM without a non-zero entry (q = 0) is left as it is.
-// - Dividing by q leaves DSUM at the reciprocal of the data's size. When its
-//   largest entry then lies outside [2^-20, 2^20] (data of size below about
-//   1e-6 or above 1e6, unconditional), DSUM is further scaled by the power of
-//   two that brings that entry to [0.5, 1): the T_j, and with them G, would
-//   otherwise overflow or underflow single precision. The weights are
-//   linear in DSUM and are rescaled to a fixed sum of squares afterwards, and
-//   g and R do not depend on the scale, so the results are unchanged.
-// - A singular QᵀQ otherwise is handled as MINV handles it.
 #include "init/INSWM.h"
 
 #include <cmath>
 
+#include "core/parameters.h"
 #include "kernels/CJEIG.h"
 #include "kernels/EIGK.h"
 #include "kernels/MINV.h"
-#include "core/view.h"
 
 namespace korvex {
 
@@ -72,149 +35,174 @@ void keepInRange(const Mat<float>& D, int N) {
   for (int i = 1; i <= N; ++i)
     for (int j = 1; j <= N; ++j) D(j, i) = std::ldexp(D(j, i), -ex);
 }
-}  // namespace
 
-void INSWM(float* DSUM, float* CONFIG, float* LOC5, float* WSTIM, float* WMAT, float* LOC16, float* LOC18, float* LOC19,
-           float* LOC17, float* LOC9, float* WORK, int& DSNORM, int N, int NDIM, int P, int MDIM, int MDIM1, int NS) {
-  // Checks and quick return.
-  if (N < 1 || NS < 1 || NDIM < 1 || NDIM > MDIM || P < NDIM) return;
+// The views of one call.
+struct Fit {
+  const Regions& R;
+  int N, NS, NDIM, P, MDIM1;
+  Mat<float> D;       // DSUM
+  Mat<float> X;       // CONFIG
+  Mat<float> Y;       // the group-space region: u in row 1, then the turned configuration
+  Mat<float> S;       // WSTIM
+  Arr3<float> T;      // one MDIM x MDIM coefficient block per stimulus (WORK)
+};
 
-  const Mat<float> D(DSUM, N);
-  const Mat<float> X(CONFIG, N);
-  const Mat<float> Y(LOC5, N);
-  const Mat<float> S(WSTIM, N);
-  const Vec<const float> U(LOC19);
-  const Arr3<float> T(WORK, MDIM, MDIM);
-  const double rN = 1.0 / N;
-
-  // 1. Normalization of DSUM, once per problem.
-  if (DSNORM != 1) {
-    double sum = 0.0;
-    for (int i = 1; i <= N; ++i)
-      for (int j = 1; j <= N; ++j) sum += dbl(D(j, i)) * dbl(D(j, i));
-    const double cells = static_cast<double>(N) * NS;
-    const double q = sum / (cells * cells);
-    if (q > 0.0) {
-      for (int i = 1; i <= N; ++i)
-        for (int j = 1; j <= N; ++j) D(j, i) = static_cast<float>(dbl(D(j, i)) / q);
-      keepInRange(D, N);
-    }
-    DSNORM = 1;
+// DSUM divided once per problem by its mean squared entry per cell squared.
+void normalizeSummedData(const Fit& f) {
+  if (PB.DSNORM == 1) return;
+  double sum = 0.0;
+  for (int i = 1; i <= f.N; ++i)
+    for (int j = 1; j <= f.N; ++j) sum += dbl(f.D(j, i)) * dbl(f.D(j, i));
+  const double cells = static_cast<double>(f.N) * f.NS;
+  const double q = sum / (cells * cells);
+  if (q > 0.0) {
+    for (int i = 1; i <= f.N; ++i)
+      for (int j = 1; j <= f.N; ++j) f.D(j, i) = static_cast<float>(dbl(f.D(j, i)) / q);
+    keepInRange(f.D, f.N);
   }
+  PB.DSNORM = 1;
+}
 
-  // 2. The dimension weights u, kept in row 1 of LOC5 while the regressions run.
-  for (int l = 1; l <= NDIM; ++l) Y(1, l) = U(l);
-
-  // 3. One regression per stimulus.
-  const int Pfit = tooFewEquations(N, P) ? NDIM : P;
-  const Mat<float> Q(WMAT, N);
-  const Mat<float> M(LOC9, Pfit);
-  const Vec<float> r(LOC18);
-  const Vec<float> c(LOC16);
-  for (int j = 1; j <= N; ++j) {
-    for (int i = 1; i <= N; ++i) {
-      for (int l = 1; l <= NDIM; ++l) {
-        const float d = X(j, l) - X(i, l);
-        Q(i, l) = Y(1, l) * (d * d);
-      }
-      int kk = NDIM;
-      for (int l = 2; l <= NDIM && Pfit == P; ++l) {
-        for (int m = 1; m <= l - 1; ++m) {
-          ++kk;
-          const float dl = X(j, l) - X(i, l);
-          const float dm = X(j, m) - X(i, m);
-          const float root = std::sqrt(Y(1, l) * Y(1, m));
-          Q(i, kk) = 2.0f * dm * dl * root;
-        }
-      }
-    }
-    for (int b = 1; b <= Pfit; ++b) {
-      for (int a = 1; a <= Pfit; ++a) {
-        double sum = 0.0;
-        for (int i = 1; i <= N; ++i) sum += dbl(Q(i, a)) * dbl(Q(i, b));
-        M(a, b) = static_cast<float>(sum);
-      }
-    }
-    MINV(LOC9, Pfit, Pfit);
-    for (int a = 1; a <= Pfit; ++a) {
-      float sum = 0.0f;
-      for (int i = 1; i <= N; ++i) sum += Q(i, a) * D(j, i);
-      r(a) = sum;
-    }
-    for (int a = 1; a <= Pfit; ++a) {
-      float sum = 0.0f;
-      for (int b = 1; b <= Pfit; ++b) sum += M(a, b) * r(b);
-      c(a) = sum;
-    }
-    for (int l = 1; l <= NDIM; ++l) T(l, l, j) = c(l);
-    int kk = NDIM;
-    for (int l = 2; l <= NDIM; ++l) {
-      for (int m = 1; m <= l - 1; ++m) {
-        const float cross = Pfit == P ? c(++kk) : 0.0f;
-        T(l, m, j) = cross;
-        T(m, l, j) = cross;
-      }
+// Row i of the design Q of stimulus j: the weighted squared differences, then
+// (when all P columns are fitted) the cross columns of every pair m < l.
+void designRow(const Fit& f, const Mat<float>& Q, int j, int i, int Pfit) {
+  for (int l = 1; l <= f.NDIM; ++l) {
+    const float d = f.X(j, l) - f.X(i, l);
+    Q(i, l) = f.Y(1, l) * (d * d);
+  }
+  if (Pfit != f.P) return;
+  int kk = f.NDIM;
+  for (int l = 2; l <= f.NDIM; ++l) {
+    for (int m = 1; m <= l - 1; ++m) {
+      ++kk;
+      const float dl = f.X(j, l) - f.X(i, l);
+      const float dm = f.X(j, m) - f.X(i, m);
+      const float root = std::sqrt(f.Y(1, l) * f.Y(1, m));
+      Q(i, kk) = 2.0f * dm * dl * root;
     }
   }
+}
 
-  // 4. Stimulus means: the sum of all entries of T_j over N.
-  const Vec<float> a(LOC16);
-  for (int j = 1; j <= N; ++j) {
+// The coefficients c of stimulus j's regression (Q'Q inverted in place),
+// laid out as the symmetric block T_j.
+void regressStimulus(const Fit& f, int j, int Pfit) {
+  const Regions& R = f.R;
+  const Mat<float> Q = R.WMAT.mat(f.N, Pfit);
+  const Mat<float> M = R.regressionMatrix.mat(Pfit, Pfit);
+  const Vec<float> r = R.regressionRow;
+  const Vec<float> c = R.itemWork;
+  for (int i = 1; i <= f.N; ++i) designRow(f, Q, j, i, Pfit);
+  for (int b = 1; b <= Pfit; ++b) {
+    for (int a = 1; a <= Pfit; ++a) {
+      double sum = 0.0;
+      for (int i = 1; i <= f.N; ++i) sum += dbl(Q(i, a)) * dbl(Q(i, b));
+      M(a, b) = static_cast<float>(sum);
+    }
+  }
+  MINV(M.p, Pfit, Pfit);
+  for (int a = 1; a <= Pfit; ++a) {
     float sum = 0.0f;
-    for (int m = 1; m <= NDIM; ++m)
-      for (int l = 1; l <= NDIM; ++l) sum += T(l, m, j);
+    for (int i = 1; i <= f.N; ++i) sum += Q(i, a) * f.D(j, i);
+    r(a) = sum;
+  }
+  for (int a = 1; a <= Pfit; ++a) {
+    float sum = 0.0f;
+    for (int b = 1; b <= Pfit; ++b) sum += M(a, b) * r(b);
+    c(a) = sum;
+  }
+  for (int l = 1; l <= f.NDIM; ++l) f.T(l, l, j) = c(l);
+  int kk = f.NDIM;
+  for (int l = 2; l <= f.NDIM; ++l) {
+    for (int m = 1; m <= l - 1; ++m) {
+      const float cross = Pfit == f.P ? c(++kk) : 0.0f;
+      f.T(l, m, j) = cross;
+      f.T(m, l, j) = cross;
+    }
+  }
+}
+
+// The stimulus means a_j (the sum of all entries of T_j over N) and the
+// between-stimulus products G (N x N in WMAT).
+Mat<float> betweenStimulusProducts(const Fit& f) {
+  const double rN = 1.0 / f.N;
+  const Vec<float> a = f.R.itemWork;
+  for (int j = 1; j <= f.N; ++j) {
+    float sum = 0.0f;
+    for (int m = 1; m <= f.NDIM; ++m)
+      for (int l = 1; l <= f.NDIM; ++l) sum += f.T(l, m, j);
     a(j) = static_cast<float>(dbl(sum) * rN);
   }
-
-  // 5. Between-stimulus products G (N x N).
-  const Mat<float> G(WMAT, N);
-  for (int i = 1; i <= N; ++i) {
-    for (int j = 1; j <= N; ++j) {
+  const Mat<float> G = f.R.WMAT.mat(f.N, f.N);
+  for (int i = 1; i <= f.N; ++i) {
+    for (int j = 1; j <= f.N; ++j) {
       double sum = 0.0;
-      for (int l = 1; l <= NDIM; ++l)
-        for (int m = 1; m <= NDIM; ++m) sum += dbl(T(l, m, j)) * dbl(T(m, l, i));
+      for (int l = 1; l <= f.NDIM; ++l)
+        for (int m = 1; m <= f.NDIM; ++m) sum += dbl(f.T(l, m, j)) * dbl(f.T(m, l, i));
       G(j, i) = static_cast<float>(sum * rN - dbl(a(j)) * dbl(a(i)));
     }
   }
+  return G;
+}
 
-  // 6. First principal component g of G, in column 1 of WSTIM.
-  CJEIG(WMAT, WSTIM, LOC5, N, 2, LOC17, LOC9, LOC16, kStartFromIdentity, MDIM1);
-
-  // 7. Weighted mean Z of the T_j.
-  const Mat<float> Z(WMAT, N);
-  for (int l = 1; l <= NDIM; ++l) {
-    for (int m = 1; m <= NDIM; ++m) {
+// The first principal component g of G (column 1 of WSTIM) weights the mean
+// Z of the T_j (in WMAT), which is replaced by its eigenvectors R.
+Mat<float> orientation(const Fit& f, const Mat<float>& G) {
+  const Regions& R = f.R;
+  CJEIG(G.p, f.S.p, f.Y.p, f.N, 2, R.normalMatrix.p, R.regressionMatrix.at(1), R.itemWork.at(1), kStartFromIdentity,
+        f.MDIM1);
+  const Mat<float> Z = R.WMAT.mat(f.N, f.NDIM);
+  for (int l = 1; l <= f.NDIM; ++l) {
+    for (int m = 1; m <= f.NDIM; ++m) {
       float sum = 0.0f;
-      for (int j = 1; j <= N; ++j) sum += T(m, l, j) * S(j, 1);
+      for (int j = 1; j <= f.N; ++j) sum += f.T(m, l, j) * f.S(j, 1);
       Z(m, l) = sum;
     }
   }
+  EIGK(Z.p, R.itemWork.at(1), f.NDIM, f.N);
+  return Z;
+}
 
-  // 8. Orientation: the eigenvectors R of Z replace it.
-  EIGK(WMAT, LOC16, NDIM, N);
-
-  // 9. Turned configuration, first in LOC5.
-  for (int l = 1; l <= NDIM; ++l) {
-    for (int i = 1; i <= N; ++i) {
+// The turned configuration CONFIG R (through the group-space region) and the
+// weights, the diagonal of R' T_j R.
+void turnedConfigurationAndWeights(const Fit& f, const Mat<const float>& Z) {
+  for (int l = 1; l <= f.NDIM; ++l) {
+    for (int i = 1; i <= f.N; ++i) {
       double sum = 0.0;
-      for (int m = 1; m <= NDIM; ++m) sum += dbl(X(i, m)) * dbl(Z(m, l));
-      Y(i, l) = static_cast<float>(sum);
+      for (int m = 1; m <= f.NDIM; ++m) sum += dbl(f.X(i, m)) * dbl(Z(m, l));
+      f.Y(i, l) = static_cast<float>(sum);
     }
   }
-
-  // 10. Configuration back to CONFIG; the weights are the diagonal of Rᵀ T_j R.
-  for (int l = 1; l <= NDIM; ++l) {
-    for (int j = 1; j <= N; ++j) {
-      X(j, l) = Y(j, l);
+  for (int l = 1; l <= f.NDIM; ++l) {
+    for (int j = 1; j <= f.N; ++j) {
+      f.X(j, l) = f.Y(j, l);
       double outer = 0.0;
-      for (int m = 1; m <= NDIM; ++m) {
+      for (int m = 1; m <= f.NDIM; ++m) {
         double inner = 0.0;
-        for (int k = 1; k <= NDIM; ++k) inner += dbl(Z(k, l)) * dbl(T(k, m, j));
+        for (int k = 1; k <= f.NDIM; ++k) inner += dbl(Z(k, l)) * dbl(f.T(k, m, j));
         outer += inner * dbl(Z(m, l));
       }
-      S(j, l) = static_cast<float>(outer);
+      f.S(j, l) = static_cast<float>(outer);
     }
   }
+}
+}  // namespace
+
+void INSWM(const Regions& R) {
+  const ParameterBlock& p = PB;
+  const int N = p.N, NS = p.NS, NDIM = p.NDIM, MDIM = p.MDIM;
+  const int P = (NDIM + 1) * NDIM / 2;
+  if (N < 1 || NS < 1 || NDIM < 1 || NDIM > MDIM) return;
+
+  const Fit f{R, N, NS, NDIM, P, p.MDIM1, R.DSUM, R.CONFIG, R.groupSpace, R.WSTIM, R.WORK.arr3(MDIM, MDIM, N)};
+  normalizeSummedData(f);
+  // The dimension weights u, kept in row 1 of the group space while the
+  // regressions run.
+  for (int l = 1; l <= NDIM; ++l) f.Y(1, l) = R.dimensionWeights(l);
+  const int Pfit = tooFewEquations(N, P) ? NDIM : P;
+  for (int j = 1; j <= N; ++j) regressStimulus(f, j, Pfit);
+  const Mat<float> G = betweenStimulusProducts(f);
+  const Mat<float> Z = orientation(f, G);
+  turnedConfigurationAndWeights(f, Z);
 }
 
 }  // namespace korvex

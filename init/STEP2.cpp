@@ -208,8 +208,7 @@ void modelStart(const Regions& R) {
   const Vec<float> u = R.dimensionWeights;
 
   if (PB.NWE == 1 || PB.NWE == 3) {
-    INIT(R.WSUBJ.p, R.CONFIG.p, R.groupSpace.p, N, NS, NDIM, R.WMAT.p, R.DIST.p, R.itemWork.p, R.normalMatrix.p,
-         R.WORK.p, R.CONFIG.p, R.WMAT.p, R.WSTIM.p, PB.MDIM, PB.MDIM1);
+    INIT(R);
     shiftAndScale(W, NS);
     if (PB.NWE == 1) {
       setToOne(S, N);
@@ -241,10 +240,7 @@ void modelStart(const Regions& R) {
     for (int j = 1; j <= N; ++j)
       for (int i = 1; i <= j; ++i) DS(i, j) = DS(j, i);
   }
-  const int P = (NDIM + 1) * NDIM / 2;
-  INSWM(R.DSUM.p, R.CONFIG.p, R.groupSpace.p, R.WSTIM.p, R.WMAT.p, R.itemWork.p, R.regressionRow.p,
-        R.dimensionWeights.p, R.normalMatrix.p, R.regressionMatrix.p, R.WORK.p, PB.DSNORM, N, NDIM, P, PB.MDIM,
-        PB.MDIM1, NS);
+  INSWM(R);
   shiftAndScale(S, N);
 }
 

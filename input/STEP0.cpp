@@ -22,8 +22,8 @@
 //   NEGATIVE."); rectangular data with fewer than one column stimulus are a
 //   fatal error as well (the counts of the problem would be meaningless).
 // - A problem so large that its counts do not fit 32-bit integers gets NREQ =
-//   the largest integer (it is refused by the size check, and its memory
-//   message shows asterisks in the I7 fields).
+//   the largest integer (it is refused by the size check, whose memory
+//   message then says that no work area holds the problem).
 // - The punch file NPLT is never the input deck, the report or a data file
 //   of the run (see dataFileOf): if it is, the run ends with a fatal error
 //   instead of overwriting that file.
@@ -42,6 +42,7 @@
 
 #include "core/work_area.h"
 #include "core/program.h"
+#include "core/results.h"
 #include "core/parameters.h"
 #include "core/run_state.h"
 #include "core/units.h"
@@ -549,6 +550,7 @@ int layOut() {
 void STEP0(int& NREQ, int& IEND) {
   startProblem(IEND);
   if (!readTitle(IEND)) return;
+  const Capture listed = RESULTS.listing(PB.TITLE);
   if (!readDataSpecs(IEND)) return;
   if (!readAnalysisSpecs(IEND)) return;
   if (!readIoOptions(IEND)) return;

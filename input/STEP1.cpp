@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "core/parameters.h"
+#include "core/partitions.h"
+#include "core/regions.h"
+#include "core/results.h"
 #include "core/row_format.h"
 #include "core/run_state.h"
 #include "core/units.h"
@@ -173,6 +176,7 @@ void readMatrix(const Shape& s, const Mat<float>& X, const fmt::Format& format, 
     const int n = s.lastCol(i);
     for (int j = 1; j <= n; ++j) record[static_cast<size_t>(j - 1)] = X(i, j);
     WRITEU(SCRATCH13, std::span<const float>(record.data(), static_cast<size_t>(n)));
+    RESULTS.observations(std::span<const float>(record.data(), static_cast<size_t>(n)));
     if (s.symmetric)
       for (int j = 1; j <= i - 1; ++j) X(j, i) = X(i, j);
   }
@@ -231,7 +235,6 @@ Counts markMissing(const Shape& s, const Arrays& a, int k, double cut) {
       sum += a.X(i, j);
     }
     if (s.NWC == 2) {
-      a.nobsp(k, i) = v;
       if (v == 1) {
         n.emptyRow = true;
       } else {
@@ -244,6 +247,18 @@ Counts markMissing(const Shape& s, const Arrays& a, int k, double cut) {
   if (PB.IDEBUG > 0) WRITE(REPORT, "(10(1X,10I1))", std::span<const int>(a.flag.p, static_cast<size_t>(c)));
   n.missing = s.rectangular ? s.NROW * s.NCOL - (n.V - s.N) : s.NCELL - n.V;
   return n;
+}
+
+// The observed cells of every partition of matrix k into NOBSP (conditional
+// data; the missing flags of the matrix are set).
+void countObservedPerPartition(const Arrays& a, int k) {
+  if (PB.NWC == 0) return;
+  forEachPartition([&](const Partition& part) {
+    if (part.matrix != k) return;
+    int v = 0;
+    for (int c = part.first; c <= part.last(); ++c) v += a.flag(c) == 0 ? 1 : 0;
+    a.nobsp(k, part.column()) = v;
+  });
 }
 
 void reportMissingCount(int k, int missing) {
@@ -268,7 +283,6 @@ void fillWithMeans(const Shape& s, const Arrays& a, int k, const Counts& n, floa
       if (a.nobsp(k, i) <= 1) fillMissingRow(s, a, i, s.rowStart(k, i), t);
     return;
   }
-  if (s.NWC == 1) a.nobsp(k, 1) = n.V;
   if (n.missing > 0 || s.rectangular)
     for (int i = s.firstRow; i <= s.N; ++i) fillMissingRow(s, a, i, s.rowStart(k, i), t);
 }
@@ -307,6 +321,7 @@ void normalizeConditional(const Shape& s, const Mat<float>& X, int k) {
     for (int j = 1; j <= s.lastCol(i); ++j) sumsq += static_cast<double>(X(i, j)) * static_cast<double>(X(i, j));
   const float q = static_cast<float>(std::sqrt(sumsq / static_cast<double>(s.NCELL)));
   if (!(q > 0.0f)) {
+    const Capture warned = RESULTS.warning();
     reportAndScreen(
             "(/' KORVEX WARNING:  MATRIX',I4,' HAS NO DATA VALUE OTHER THAN ZERO.'/8X,'IT IS LEFT "
             "UNNORMALIZED.')",
@@ -507,10 +522,9 @@ void clearSum(const Shape& s, const Mat<float>& D) {
 
 }  // namespace
 
-void STEP1(int* ORDER, float* DISP, float* DIST, float* WMAT, float* DSUM, int* NOBSP, int& IERR) {
+void STEP1(const Regions& R, int& IERR) {
   const Shape s = Shape::ofProblem();
-  const Arrays a{Mat<float>(WMAT, s.N), Mat<float>(DSUM, s.N), Arr3<float>(DIST, s.N, s.N),
-                 Vec<int>(ORDER),       Vec<float>(DISP),      Mat<int>(NOBSP, std::max(s.NS, 1))};
+  const Arrays a{R.WMAT.mat(s.N, s.N), R.DSUM, R.DIST, R.ORDER, R.DISP, R.NOBSP};
   const double cut = PB.CUT;
   if (refusedDataUnit(PB.INDATA)) refuseDataUnit(PB.INDATA);
   if (!std::isfinite(cut)) refuseCutoff();
@@ -527,6 +541,7 @@ void STEP1(int* ORDER, float* DISP, float* DIST, float* WMAT, float* DSUM, int* 
     if (PB.NDT == 1) listMatrixAsRead(s, a, k);
     for (int i = 1; i <= s.N; ++i) a.X(i, i) = 0.0f;
     const Counts n = markMissing(s, a, k, cut);
+    countObservedPerPartition(a, k);
     reportMissingCount(k, n.missing);
     if ((s.symmetric ? n.V : n.V - s.N) <= 0) {
       reportMatrixWithoutData(k, IERR == 0);
@@ -537,9 +552,10 @@ void STEP1(int* ORDER, float* DISP, float* DIST, float* WMAT, float* DSUM, int* 
     prepareMatrix(s, a, k, n, cut);
   }
   if (IERR == 1) return;
+  RESULTS.missingCells(std::span<const float>(R.DISP.p, static_cast<size_t>(PB.NTOT)), PB.MISSING);
   REWIND(SCRATCH11);
-  WRITEU(SCRATCH11, std::span<const float>(DISP, static_cast<size_t>(PB.NTOT)));
-  WRITEU(SCRATCH11, std::span<const float>(DIST, static_cast<size_t>(PB.NSQS)));
+  WRITEU(SCRATCH11, std::span<const float>(R.DISP.p, static_cast<size_t>(PB.NTOT)));
+  WRITEU(SCRATCH11, std::span<const float>(R.DIST.p, static_cast<size_t>(PB.NSQS)));
   REWIND(SCRATCH11);
 }
 

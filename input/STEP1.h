@@ -1,15 +1,14 @@
 // Data matrices: reads the data format card and the NS proximity matrices of
 // one problem, and prepares every per-cell input of the analysis.
 //
-// STEP1(ORDER, DISP, DIST, WMAT, DSUM, NOBSP, IERR), the regions of the work
-// area as pointers to their first elements:
-//   ORDER (NTOT ints)   1 for a missing cell, 0 for an observed one, in cell order
-//   DISP  (NTOT)        the prepared data in cell order, PB.MISSING in missing cells
-//   DIST  (N x N x NS)  initial-configuration data (X(i,j) - a)^2, zero diagonal
-//   WMAT  (N x N)       the matrix under construction; holds the last matrix
-//   DSUM  (N x N)       sum of the (normalized) matrices over the stored cells
-//   NOBSP (NS x N ints) observed cells per partition (matrix-conditional: column 1)
-//   IERR                0, or 1 when some matrix has no observed cell
+// STEP1(R, IERR): the regions of the work area as bound views.
+//   writes R.ORDER (NTOT ints)   1 for a missing cell, 0 for an observed one, in cell order
+//          R.DISP  (NTOT)        the prepared data in cell order, PB.MISSING in missing cells
+//          R.DIST  (N x N x NS)  initial-configuration data (X(i,j) - a)^2, zero diagonal
+//          R.WMAT  (N x N)       the matrix under construction; holds the last matrix
+//          R.DSUM  (N x N)       sum of the (normalized) matrices over the stored cells
+//          R.NOBSP (NS x N ints) observed cells per partition (matrix-conditional: column 1)
+//   IERR   0, or 1 when some matrix has no observed cell
 // Reads the format card from the deck with (A80) into PB.FMT and echoes it;
 // the rows are read from PB.INDATA with that format, one read per matrix row.
 // Sets PB.NOBS. Writes unit 13 (one record per row as read and filled) and
@@ -38,8 +37,10 @@
 //     sums over the work area) finite in single precision and distinct from
 //     the missing-cell marker; the message names the position of the value in
 //     the row and the last line the row was read from;
-//   - a data cutoff CUT of magnitude above 1.0E15, for the same reason (missing
-//     estimates are flagged as CUT - e, which must stay finite and distinct).
+//   - a data cutoff CUT that is not a finite number. Any finite cutoff is
+//     accepted: one below every value marks nothing missing (the structural
+//     cells of rectangular data excepted), one above every value leaves no
+//     data (the case below).
 //
 // Degenerate cases (defined here):
 //   - A matrix without an observed cell (symmetric data), or without an observed
@@ -54,15 +55,21 @@
 //     and a warning says so on the report and the screen, followed by a pause.
 //   - The structural fill CUT - 1 of rectangular data is kept strictly below
 //     CUT even where single precision would round it to CUT (|CUT| >= 2^24),
-//     so structural cells always stay missing.
+//     and is the lowest single-precision value for a cutoff below that;
+//     structural cells are missing by their position in any case.
+//   - A cutoff below -1.0E15 flags the structural cells of rectangular data
+//     for the completion against min(0, the smallest observed value), so the
+//     initial-configuration data are those of a cutoff just below the data.
 //   - Observed values exactly equal to CUT are observed data, but the bound
 //     estimates treat them as unknown (they neither give bounds nor keep their
 //     upper-triangle copy when a bound exists), as the estimation rule reads;
 //     this affects the initial-configuration data only, never DISP.
 #pragma once
 
+#include "core/regions.h"
+
 namespace korvex {
 
-void STEP1(int* ORDER, float* DISP, float* DIST, float* WMAT, float* DSUM, int* NOBSP, int& IERR);
+void STEP1(const Regions& R, int& IERR);
 
 }  // namespace korvex

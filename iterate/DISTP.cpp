@@ -50,37 +50,40 @@ bool takeFinalPassRequest(const Mat<int>& NOBSP) {
   return requested;
 }
 
-// The model's squared distances of every used cell, in cell order, into DIST
-// and a copy into WORK (unless the data vector takes WORK next): each summed
-// over the dimensions in double precision and stored once in single
-// precision. The asymmetric models round the squared difference to single
-// precision before weighting it.
-void squaredDistances(const Regions& R, bool copyToWork) {
-  const ParameterBlock& P = PB;
-  const int N = P.N, r = P.NDIM;
+// The model's squared distance of points i and j in matrix m, summed over
+// the dimensions in double precision. The asymmetric models round the
+// squared difference to single precision before weighting it.
+double squaredDistance(const Regions& R, int i, int j, int m) {
   const Mat<const float> W = R.WSUBJ, X = R.CONFIG, S = R.WSTIM;
+  double d = 0.0;
+  for (int a = 1; a <= PB.NDIM; ++a) {
+    const double diff = static_cast<double>(X(i, a)) - static_cast<double>(X(j, a));
+    if (PB.NWE == 0) {
+      d += diff * diff;
+    } else if (PB.NWE == 1) {
+      d += static_cast<double>(W(m, a)) * diff * diff;
+    } else {
+      const float t = static_cast<float>(diff * diff);
+      d += static_cast<double>(W(m, a)) * static_cast<double>(S(i, a)) * static_cast<double>(t);
+    }
+  }
+  return d;
+}
+
+// The squared distances of every used cell, in cell order, into DIST and a
+// copy into WORK (unless the data vector takes WORK next), each stored once
+// in single precision.
+void squaredDistances(const Regions& R, bool copyToWork) {
   const Vec<float> DIST = R.DIST.storage();
   const Vec<float> WORK = R.WORK;
-  const bool symmetric = P.NSIM <= 1;
+  const bool symmetric = PB.NSIM <= 1;
   int k = 0;
-  for (int m = 1; m <= P.NS; ++m) {
-    for (int i = symmetric ? 2 : 1; i <= N; ++i) {
-      const int jmax = symmetric ? i - 1 : N;
+  for (int m = 1; m <= PB.NS; ++m) {
+    for (int i = symmetric ? 2 : 1; i <= PB.N; ++i) {
+      const int jmax = symmetric ? i - 1 : PB.N;
       for (int j = 1; j <= jmax; ++j) {
-        double d = 0.0;
-        for (int a = 1; a <= r; ++a) {
-          const double diff = static_cast<double>(X(i, a)) - static_cast<double>(X(j, a));
-          if (P.NWE == 0) {
-            d += diff * diff;
-          } else if (P.NWE == 1) {
-            d += static_cast<double>(W(m, a)) * diff * diff;
-          } else {
-            const float t = static_cast<float>(diff * diff);
-            d += static_cast<double>(W(m, a)) * static_cast<double>(S(i, a)) * static_cast<double>(t);
-          }
-        }
         ++k;
-        DIST(k) = static_cast<float>(d);
+        DIST(k) = static_cast<float>(squaredDistance(R, i, j, m));
         if (copyToWork) WORK(k) = DIST(k);
       }
     }

@@ -6,6 +6,7 @@
 #include "iterate/model_step.h"
 #include "iterate/TARGT.h"
 #include "core/parameters.h"
+#include "core/results.h"
 #include "core/units.h"
 
 namespace korvex {
@@ -22,10 +23,14 @@ constexpr std::string_view kStopped = "(/' KORVEX MESSAGE:  ITERATIONS STOPPED B
 
 // Why the iterations stop, in the order the rules are tested.
 enum class StopRule { None, NegativeImprovement, MinimumStress, SmallImprovement, LastIteration };
+// The stable codes of the rules in the results file, in the order above.
+constexpr const char* kStopCodes[] = {"maximum_iterations", "negative_improvement", "minimum_sstress",
+                                      "small_improvement", "maximum_iterations"};
 
 // The stopping message of a rule, to the report and the screen, then the
 // pause for the reader.
 void stopMessage(StopRule rule) {
+  const Capture stopped = RESULTS.stop(kStopCodes[static_cast<int>(rule)]);
   switch (rule) {
     case StopRule::NegativeImprovement:
       reportAndScreen("(/' KORVEX WARNING:  ITERATIONS TERMINATED BECAUSE OF NEGATIVE SSTRESS IMPROVEMENT.'/18X,"
@@ -79,6 +84,7 @@ void STEP3(const Regions& R, int K, int& ISKIP) {
       WRITE(REPORT, kHistory, it, PB.SSTRESS, delta);
       WRITE(CONSOLE, kHistory, it, PB.SSTRESS, delta);
     }
+    RESULTS.iteration(it, PB.SSTRESS, it == 1 ? std::nullopt : std::optional<float>(delta));
     StopRule rule = StopRule::None;
     if (negativeImprovement(delta)) {
       rule = StopRule::NegativeImprovement;
@@ -100,6 +106,7 @@ void STEP3(const Regions& R, int K, int& ISKIP) {
     int izero = 0;
     modelStep(R, izero);
     if (izero == 1) {
+      const Capture skipped = RESULTS.stop("abandoned");
       reportAndScreen("(/' KORVEX WARNING:    COMPUTATIONS INTERRUPTED.')");
       reportAndScreen("(8X,'A DIMENSION HAS ONLY ZERO WEIGHTS. SOLUTION SKIPPED')");
       if (K != PB.NSOL) restoreData(R);

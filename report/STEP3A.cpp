@@ -9,6 +9,7 @@
 #include "iterate/NORMX.h"
 #include "report/SROOT.h"
 #include "core/parameters.h"
+#include "core/results.h"
 #include "core/units.h"
 #include "core/view.h"
 
@@ -101,6 +102,7 @@ void STEP3A(int* ORDER, int* TIEBLK, int* TIEEND, float* DISP, float* DIST, floa
       sumS += s;
       sumQ += q;
       rsqMatrix(k) = 1.0f - q;
+      RESULTS.fit(k, 0, std::sqrt(s), rsqMatrix(k));
       if (NS != 1) table.put(k, std::sqrt(s), rsqMatrix(k));
     }
     table.finish();
@@ -133,6 +135,7 @@ void STEP3A(int* ORDER, int* TIEBLK, int* TIEEND, float* DISP, float* DIST, floa
         rsqRow(i) += rho;
         const int label = rectangular ? i - NCOL : i;
         table.put(label, std::sqrt(s), rho);
+        RESULTS.fit(k, label, std::sqrt(s), rho);
       }
       table.finish();
       sumS += sumSk;
@@ -140,6 +143,7 @@ void STEP3A(int* ORDER, int* TIEBLK, int* TIEEND, float* DISP, float* DIST, floa
       rsqMatrix(k) = 1.0f - sumQk / static_cast<float>(R);
       const float stressK = std::sqrt(sumSk / static_cast<float>(R));
       WRITE(REPORT, "(/'   OVERALL',F10.3,F9.3/)", stressK, rsqMatrix(k));
+      RESULTS.fit(k, 0, stressK, rsqMatrix(k));
     }
     const float RNS = static_cast<float>(R * NS);
     RSQ = 1.0f - sumQ / RNS;
@@ -156,10 +160,13 @@ void STEP3A(int* ORDER, int* TIEBLK, int* TIEEND, float* DISP, float* DIST, floa
         if (rectangular && i <= NCOL) continue;
         const int label = rectangular ? i - NCOL : i;
         WRITE(REPORT, "(T5,I3,F13.3,F9.3)", label, rsqRow(i));
+        RESULTS.rowAverage(label, rsqRow(i));
       }
       overallSentence(STRESS, RSQ, true);
     }
   }
+
+  RESULTS.fit(0, 0, STRESS, RSQ);
 
   // Normalization, with the RSQ values as the target lengths of the weights.
   NORMX(CONFIG, WSUBJ, WSTIM, N, NS, PB.NDIM, PB.NWE);

@@ -14,6 +14,7 @@
 #include "report/SYMBOL.h"
 #include "report/WPLOT.h"
 #include "core/parameters.h"
+#include "core/results.h"
 #include "core/units.h"
 #include "core/view.h"
 
@@ -102,6 +103,7 @@ void STEP4(float* DISP, float* DIST, float* WMAT, float* CONFIG, float* WSUBJ, f
   Vec<float> disp(DISP), dist(DIST);
   for (int c = 1; c <= NTOT; ++c) disp(c) = SROOT(disp(c));
   for (int c = 1; c <= NSQS; ++c) dist(c) = SROOT(dist(c));
+  RESULTS.finalPass(DISP, DIST, NTOT);
 
   if (NDIM > 1) ARNGE(WSUBJ, CONFIG, WSTIM, N, NS, NDIM, LOC16);
 
@@ -109,6 +111,7 @@ void STEP4(float* DISP, float* DIST, float* WMAT, float* CONFIG, float* WSUBJ, f
   const std::vector<int> dims = fmt::indices(NDIM);
 
   // Configuration.
+  RESULTS.configuration(CONFIG, N, N, NDIM);
   WRITE(REPORT, "(////' CONFIGURATION DERIVED IN',I3,'  DIMENSIONS')", NDIM);
   WRITE(REPORT, "(///' STIMULUS COORDINATES'/27X,'DIMENSION'/5X,'STIMULUS',2X,'PLOT',I6,5I12)", dims);
   WRITE(REPORT, "(6X,'NUMBER',2X,'SYMBOL')");
@@ -129,6 +132,7 @@ void STEP4(float* DISP, float* DIST, float* WMAT, float* CONFIG, float* WSUBJ, f
             "(//5X,'SUBJECT WEIGHTS MEASURE THE IMPORTANCE OF EACH DIMENSION',' TO EACH SUBJECT.  SQUARED WEIGHTS SUM TO RSQ.'//5X,'A SUBJECT WITH WEIGHTS PROPORTIONAL TO THE AVERAGE ','WEIGHTS HAS A WEIRDNESS OF ZERO, THE MINIMUM VALUE.'/5X,'A SUBJECT WITH ONE LARGE WEIGHT AND MANY LOW WEIGHTS HAS ','A WEIRDNESS NEAR ONE.'/5X,'A SUBJECT WITH EXACTLY ONE POSITIVE WEIGHT HAS A WEIRDNESS ','OF ONE, THE MAXIMUM VALUE FOR NONNEGATIVE WEIGHTS.')");
     WRITE(REPORT, "(//' SUBJECT WEIGHTS'/39X,'DIMENSION'/5X,'SUBJECT',3X,'PLOT    WEIRD-',I6,5I12)", dims);
     WRITE(REPORT, "(6X,'NUMBER  SYMBOL    NESS')");
+    RESULTS.subjectWeights(WSUBJ, NS, NS, NDIM);
     WRITE(REPORT, "(' ')");
     std::vector<float> colSum(static_cast<size_t>(NDIM));
     for (int j = 1; j <= NDIM; ++j) {
@@ -139,6 +143,7 @@ void STEP4(float* DISP, float* DIST, float* WMAT, float* CONFIG, float* WSUBJ, f
     for (int i = 1; i <= NS; ++i) {
       const float weird = WEIRD(WSUBJ, NS, NDIM, i, colSum.data());
       WRITE(REPORT, NDIM >= 6 ? kRow7 : kRow, i, letter(i), weird, row(WS, i, NDIM));
+      RESULTS.weirdness(weird);
     }
     std::vector<float> rms(static_cast<size_t>(NDIM));
     for (int j = 1; j <= NDIM; ++j) {
@@ -147,6 +152,7 @@ void STEP4(float* DISP, float* DIST, float* WMAT, float* CONFIG, float* WSUBJ, f
       rms[static_cast<size_t>(j - 1)] = std::sqrt(static_cast<float>(sum) / static_cast<float>(NS));
     }
     WRITE(REPORT, "(/'     AVERAGE (RMS)',10X,6F12.4)", rms);
+    RESULTS.rmsWeights(rms);
   }
 
   // Stimulus weights.
@@ -155,6 +161,7 @@ void STEP4(float* DISP, float* DIST, float* WMAT, float* CONFIG, float* WSUBJ, f
     WRITE(REPORT, "(6X,'NUMBER',2X,'SYMBOL')");
     WRITE(REPORT, "(' ')");
     listRows(WT, 1, N, 0, false, NDIM);
+    RESULTS.stimulusWeights(WSTIM, N, N, NDIM);
   }
 
   // Configuration and weight plots.
@@ -335,6 +342,7 @@ void STEP4(float* DISP, float* DIST, float* WMAT, float* CONFIG, float* WSUBJ, f
     WRITE(REPORT, "(A80/6X,'FLATTENED SUBJECT WEIGHTS'//27X,'VARIABLE'/6X,'SUBJECT',3X,'PLOT',I6,5I12)", TITLE, fmt::indices(NV));
     WRITE(REPORT, "(6X,'NUMBER',2X,'SYMBOL')");
     for (int i = 1; i <= NS; ++i) WRITE(REPORT, kRow, i, letter(i), row(WS, i, NV));
+    RESULTS.flattenedWeights(WSUBJ, NS, NS, NV);
     if (PB.NPT != 0) {
       if (NV == 1) {
         PAGE(REPORT);

@@ -9,6 +9,7 @@
 #include "format/FORMAT.h"
 #include "format/ITEMS.h"
 #include "core/parameters.h"
+#include "core/results.h"
 #include "core/units.h"
 #include "core/view.h"
 
@@ -40,6 +41,7 @@ bool inUseByTheRun() {
 }
 
 void warn(std::string_view format) {
+  const Capture warned = RESULTS.warning();
   reportAndScreen(format);
   HITR();
 }

@@ -7,6 +7,7 @@
 #include "report/STEP4.h"
 #include "general/PDMAIN.h"
 #include "core/parameters.h"
+#include "core/results.h"
 #include "core/regions.h"
 #include "core/units.h"
 
@@ -33,6 +34,7 @@ bool fewCellsForParameters(int nparam) {
 // cells: too many stop the run; many get a warning.
 void checkParameterCount(int NPARAM) {
   if (tooManyParameters(NPARAM)) {
+    const Capture failed = RESULTS.fatal();
     reportAndScreen(
             "(//' KORVEX FATAL ERROR:  COMPUTATIONS TERMINATED'/8X,'THE NUMBER OF PARAMETERS (',I5,') EXCEEDS "
             "THE NUMBER',' OF OBSERVATIONS(',I5,').')",
@@ -41,6 +43,7 @@ void checkParameterCount(int NPARAM) {
     STOPRUN(1);
   }
   if (fewCellsForParameters(NPARAM)) {
+    const Capture warned = RESULTS.warning();
     reportAndScreen(
             "(//' KORVEX WARNING:',I5,' PARAMETERS,',I5,' OBSERVATIONS'/8X,'- THE NUMBER OF PARAMETERS BEING "
             "COMPUTED MAY BE TOO LARGE'/8X,'- OR THE NUMBER OF OBSERVATIONS MAY BE TOO SMALL'/8X,'FOR RELIABLE "
@@ -57,7 +60,7 @@ void DRIVER(WorkArea& AREA, int& IEND) {
   const Regions R = bindRegions(AREA);
 
   int IERR = 0;
-  STEP1(A.ORDER.data(), A.DISP.data(), A.DIST.data(), A.WMAT.data(), A.DSUM.data(), A.NOBSP.data(), IERR);
+  STEP1(R, IERR);
   if (IERR == 1) {
     IEND = 1;
     return;
@@ -65,6 +68,7 @@ void DRIVER(WorkArea& AREA, int& IEND) {
 
   const int NPAR = parametersPerDimension();
   for (int k = 1; k <= PB.NSOL; ++k) {
+    RESULTS.beginSolution(PB.MDIM1 - k);
     checkParameterCount((PB.MDIM1 - k) * NPAR);
 
     STEP2(R, k);

@@ -44,8 +44,10 @@
 #include <vector>
 
 #include "input/STEP0.h"
+#include "input/memory_message.h"
 #include "core/work_area.h"
 #include "run/DRIVER.h"
+#include "run/results_run.h"
 #include "run/run_console.h"
 #include "core/parameters.h"
 #include "core/run_state.h"
@@ -210,15 +212,6 @@ void writeSizes(int capacity, int NREQ) {
         NREQ);
 }
 
-void memoryMessage(int NREQ) {
-  reportAndScreen(
-      "(/' KORVEX FATAL ERROR:  NOT ENOUGH MEMORY AVAILABLE.'/' *****RECOMPILE PROGRAM SO THAT THE MAIN "
-      "ROUTINE HAS ITS DIMENSION AND DATA STATEMENTS CHANGED TO READ:'//'          DIMENSION AREA(',I7,')'/'"
-      "          DATA MAXSIZ/',I7,'/'//' *****RUN ABORTED.')",
-      NREQ, NREQ);
-  RS.STATUS = 1;
-}
-
 void jobLoop(int capacity) {
   WorkArea AREA;
   AREA.capacity = capacity;
@@ -259,7 +252,8 @@ void runDialogue() {
 
 void runNamed(const RunRequest& request, std::istream& in) {
   writeBanner();
-  if (openNamedFiles(request, in)) jobLoop(request.workArea);
+  if (openNamedFiles(request, in) && startResults({request.json, request.labels, request.deck, request.report}))
+    jobLoop(request.workArea);
   endOfRun();
 }
 
@@ -284,6 +278,7 @@ int runOn(Console& console, std::ostream& out, Body body) {
   } catch (const RunEnded& e) {
     status = e.status;
   }
+  if (!finishResults(status) && status == 0) status = 1;
   if (!closeUnits() && status == 0) status = 1;
   out.flush();
   return status;

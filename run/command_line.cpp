@@ -51,6 +51,10 @@ void addOptions(CLI::App& app, RunRequest& r, Given& g) {
                  "characters of the report: cp437 (default) or utf-8")
       ->type_name("ENC")
       ->check(CLI::IsMember({"cp437", "utf-8"}));
+  app.add_option("--json", r.json, "also write every result to FILE as one JSON document (doc/results.schema.json)")
+      ->type_name("FILE");
+  app.add_option("--labels", r.labels, "names for the results file: the stimuli one a line, then a line -- and the subjects")
+      ->type_name("FILE");
   app.add_flag("--no-plot-pause", g.noPlotPause,
                "given alone: the dialogue, but the screen plots do not stop (a run with a DECK never stops)");
 }
@@ -86,6 +90,11 @@ CommandLine finish(const Given& g, const RunRequest& r, const CLI::App& app, std
   if (app.count("REPORT") && g.report.empty()) {
     cl.mode = CommandLine::Mode::Exit;
     cl.status = usageError(err, "the report name is empty");
+    return cl;
+  }
+  if (!r.labels.empty() && r.json.empty()) {
+    cl.mode = CommandLine::Mode::Exit;
+    cl.status = usageError(err, "--labels names the stimuli of the results file: it needs --json");
     return cl;
   }
   cl.mode = CommandLine::Mode::Run;

@@ -261,6 +261,31 @@ TEST(CommandLineRun, QuietScreenHoldsOnlyTheWarnings) {
   EXPECT_EQ(helm.out, "");
 }
 
+int occurrences(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+TEST(CommandLineRun, NoPlotPauseHoldsTheDialogueWithoutStoppingAtThePlots) {
+  const std::string deck = readFile(fs::path(KORVEX_SOURCE_DIR) / "tests/data/variants/wsh-o32-plots-punch.dek");
+  TempDir top;
+  const fs::path pausing = runFolder(top, "pausing", deck);
+  const fs::path flowing = runFolder(top, "flowing", deck);
+  const auto a = runShell("printf 'deck.dek\\nR.OUT\\n' | " + korvexCommand(), pausing);
+  const auto b = runShell("printf 'deck.dek\\nR.OUT\\n' | " + korvexCommand() + " --no-plot-pause", flowing);
+  EXPECT_EQ(a.status, 0);
+  EXPECT_EQ(b.status, 0);
+  EXPECT_TRUE(folderFiles(pausing) == folderFiles(flowing));
+  const std::string plotPause = " Hit <RETURN>" + std::string(62, ' ') + "X\n";
+  EXPECT_GT(occurrences(a.out, plotPause), 0);
+  EXPECT_EQ(occurrences(b.out, plotPause), 0);
+  EXPECT_NE(b.out.find(" Enter name of output file ---> "), std::string::npos);
+  // The other pauses stay.
+  EXPECT_EQ(occurrences(b.out, "\n Hit <RETURN>\n"), occurrences(a.out, "\n Hit <RETURN>\n"));
+  EXPECT_GT(occurrences(b.out, "\n Hit <RETURN>\n"), 0);
+}
+
 // --- Report encoding --------------------------------------------------------
 
 // Whether the bytes are well-formed UTF-8 (shortest forms, no surrogates).

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/view.h"
+#include "support/PROBLEM.h"
 
 namespace korvex {
 namespace {
@@ -78,16 +79,18 @@ struct Result {
   std::vector<float> config, wsubj;
 };
 
+// INIT on a work area laid out for MDIM dimensions, B in WMAT and the B_k in
+// DIST, the solution of p.r dimensions.
 Result runInit(WeightedProblem p, int MDIM) {
-  const int N = p.N, NS = p.NS, MDIM1 = MDIM + 1;
-  std::vector<float> wsubj(NS * MDIM1 + 8), config(std::max(4 * NS, N * MDIM1) + 8), loc5(N * MDIM1 + 8);
-  std::vector<float> wmat(std::max(NS * NS, N * N) + 8), loc16(std::max(NS, N) + 8), loc17(MDIM1 * MDIM1 + 8);
-  std::vector<float> work(MDIM * MDIM * std::max(NS, N) + 3000), wstim(N * MDIM1 + 8);
-  wmat.assign(wmat.size(), 0.0f);
-  std::copy(p.B.begin(), p.B.end(), wmat.begin());
-  INIT(wsubj.data(), config.data(), loc5.data(), N, NS, p.r, wmat.data(), p.Bk.data(), loc16.data(), loc17.data(),
-       work.data(), config.data(), wmat.data(), wstim.data(), MDIM, MDIM1);
-  return {config, wsubj};
+  PB = test::problemBlock({.NROW = p.N, .NS = p.NS, .NWC = 1, .NWE = 1, .NDIM = MDIM});
+  PB.NDIM = p.r;
+  POINTERS();
+  WorkArea A;
+  A.allocate();
+  std::copy(p.B.begin(), p.B.end(), A.WMAT.begin());
+  std::copy(p.Bk.begin(), p.Bk.end(), A.DIST.begin());
+  INIT(bindRegions(A));
+  return {A.CONFIG, A.WSUBJ};
 }
 
 // Model distance of matrix k between points i and j from INIT's result.

@@ -59,12 +59,13 @@ TEST(Install, FreshPrefixGetsTheProgramTheManualAndTheExamples) {
   const fs::path manual = prefix / "share" / "man" / "man1" / "korvex.1";
   const fs::path examples = prefix / "share" / "korvex" / "examples";
   ASSERT_TRUE(fs::exists(exe));
+  EXPECT_TRUE(fs::exists(prefix / "bin" / "korvex-plot"));
   EXPECT_EQ(readFile(manual), readFile(kManual));
 
   std::vector<std::string> installed, shipped;
   for (const auto& e : fs::directory_iterator(examples)) installed.push_back(e.path().filename().string());
   for (const auto& e : fs::directory_iterator(fs::path(KORVEX_SOURCE_DIR) / "examples"))
-    if (e.path().extension() == ".dek") shipped.push_back(e.path().filename().string());
+    if (e.path().extension() == ".dek" || e.path().extension() == ".labels") shipped.push_back(e.path().filename().string());
   std::sort(installed.begin(), installed.end());
   std::sort(shipped.begin(), shipped.end());
   EXPECT_EQ(installed, shipped);

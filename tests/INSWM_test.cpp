@@ -6,7 +6,8 @@
 #include <cmath>
 #include <vector>
 
-#include "core/view.h"
+#include "core/parameters.h"
+#include "core/regions.h"
 
 namespace korvex {
 namespace {
@@ -27,9 +28,30 @@ struct Work {
     loc9.assign(std::max(2 * N, P * P) + 8, 0.0f);
     work.assign(MDIM * MDIM * N + 8, 0.0f);
   }
+  // INSWM on these arrays as its regions, DSNORM as the parameter block's.
   void run(int& DSNORM) {
-    INSWM(dsum.data(), config.data(), loc5.data(), wstim.data(), wmat.data(), loc16.data(), loc18.data(), loc19.data(),
-          loc17.data(), loc9.data(), work.data(), DSNORM, N, NDIM, P, MDIM, MDIM1, NS);
+    PB = ParameterBlock{};
+    PB.N = N;
+    PB.NS = NS;
+    PB.NDIM = NDIM;
+    PB.MDIM = MDIM;
+    PB.MDIM1 = MDIM1;
+    PB.DSNORM = DSNORM;
+    auto whole = [](std::vector<float>& v) { return Vec<float>(v.data(), static_cast<int>(v.size())); };
+    Regions R;
+    R.DSUM = Mat<float>(dsum.data(), N, N);
+    R.CONFIG = Mat<float>(config.data(), N, MDIM1);
+    R.groupSpace = Mat<float>(loc5.data(), N, MDIM1);
+    R.WSTIM = Mat<float>(wstim.data(), N, MDIM1);
+    R.WMAT = whole(wmat);
+    R.itemWork = whole(loc16);
+    R.regressionRow = whole(loc18);
+    R.dimensionWeights = whole(loc19);
+    R.normalMatrix = Mat<float>(loc17.data(), MDIM1, MDIM1);
+    R.regressionMatrix = whole(loc9);
+    R.WORK = whole(work);
+    INSWM(R);
+    DSNORM = PB.DSNORM;
   }
 };
 

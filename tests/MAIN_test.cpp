@@ -191,6 +191,10 @@ TEST(MAIN, FullWorkAreaIsAcceptedOneWordMoreIsRefused) {
       "          DIMENSION AREA(  38001)\n"
       "          DATA MAXSIZ/  38001/\n"
       "\n"
+      " *****OR RUN IT WITH A WORK AREA OF THAT SIZE:\n"
+      "\n"
+      "          korvex --work-area 38001   (-w 38001)\n"
+      "\n"
       " *****RUN ABORTED.\n";
   // A later problem that would fit is not read.
   const auto big = runDeck(sizedCards(2388) + kDefaultsCards);
@@ -204,7 +208,11 @@ TEST(MAIN, FullWorkAreaIsAcceptedOneWordMoreIsRefused) {
 TEST(MAIN, ProblemTooLargeToCountIsRefusedByTheSizeCheck) {
   const auto r = runDeck("HUGE\n" + i4({9999, 9999, 9999}) + "\n\n\n");
   EXPECT_NE(r.status, 0);
-  EXPECT_TRUE(test::contains(r.report, "          DIMENSION AREA(*******)\n")) << r.report;
+  EXPECT_TRUE(test::contains(r.report,
+                             " *****THE PROBLEM NEEDS MORE THAN 2147483647 WORDS, MORE THAN ANY WORK AREA HOLDS.\n"
+                             " *****REDUCE THE NUMBER OF STIMULI OR OF MATRICES.\n"))
+      << r.report;
+  EXPECT_FALSE(test::contains(r.report, "*******)")) << r.report;
 }
 
 TEST(MAIN, TerminalScreenIsClearedAndDrawnInUtf8) {

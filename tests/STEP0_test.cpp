@@ -1,5 +1,7 @@
 #include "input/STEP0.h"
 
+#include "input/memory_message.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -576,6 +578,48 @@ TEST(STEP0, HugeProblemIsGivenASizeThatTheSizeCheckRefuses) {
   const Cards c = readCards(deck("T", i4({9999, 9999, 9999}), "", ""));
   EXPECT_EQ(c.IEND, 0);
   EXPECT_GT(c.NREQ, MAXSIZ);
+}
+
+// The words a problem needs are printed whole: seven-digit fields as
+// always, widened only for a larger number; the command line's work area is
+// named as the other remedy.
+TEST(MemoryMessage, PrintsTheWholeNumberOfWordsAndBothRemedies) {
+  struct Case {
+    int NREQ;
+    const char* area;
+    const char* option;
+  };
+  const Case cases[] = {
+      {38001, "DIMENSION AREA(  38001)\n          DATA MAXSIZ/  38001/\n", "--work-area 38001   (-w 38001)\n"},
+      {9999999, "DIMENSION AREA(9999999)\n          DATA MAXSIZ/9999999/\n",
+       "--work-area 9999999   (-w 9999999)\n"},
+      {123456789, "DIMENSION AREA(123456789)\n          DATA MAXSIZ/123456789/\n",
+       "--work-area 123456789   (-w 123456789)\n"},
+      {2147483646, "DIMENSION AREA(2147483646)\n          DATA MAXSIZ/2147483646/\n",
+       "--work-area 2147483646   (-w 2147483646)\n"},
+  };
+  for (const Case& c : cases) {
+    test::ReportCapture cap;
+    memoryMessage(c.NREQ);
+    const std::string report = cap.report();
+    EXPECT_EQ(report,
+              "\n KORVEX FATAL ERROR:  NOT ENOUGH MEMORY AVAILABLE.\n"
+              " *****RECOMPILE PROGRAM SO THAT THE MAIN ROUTINE HAS ITS DIMENSION AND DATA STATEMENTS CHANGED TO "
+              "READ:\n\n          " +
+                  std::string(c.area) + "\n *****OR RUN IT WITH A WORK AREA OF THAT SIZE:\n\n          korvex " +
+                  c.option + "\n *****RUN ABORTED.\n");
+    EXPECT_EQ(cap.screen(), report);
+    EXPECT_FALSE(test::contains(report, "*******"));
+  }
+}
+
+// A problem of more than 9,999,999 words, as the run reads it.
+TEST(MemoryMessage, LargeProblemOfTheDeckNamesItsSize) {
+  const test::RunResult r = test::runDeck("LARGE\n" + i4({2000, 2000, 1, 3, 0, 0, 1, 0, 1}) + "\n\n\n");
+  EXPECT_NE(r.status, 0);
+  EXPECT_TRUE(test::contains(r.report, "NOT ENOUGH MEMORY AVAILABLE")) << r.report;
+  EXPECT_FALSE(test::contains(r.report, "*******)")) << r.report;
+  EXPECT_TRUE(test::contains(r.report, "          korvex --work-area ")) << r.report;
 }
 
 }  // namespace

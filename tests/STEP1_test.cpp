@@ -1,5 +1,7 @@
 #include "input/STEP1.h"
 
+#include "core/regions.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -29,8 +31,7 @@ class STEP1Test : public DataTest {
   // Runs the stage; returns the status of an ended run, or -1 when it returned.
   int run() {
     try {
-      STEP1(area.ORDER.data(), area.DISP.data(), area.DIST.data(), area.WMAT.data(), area.DSUM.data(),
-            area.NOBSP.data(), IERR);
+      STEP1(bindRegions(area), IERR);
     } catch (const RunEnded& e) {
       return e.status;
     }

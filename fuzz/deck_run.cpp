@@ -1,0 +1,109 @@
+// Fuzz target: one whole run of a deck through the program's entry point.
+//
+// Each input is the bytes of a deck. It is written as "deck.dek" into a
+// fresh temporary folder beside a data file "fort.8" and a file of the
+// user's, and run there as the dialogue runs it (the replies name the deck
+// and the report; every pause is answered by the end of input). The target
+// stops the process (a finding) when
+// - a file other than the report, NPLT and CPLOT.DAT appeared, changed or
+//   went away;
+// - the screen, the report, NPLT or CPLOT.DAT show "NaN" or "Inf" although
+//   the deck holds neither (the title and the format cards are echoed);
+// - the exit status is other than 0 or 1.
+// Crashes, hangs and undefined behaviour are found by libFuzzer and the
+// sanitizers the target is built with.
+//
+// The work area keeps its usual capacity; the few decks whose iterations
+// take long are what libFuzzer's -timeout is for.
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+#include "run/MAIN.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::map<std::string, std::string> kUserFiles = {
+    {"fort.8", "  1.0  2.0  3.0\n  4.0  5.0  6.0\n"},
+    {"keep.txt", "THE USER'S OWN FILE\n"},
+};
+const char* const kOutputs[] = {"KORVEX.OUT", "NPLT", "CPLOT.DAT"};
+
+std::string readAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void put(const fs::path& p, std::string_view bytes) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+[[noreturn]] void finding(const std::string& what) {
+  std::fprintf(stderr, "deck_run: %s\n", what.c_str());
+  std::abort();
+}
+
+bool showsNonFinite(std::string_view text) {
+  return text.find("NaN") != std::string_view::npos || text.find("Inf") != std::string_view::npos;
+}
+
+void checkFolder(const fs::path& dir, const std::string& deck) {
+  std::map<std::string, std::string> expected = kUserFiles;
+  expected["deck.dek"] = deck;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    const std::string name = e.path().filename().string();
+    bool output = false;
+    for (const char* o : kOutputs) output = output || name == o;
+    if (output) continue;
+    const auto it = expected.find(name);
+    if (it == expected.end()) finding("the run left a file " + name);
+    if (readAll(e.path()) != it->second) finding("the run changed " + name);
+    expected.erase(it);
+  }
+  if (!expected.empty()) finding("the run removed " + expected.begin()->first);
+}
+
+void checkOutputs(const fs::path& dir, const std::string& deck, const std::string& screen) {
+  if (showsNonFinite(deck)) return;
+  if (showsNonFinite(screen)) finding("the screen shows NaN or Inf");
+  for (const char* o : kOutputs)
+    if (showsNonFinite(readAll(dir / o))) finding(std::string(o) + " shows NaN or Inf");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string deck(reinterpret_cast<const char*>(data), size);
+  std::string pattern = (fs::temp_directory_path() / "korvex-fuzz-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) return 0;
+  const fs::path dir = pattern;
+  const fs::path home = fs::current_path();
+  for (const auto& [name, bytes] : kUserFiles) put(dir / name, bytes);
+  put(dir / "deck.dek", deck);
+
+  fs::current_path(dir);
+  std::istringstream answers("deck.dek\nKORVEX.OUT\n");
+  std::ostringstream screen;
+  const int status = korvex::MAIN(answers, screen, false, false);
+  fs::current_path(home);
+
+  if (status != 0 && status != 1) finding("exit status " + std::to_string(status));
+  checkFolder(dir, deck);
+  checkOutputs(dir, deck, screen.str());
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+  return 0;
+}
