@@ -2,14 +2,14 @@
 
 #include <cmath>
 
-#include "report/SROOT.h"
+#include "report/signed_root.h"
 #include "core/view.h"
 
 namespace korvex {
 
 namespace {
 // Signed root that leaves 0 alone.
-float signedRoot(float x) { return x == 0.0f ? 0.0f : SROOT(x); }
+float rootKeepingZero(float x) { return x == 0.0f ? 0.0f : signedRoot(x); }
 }  // namespace
 
 void PDSTRS(float* D, float* M1, int N, int ASYM, float& S, float& R) {
@@ -31,9 +31,9 @@ void PDSTRS(float* D, float* M1, int N, int ASYM, float& S, float& R) {
   }
 
   for (int i = 1; i <= N; ++i)
-    for (int j = 1; j <= (asym ? N : i - 1); ++j) d(i, j) = signedRoot(d(i, j));
+    for (int j = 1; j <= (asym ? N : i - 1); ++j) d(i, j) = rootKeepingZero(d(i, j));
   for (int i = 2; i <= N; ++i)
-    for (int j = 1; j < i; ++j) m1(i, j) = signedRoot(m1(i, j));
+    for (int j = 1; j < i; ++j) m1(i, j) = rootKeepingZero(m1(i, j));
 
   double sumE2 = 0.0, sumD = 0.0, sumD2 = 0.0, sumX = 0.0, sumX2 = 0.0, sumDX = 0.0;
   int n = 0;

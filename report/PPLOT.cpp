@@ -10,7 +10,7 @@
 
 #include "format/FORMAT.h"
 #include "format/ITEMS.h"
-#include "report/SYMBOL.h"
+#include "report/plot_symbols.h"
 #include "core/parameters.h"
 #include "core/units.h"
 #include "core/view.h"
@@ -106,8 +106,8 @@ int gridPosition(float t, int size) {
   return static_cast<int>(t);
 }
 
-// The symbol of point i (see report/SYMBOL.h).
-char letter(int i, bool rectangular) { return rectangular ? SYMBOLR(i, PB.NCOL) : SYMBOL(i); }
+// The symbol of point i (see report/plot_symbols.h).
+char letter(int i, bool rectangular) { return rectangular ? rectangularSymbol(i, PB.NCOL) : plotSymbol(i); }
 
 // The mark of a grid cell that one more point falls on, in a plot without
 // letters: X for the first point, then 2 ... 9, then M for ten or more (where

@@ -7,8 +7,10 @@
 #include "iterate/MSTRS.h"
 #include "iterate/NORMW.h"
 #include "iterate/NORMX.h"
-#include "report/SROOT.h"
+#include "report/signed_root.h"
 #include "core/parameters.h"
+#include "core/partitions.h"
+#include "core/regions.h"
 #include "core/results.h"
 #include "core/units.h"
 #include "core/view.h"
@@ -62,120 +64,161 @@ void overallSentence(float stress, float rsq, bool screenToo) {
   }
 }
 
-}  // namespace
+struct Fit {
+  float stress = 0.0f;
+  float rsq = 0.0f;
+};
 
-void STEP3A(int* ORDER, int* TIEBLK, int* TIEEND, float* DISP, float* DIST, float* WORK, float* WMAT, float* CONFIG, float* WSUBJ, float* WSTIM, int* NCATP, int* NOBSP, float* LOC20, float* LOC21) {
-  const int N = PB.N, NS = PB.NS, NCOL = PB.NCOL, NCELL = PB.NCELL, NTOT = PB.NTOT;
-  const bool rectangular = PB.NSIM > 3;
-  Vec<float> disp(DISP), dist(DIST), rsqMatrix(LOC20), rsqRow(LOC21);
-
-  // Distance scale.
-  for (int c = 1; c <= NTOT; ++c) {
-    disp(c) = SROOT(disp(c));
-    dist(c) = SROOT(dist(c));
+void toDistanceScale(const Regions& R) {
+  const Vec<float> disp = R.DISP, dist = R.DIST.storage();
+  for (int c = 1; c <= PB.NTOT; ++c) {
+    disp(c) = signedRoot(disp(c));
+    dist(c) = signedRoot(dist(c));
   }
+}
 
-  // Headings.
+void headings(bool rectangular) {
   const int formula = rectangular ? 2 : 1;
   WRITE(REPORT,
         "(////' STRESS AND SQUARED CORRELATION (RSQ) IN DISTANCES'//' RSQ VALUES ARE THE PROPORTION OF VARIANCE OF THE SCALED DATA ','(DISPARITIES) IN THE PARTITION'/' (ROW, MATRIX, OR ENTIRE DATA)',' WHICH IS ACCOUNTED FOR BY THEIR CORRESPONDING DISTANCES.')");
   WRITE(REPORT, "(/' KRUSKAL''S STRESS FORMULA',I2,' IS USED.'/)", formula);
   CLEAR();
   WRITE(CONSOLE, "(/' STRESS AND SQUARED CORRELATION (RSQ) IN DISTANCES'/)");
+}
 
-  float RSQ = 0.0f;
-  float STRESS = 0.0f;
-  TableLine table;
-  if (PB.NWC == 0) {
+// MSTRS on one partition: its squared stress s and q = 1 - r^2.
+void measure(const Regions& R, const Partition& part, float& s, float& q) {
+  MSTRS(part.length, R.DISP.at(part.first), R.DIST.storage().at(part.first), s, q);
+}
+
+Fit unconditionalFit(const Regions& R) {
+  Fit fit;
+  forEachPartition([&](const Partition& part) {
     float s = 0.0f, q = 0.0f;
-    MSTRS(NTOT, DISP, DIST, s, q);
-    STRESS = std::sqrt(s);
-    RSQ = 1.0f - q;
-    stressLine(STRESS, RSQ, true);
-  } else if (PB.NWC == 1) {
-    if (NS != 1) WRITE(REPORT, "(4('   MATRIX     STRESS      RSQ '))");
-    float sumS = 0.0f, sumQ = 0.0f;
-    for (int k = 1; k <= NS; ++k) {
-      const int b = (k - 1) * NCELL + 1;
-      float s = 0.0f, q = 0.0f;
-      MSTRS(NCELL, disp.at(b), dist.at(b), s, q);
-      sumS += s;
-      sumQ += q;
-      rsqMatrix(k) = 1.0f - q;
-      RESULTS.fit(k, 0, std::sqrt(s), rsqMatrix(k));
-      if (NS != 1) table.put(k, std::sqrt(s), rsqMatrix(k));
-    }
-    table.finish();
-    RSQ = 1.0f - sumQ / static_cast<float>(NS);
-    STRESS = std::sqrt(sumS / static_cast<float>(NS));
-    if (NS != 1) {
-      WRITE(REPORT, "(/'   OVERALL',F10.3,F9.3/)", STRESS, RSQ);
-      overallSentence(STRESS, RSQ, false);
-    } else {
-      stressLine(STRESS, RSQ, true);
-    }
+    measure(R, part, s, q);
+    fit = {std::sqrt(s), 1.0f - q};
+  });
+  stressLine(fit.stress, fit.rsq, true);
+  return fit;
+}
+
+Fit matrixFits(const Regions& R, TableLine& table) {
+  const int NS = PB.NS;
+  if (NS != 1) WRITE(REPORT, "(4('   MATRIX     STRESS      RSQ '))");
+  float sumS = 0.0f, sumQ = 0.0f;
+  forEachPartition([&](const Partition& part) {
+    const int k = part.matrix;
+    float s = 0.0f, q = 0.0f;
+    measure(R, part, s, q);
+    sumS += s;
+    sumQ += q;
+    R.fitPerMatrix(k) = 1.0f - q;
+    RESULTS.fit(k, 0, std::sqrt(s), R.fitPerMatrix(k));
+    if (NS != 1) table.put(k, std::sqrt(s), R.fitPerMatrix(k));
+  });
+  table.finish();
+  const Fit fit{std::sqrt(sumS / static_cast<float>(NS)), 1.0f - sumQ / static_cast<float>(NS)};
+  if (NS != 1) {
+    WRITE(REPORT, "(/'   OVERALL',F10.3,F9.3/)", fit.stress, fit.rsq);
+    overallSentence(fit.stress, fit.rsq, false);
   } else {
-    const int R = rectangular ? PB.NROW : N;
-    for (int i = 1; i <= N; ++i) rsqRow(i) = 0.0f;
-    float sumS = 0.0f, sumQ = 0.0f;
-    for (int k = 1; k <= NS; ++k) {
-      const int b = (k - 1) * NCELL + 1;
+    stressLine(fit.stress, fit.rsq, true);
+  }
+  return fit;
+}
+
+// The row RSQ values averaged over the matrices, listed for more than one
+// matrix.
+void rowAverages(const Regions& R, bool rectangular) {
+  const int N = PB.N, NCOL = PB.NCOL;
+  WRITE(REPORT, "(/' AVERAGED OVER MATRICES')");
+  if (rectangular) {
+    WRITE(REPORT, "(/'  ROW STIMULUS  RSQ')");
+  } else {
+    WRITE(REPORT, "(/'  STIMULUS',6X,'RSQ')");
+  }
+  for (int i = 1; i <= N; ++i) {
+    R.fitPerStimulus(i) = R.fitPerStimulus(i) / static_cast<float>(PB.NS);
+    if (rectangular && i <= NCOL) continue;
+    const int label = rectangular ? i - NCOL : i;
+    WRITE(REPORT, "(T5,I3,F13.3,F9.3)", label, R.fitPerStimulus(i));
+    RESULTS.rowAverage(label, R.fitPerStimulus(i));
+  }
+}
+
+// Row-conditional data: a table of the rows of every matrix; only the rows
+// of row stimuli carry data when the data are rectangular.
+Fit rowFits(const Regions& R, TableLine& table, bool rectangular) {
+  const int N = PB.N, NCOL = PB.NCOL;
+  const int rows = rectangular ? PB.NROW : N;
+  for (int i = 1; i <= N; ++i) R.fitPerStimulus(i) = 0.0f;
+  float sumS = 0.0f, sumQ = 0.0f, sumSk = 0.0f, sumQk = 0.0f;
+  forEachPartition([&](const Partition& part) {
+    const int k = part.matrix, i = part.row;
+    if (i == 1) {
       WRITE(REPORT, "(' MATRIX',I4/)", k);
       if (rectangular) WRITE(REPORT, "(' ROW STIMULI')");
       WRITE(REPORT, "(4('  STIMULUS    STRESS      RSQ '))");
-      float sumSk = 0.0f, sumQk = 0.0f;
-      for (int i = 1; i <= N; ++i) {
-        if (rectangular && i <= NCOL) continue;
-        const int o = b + (i - 1) * N;
-        float s = 0.0f, q = 0.0f;
-        MSTRS(N, disp.at(o), dist.at(o), s, q);
-        sumSk += s;
-        sumQk += q;
-        const float rho = 1.0f - q;
-        rsqRow(i) += rho;
-        const int label = rectangular ? i - NCOL : i;
-        table.put(label, std::sqrt(s), rho);
-        RESULTS.fit(k, label, std::sqrt(s), rho);
-      }
-      table.finish();
-      sumS += sumSk;
-      sumQ += sumQk;
-      rsqMatrix(k) = 1.0f - sumQk / static_cast<float>(R);
-      const float stressK = std::sqrt(sumSk / static_cast<float>(R));
-      WRITE(REPORT, "(/'   OVERALL',F10.3,F9.3/)", stressK, rsqMatrix(k));
-      RESULTS.fit(k, 0, stressK, rsqMatrix(k));
+      sumSk = sumQk = 0.0f;
     }
-    const float RNS = static_cast<float>(R * NS);
-    RSQ = 1.0f - sumQ / RNS;
-    STRESS = std::sqrt(sumS / RNS);
-    if (NS != 1) {
-      WRITE(REPORT, "(/' AVERAGED OVER MATRICES')");
-      if (rectangular) {
-        WRITE(REPORT, "(/'  ROW STIMULUS  RSQ')");
-      } else {
-        WRITE(REPORT, "(/'  STIMULUS',6X,'RSQ')");
-      }
-      for (int i = 1; i <= N; ++i) {
-        rsqRow(i) = rsqRow(i) / static_cast<float>(NS);
-        if (rectangular && i <= NCOL) continue;
-        const int label = rectangular ? i - NCOL : i;
-        WRITE(REPORT, "(T5,I3,F13.3,F9.3)", label, rsqRow(i));
-        RESULTS.rowAverage(label, rsqRow(i));
-      }
-      overallSentence(STRESS, RSQ, true);
+    if (!(rectangular && i <= NCOL)) {
+      float s = 0.0f, q = 0.0f;
+      measure(R, part, s, q);
+      sumSk += s;
+      sumQk += q;
+      const float rho = 1.0f - q;
+      R.fitPerStimulus(i) += rho;
+      const int label = rectangular ? i - NCOL : i;
+      table.put(label, std::sqrt(s), rho);
+      RESULTS.fit(k, label, std::sqrt(s), rho);
     }
+    if (i < N) return;
+    table.finish();
+    sumS += sumSk;
+    sumQ += sumQk;
+    R.fitPerMatrix(k) = 1.0f - sumQk / static_cast<float>(rows);
+    const float stressK = std::sqrt(sumSk / static_cast<float>(rows));
+    WRITE(REPORT, "(/'   OVERALL',F10.3,F9.3/)", stressK, R.fitPerMatrix(k));
+    RESULTS.fit(k, 0, stressK, R.fitPerMatrix(k));
+  });
+  const float RNS = static_cast<float>(rows * PB.NS);
+  const Fit fit{std::sqrt(sumS / RNS), 1.0f - sumQ / RNS};
+  if (PB.NS != 1) {
+    rowAverages(R, rectangular);
+    overallSentence(fit.stress, fit.rsq, true);
   }
+  return fit;
+}
 
-  RESULTS.fit(0, 0, STRESS, RSQ);
+// The configuration and weights in their standard scale, with the RSQ
+// values as the target lengths of the weights.
+void normalize(const Regions& R, float RSQ) {
+  const int N = PB.N, NS = PB.NS, NDIM = PB.NDIM;
+  NORMX(R.CONFIG.col(1), R.WSUBJ.col(1), R.WSTIM.col(1), N, NS, NDIM, PB.NWE);
+  // The fit regions may be empty where the conditionality does not use them.
+  if (PB.NWE == 1 || PB.NWE == 3) NORMW(R.WSUBJ.col(1), NS, NDIM, RSQ, R.fitPerMatrix.p, PB.NWC == 0 ? 1 : 0);
+  if (PB.NWE >= 2) NORMW(R.WSTIM.col(1), N, NDIM, RSQ, R.fitPerStimulus.p, PB.NWC == 2 ? 0 : 1);
+}
 
-  // Normalization, with the RSQ values as the target lengths of the weights.
-  NORMX(CONFIG, WSUBJ, WSTIM, N, NS, PB.NDIM, PB.NWE);
-  if (PB.NWE == 1 || PB.NWE == 3) NORMW(WSUBJ, NS, PB.NDIM, RSQ, LOC20, PB.NWC == 0 ? 1 : 0);
-  if (PB.NWE >= 2) NORMW(WSTIM, N, PB.NDIM, RSQ, LOC21, PB.NWC == 2 ? 0 : 1);
+}  // namespace
 
-  // Final disparities of the normalized solution.
-  REQFIN(NOBSP);
-  DISTP(WSUBJ, CONFIG, DISP, DIST, WORK, ORDER, TIEBLK, TIEEND, WMAT, NCATP, WSTIM, NOBSP);
+void STEP3A(const Regions& R) {
+  const bool rectangular = PB.NSIM > 3;
+  toDistanceScale(R);
+  headings(rectangular);
+  TableLine table;
+  Fit fit;
+  if (PB.NWC == 0)
+    fit = unconditionalFit(R);
+  else if (PB.NWC == 1)
+    fit = matrixFits(R, table);
+  else
+    fit = rowFits(R, table, rectangular);
+  RESULTS.fit(0, 0, fit.stress, fit.rsq);
+
+  normalize(R, fit.rsq);
+  requestFinalPass(R.NOBSP);
+  DISTP(R);
   HITR();
 }
 

@@ -1,18 +1,33 @@
-// Fit measures of a solution on the distance scale: Kruskal's stress and the
-// squared correlation RSQ per partition and overall, listed in the report
-// (and the summary on the screen); then the normalization of the
-// configuration and weights with the RSQ values as target lengths, and the
-// final pass of the disparities for the normalized solution.
+// STEP3A: the fit measures of a solution, then its normalization.
 //
-// On entry DISP and DIST hold the disparities and squared distances of the
-// last iteration (NTOT cells). On return they are on the squared scale again
-// (from the final pass), LOC20 holds the RSQ of every matrix and LOC21 the
-// RSQ of every row stimulus averaged over the matrices, where the
-// conditionality defines them.
+// Purpose: Kruskal's stress and the squared correlation RSQ on the distance
+// scale, per partition (the whole data, each matrix or each row of each
+// matrix, by NWC) and overall, listed in the report (the summary also on the
+// screen); then the configuration and weights in their standard scale
+// (NORMX, NORMW with the RSQ values as target lengths) and the final pass of
+// the disparities for the normalized solution (DISTP).
+//
+// Arguments: R, the regions, in the design's order: DISP and DIST (NTOT
+// cells, the disparities and squared distances of the last iteration) in
+// and out; CONFIG (N x NDIM), WSUBJ (NS x NDIM), WSTIM (N x NDIM) in and out;
+// fitPerMatrix (region 20, NS) and fitPerStimulus (region 21, N) out; ORDER,
+// TIEBLK, TIEEND, WORK, WMAT, NCATP and NOBSP as DISTP uses them.
+//
+// Results: DISP and DIST on the squared scale again (from the final pass,
+// missing cells with their distances); fitPerMatrix holds the RSQ of every
+// matrix and fitPerStimulus the RSQ of every row averaged over the matrices,
+// where the conditionality defines them; SSTRESS is 0.
+//
+// Degenerate cases: those of MSTRS (a partition without variance) and of
+// NORMX and NORMW (zero divisors), each kept defined there.
+//
+// Precision: single precision, as the listing's sums of partition values.
 #pragma once
+
+#include "core/regions.h"
 
 namespace korvex {
 
-void STEP3A(int* ORDER, int* TIEBLK, int* TIEEND, float* DISP, float* DIST, float* WORK, float* WMAT, float* CONFIG, float* WSUBJ, float* WSTIM, int* NCATP, int* NOBSP, float* LOC20, float* LOC21);
+void STEP3A(const Regions& R);
 
 }  // namespace korvex

@@ -10,10 +10,11 @@
 #include "report/OUTS.h"
 #include "report/ARNGE.h"
 #include "report/PLOTR.h"
-#include "report/SROOT.h"
-#include "report/SYMBOL.h"
+#include "report/signed_root.h"
+#include "report/plot_symbols.h"
 #include "report/WPLOT.h"
 #include "core/parameters.h"
+#include "core/regions.h"
 #include "core/results.h"
 #include "core/units.h"
 #include "core/view.h"
@@ -32,7 +33,7 @@ constexpr float kWeightMaxV = 0.9f;
 // Plot mode: points marked by letters, with the centre axes.
 constexpr int kLetterPlot = 2;
 
-std::string letter(int i) { return std::string(1, SYMBOL(i)); }
+std::string letter(int i) { return std::string(1, plotSymbol(i)); }
 
 constexpr const char* kRow = "(I10,7X,A1,F10.4,5F12.4)";
 // A subject row of weirdness and six weights keeps every field on one line.
@@ -42,7 +43,7 @@ constexpr const char* kRow7 = "(I10,7X,A1,F10.4,6F12.4)";
 // configurations take the symbols of their column and row stimuli.
 void listRows(const Mat<const float>& A, int first, int last, int numberBase, bool rectangular, int NDIM) {
   for (int i = first; i <= last; ++i) {
-    const std::string sym(1, rectangular ? SYMBOLR(i, PB.NCOL) : SYMBOL(i));
+    const std::string sym(1, rectangular ? rectangularSymbol(i, PB.NCOL) : plotSymbol(i));
     WRITE(REPORT, kRow, i - numberBase, sym, row(A, i, NDIM));
   }
 }
@@ -68,9 +69,335 @@ void plotTitlePair(const char* format, int j1, int j2) {
 
 void fitPlot(const float* X, const float* Y, int L) { PLOTR(X, Y, 1.0f, 1.0f, 1.0f, 1.0f, L, REPORT, -1, L); }
 
+// The final-listing steps share these views of the solution.
+struct Solution {
+  const Regions& R;
+  int N, NS, NDIM;
+  bool rectangular, symmetric, subjectWeights, stimulusWeights;
+  Mat<float> X() const { return Mat<float>(R.CONFIG.col(1), N); }
+  Mat<float> WS() const { return Mat<float>(R.WSUBJ.col(1), NS); }
+  Mat<float> WT() const { return Mat<float>(R.WSTIM.col(1), N); }
+  float* DISP() const { return R.DISP.at(1); }
+  float* DIST() const { return R.DIST.storage().at(1); }
+};
+
+Solution solutionOf(const Regions& R) {
+  return Solution{R, PB.N, PB.NS, PB.NDIM, PB.NSIM >= 4, PB.NSIM <= 1, PB.NWE % 2 == 1, PB.NWE >= 2};
+}
+
+void toDistanceScale(const Solution& s) {
+  Vec<float> disp(s.DISP()), dist(s.DIST());
+  for (int c = 1; c <= PB.NTOT; ++c) disp(c) = signedRoot(disp(c));
+  for (int c = 1; c <= PB.NSQS; ++c) dist(c) = signedRoot(dist(c));
+  RESULTS.finalPass(s.DISP(), s.DIST(), PB.NTOT);
+}
+
+void listConfiguration(const Solution& s) {
+  const int N = s.N, NCOL = PB.NCOL, NDIM = s.NDIM;
+  const Mat<float> X = s.X();
+  RESULTS.configuration(X.col(1), N, N, NDIM);
+  WRITE(REPORT, "(////' CONFIGURATION DERIVED IN',I3,'  DIMENSIONS')", NDIM);
+  WRITE(REPORT, "(///' STIMULUS COORDINATES'/27X,'DIMENSION'/5X,'STIMULUS',2X,'PLOT',I6,5I12)", fmt::indices(NDIM));
+  WRITE(REPORT, "(6X,'NUMBER',2X,'SYMBOL')");
+  WRITE(REPORT, "(' ')");
+  if (s.rectangular) {
+    WRITE(REPORT, "(6X,'COLUMN')");
+    listRows(X, 1, NCOL, 0, true, NDIM);
+    WRITE(REPORT, "(/8X,'ROW')");
+    listRows(X, NCOL + 1, N, NCOL, true, NDIM);
+  } else {
+    listRows(X, 1, N, 0, false, NDIM);
+  }
+}
+
+// The column sums (double sums, stored single) or root mean squares of the
+// NS x NDIM weights.
+std::vector<float> columnSums(const Mat<float>& W, int NS, int NDIM) {
+  std::vector<float> sums(static_cast<size_t>(NDIM));
+  for (int j = 1; j <= NDIM; ++j) {
+    double sum = 0.0;
+    for (int i = 1; i <= NS; ++i) sum += static_cast<double>(W(i, j));
+    sums[static_cast<size_t>(j - 1)] = static_cast<float>(sum);
+  }
+  return sums;
+}
+
+std::vector<float> rootMeanSquares(const Mat<float>& W, int NS, int NDIM) {
+  std::vector<float> rms(static_cast<size_t>(NDIM));
+  for (int j = 1; j <= NDIM; ++j) {
+    double sum = 0.0;
+    for (int i = 1; i <= NS; ++i) sum += static_cast<double>(W(i, j)) * static_cast<double>(W(i, j));
+    rms[static_cast<size_t>(j - 1)] = std::sqrt(static_cast<float>(sum) / static_cast<float>(NS));
+  }
+  return rms;
+}
+
+void listSubjectWeights(const Solution& s) {
+  const int NS = s.NS, NDIM = s.NDIM;
+  const Mat<float> WS = s.WS();
+  if (PB.NWC != 0)
+    WRITE(REPORT,
+          "(//5X,'SUBJECT WEIGHTS MEASURE THE IMPORTANCE OF EACH DIMENSION',' TO EACH SUBJECT.  SQUARED WEIGHTS SUM TO RSQ.'//5X,'A SUBJECT WITH WEIGHTS PROPORTIONAL TO THE AVERAGE ','WEIGHTS HAS A WEIRDNESS OF ZERO, THE MINIMUM VALUE.'/5X,'A SUBJECT WITH ONE LARGE WEIGHT AND MANY LOW WEIGHTS HAS ','A WEIRDNESS NEAR ONE.'/5X,'A SUBJECT WITH EXACTLY ONE POSITIVE WEIGHT HAS A WEIRDNESS ','OF ONE, THE MAXIMUM VALUE FOR NONNEGATIVE WEIGHTS.')");
+  WRITE(REPORT, "(//' SUBJECT WEIGHTS'/39X,'DIMENSION'/5X,'SUBJECT',3X,'PLOT    WEIRD-',I6,5I12)", fmt::indices(NDIM));
+  WRITE(REPORT, "(6X,'NUMBER  SYMBOL    NESS')");
+  RESULTS.subjectWeights(WS.col(1), NS, NS, NDIM);
+  WRITE(REPORT, "(' ')");
+  const std::vector<float> colSum = columnSums(WS, NS, NDIM);
+  for (int i = 1; i <= NS; ++i) {
+    const float weird = weirdness(WS.col(1), NS, NDIM, i, colSum.data());
+    WRITE(REPORT, NDIM >= 6 ? kRow7 : kRow, i, letter(i), weird, row(WS, i, NDIM));
+    RESULTS.weirdness(weird);
+  }
+  const std::vector<float> rms = rootMeanSquares(WS, NS, NDIM);
+  WRITE(REPORT, "(/'     AVERAGE (RMS)',10X,6F12.4)", rms);
+  RESULTS.rmsWeights(rms);
+}
+
+void listStimulusWeights(const Solution& s) {
+  const Mat<float> WT = s.WT();
+  WRITE(REPORT, "(//' STIMULUS WEIGHTS'/27X,'DIMENSION'/5X,'STIMULUS',2X,'PLOT',I6,5I12)", fmt::indices(s.NDIM));
+  WRITE(REPORT, "(6X,'NUMBER',2X,'SYMBOL')");
+  WRITE(REPORT, "(' ')");
+  listRows(WT, 1, s.N, 0, false, s.NDIM);
+  RESULTS.stimulusWeights(WT.col(1), s.N, s.N, s.NDIM);
+}
+
+void configurationPlots(const Solution& s) {
+  const int N = s.N, NS = s.NS, NDIM = s.NDIM;
+  const Mat<float> X = s.X(), WS = s.WS(), WT = s.WT();
+  const bool negative = PB.NNC == 1;
+  const float hmin = negative ? -kWeightMaxH : 0.0f, vmin = negative ? -kWeightMaxV : 0.0f;
+  const int wmode = negative ? -kLetterPlot : kLetterPlot;
+  const PlotLetters stimulusLetters = s.rectangular ? PlotLetters::columnsAndRows : PlotLetters::sequence;
+  if (NDIM == 1) {
+    PAGE(REPORT);
+    WRITE(REPORT, "(A80/6X,'DERIVED STIMULUS CONFIGURATION'/6X,'ONE DIMENSIONAL PLOT')", PB.TITLE);
+    PLOTR(X.col(1), X.col(1), kPlotBound, kPlotBound, -kPlotBound, -kPlotBound, N, REPORT, kLetterPlot, N, stimulusLetters);
+  }
+  for (int j2 = 2; j2 <= NDIM; ++j2)
+    for (int j1 = 1; j1 < j2; ++j1) {
+      plotTitlePair("(A80/6X,'DERIVED STIMULUS CONFIGURATION'/6X,'DIMENSION',I3,' (HORIZONTAL)  VS  DIMENSION',I3,' (VERTICAL)')", j1, j2);
+      PLOTR(X.col(j1), X.col(j2), kPlotBound, kPlotBound, -kPlotBound, -kPlotBound, N, REPORT, kLetterPlot, N, stimulusLetters);
+      if (s.subjectWeights) {
+        plotTitlePair("(A80/6X,'DERIVED SUBJECT WEIGHTS'/6X,'DIMENSION',I3,' (HORIZONTAL)  VS  DIMENSION',I3,' (VERTICAL)')", j1, j2);
+        PLOTR(WS.col(j1), WS.col(j2), kWeightMaxH, kWeightMaxV, hmin, vmin, NS, REPORT, wmode, NS);
+      }
+      if (s.stimulusWeights) {
+        plotTitlePair("(A80/6X,'DERIVED STIMULUS WEIGHTS'/6X,'DIMENSION',I3,' (HORIZONTAL)  VS  DIMENSION',I3,' (VERTICAL)')", j1, j2);
+        PLOTR(WT.col(j1), WT.col(j2), kWeightMaxH, kWeightMaxV, hmin, vmin, N, REPORT, wmode, N);
+      }
+    }
+}
+
+// Matrix k of the disparities, from cell p: the packed lower triangle of
+// symmetric data, else the N x N cells row by row turned into data rows as
+// rows.
+void listDisparities(const Solution& s, int k, int p) {
+  const int N = s.N;
+  const Vec<float> disp(s.DISP());
+  PAGE(REPORT);
+  WRITE(REPORT, "(A80/6X,'OPTIMALLY SCALED DATA (DISPARITIES) ','    SUBJECT',I4)", PB.TITLE, k);
+  if (s.symmetric) {
+    OUTS(disp.at(p), N, 1, 1, s.R.WMAT.at(1));
+    return;
+  }
+  const Mat<float> W(s.R.WMAT.at(1), N);
+  const Vec<const float> cells(disp.at(p));
+  for (int i = 1; i <= N; ++i)
+    for (int j = 1; j <= N; ++j) W(i, j) = cells(pairRow(i, j, N));
+  OUTA(W.col(1), N, -1);
+}
+
+// The generalized post-processing of subject k, from cell p; returns the
+// cell after the subject's matrix. Symmetric data are expanded into the full
+// matrix in WMAT first, cell by cell.
+int generalizedSubject(const Solution& s, int k, int p, const GeneralizedListing& generalized) {
+  const int N = s.N;
+  const Vec<float> disp(s.DISP());
+  PAGE(REPORT);
+  WRITE(REPORT, "(A80/1X,'GENERAL EUCLIDEAN MODEL:    SUBJECT',I4)", PB.TITLE, k);
+  if (!s.symmetric) {
+    generalized(disp.at(p), k);
+    return p + N * N;
+  }
+  const Mat<float> W(s.R.WMAT.at(1), N);
+  for (int i = 1; i <= N; ++i) W(i, i) = 0.0f;
+  for (int j = 2; j <= N; ++j)
+    for (int i = 1; i <= j - 1; ++i) {
+      W(i, j) = disp(p);
+      W(j, i) = disp(p);
+      ++p;
+    }
+  generalized(W.col(1), k);
+  return p;
+}
+
+void scaledDataAndGeneralized(const Solution& s, const GeneralizedListing& generalized) {
+  int p = 1;
+  for (int k = 1; k <= s.NS; ++k) {
+    if (PB.NDT == 1) listDisparities(s, k, p);
+    if (PB.IGEN == 1)
+      p = generalizedSubject(s, k, p, generalized);
+    else
+      p += s.symmetric ? s.N * (s.N - 1) / 2 : s.N * s.N;
+  }
+}
+
+// The observations as read, from scratch unit 13, into DISP in cell order.
+void reloadObservations(const Solution& s) {
+  const int N = s.N;
+  const Vec<float> disp(s.DISP());
+  REWIND(SCRATCH13);
+  int pos = 1;
+  for (int k = 1; k <= s.NS; ++k)
+    for (int i = s.symmetric ? 2 : 1; i <= N; ++i) {
+      const int len = s.symmetric ? i - 1 : N;
+      READU(SCRATCH13, std::span<float>(disp.at(pos), static_cast<size_t>(len)));
+      pos += len;
+    }
+}
+
+// One transformation plot per matrix or per row, from the front of the
+// compacted vectors.
+void partitionTransformationPlots(const Solution& s) {
+  const Vec<float> disp(s.DISP()), dist(s.DIST());
+  const int NROW = PB.NROW, NCOL = PB.NCOL;
+  int b = 1;
+  if (PB.NWC == 1) {
+    const int size = s.rectangular ? NROW * NCOL : PB.NCELL;
+    for (int k = 1; k <= s.NS; ++k, b += size) {
+      PAGE(REPORT);
+      WRITE(REPORT, "(A80/6X,'PLOT OF TRANSFORMATION     SUBJECT',I4/6X,'DISPARITIES (VERTICAL) VS OBSERVATIONS (HORIZONTAL)')", PB.TITLE, k);
+      fitPlot(disp.at(b), dist.at(b), size);
+    }
+    return;
+  }
+  const int rows = s.rectangular ? NROW : s.N;
+  const int size = s.rectangular ? NCOL : s.N;
+  for (int k = 1; k <= s.NS; ++k)
+    for (int r = 1; r <= rows; ++r, b += size) {
+      PAGE(REPORT);
+      WRITE(REPORT, "(A80/6X,'PLOT OF TRANSFORMATION     SUBJECT',I4,', ROW',I4/6X,'DISPARITITES (VERTICAL) VS OBSERVATIONS',' (HORIZONTAL)')", PB.TITLE, k, r);
+      fitPlot(disp.at(b), dist.at(b), size);
+    }
+}
+
+// The plots of a transformation that is not linear; L is the plot length.
+void nonlinearFitPlots(const Solution& s, int L) {
+  float* DISP = s.DISP();
+  float* DIST = s.DIST();
+  if (s.rectangular) compact(DISP);
+  const bool pooled = PB.NWC == 0 || (PB.NWC == 1 && s.NS == 1);
+  if (pooled) {
+    PAGE(REPORT);
+    WRITE(REPORT, "(A80/6X,'PLOT OF NONLINEAR FIT'/6X,'DISTANCES (VERTICAL) VS OBSERVATIONS (HORIZONTAL)')", PB.TITLE);
+    fitPlot(DISP, DIST, L);
+  }
+  READU(SCRATCH12, std::span<float>(DIST, static_cast<size_t>(PB.NTOT)));
+  REWIND(SCRATCH12);
+  if (s.rectangular) compact(DIST);
+  if (pooled) {
+    PAGE(REPORT);
+    WRITE(REPORT, "(A80/6X,'PLOT OF TRANSFORMATION'/6X,'DISPARITIES (VERTICAL) VS OBSERVATIONS (HORIZONTAL)')", PB.TITLE);
+    fitPlot(DISP, DIST, L);
+  }
+  if (PB.NPT > 1 && !pooled) partitionTransformationPlots(s);
+}
+
+// The scattergram; the disparities are kept on scratch unit 12 for the
+// transformation plots.
+void fitPlots(const Solution& s) {
+  float* DISP = s.DISP();
+  float* DIST = s.DIST();
+  PAGE(REPORT);
+  WRITE(REPORT, "(A80/6X,'SCATTERGRAM (PLOT OF LINEAR FIT)'/6X,'DISTANCES (VERTICAL) VS DISPARITIES (HORIZONTAL)')", PB.TITLE);
+  WRITEU(SCRATCH12, std::span<const float>(DISP, static_cast<size_t>(PB.NTOT)));
+  REWIND(SCRATCH12);
+  int L = PB.NTOT;
+  if (s.rectangular) {
+    compact(DISP);
+    L = compact(DIST);
+  }
+  fitPlot(DISP, DIST, L);
+  reloadObservations(s);
+  if (PB.NDEG != 1 || PB.NDTYP > 2) nonlinearFitPlots(s, L);
+}
+
+void punch(const Solution& s) {
+  const Mat<float> X = s.X(), WS = s.WS(), WT = s.WT();
+  WRITE(PUNCH, "('(6F13.9)')");
+  for (int i = 1; i <= s.N; ++i) WRITE(PUNCH, "(6F13.9)", row(X, i, s.NDIM));
+  if (s.subjectWeights) {
+    WRITE(PUNCH, "('(6F13.9)')");
+    for (int i = 1; i <= s.NS; ++i) WRITE(PUNCH, "(6F13.9)", row(WS, i, s.NDIM));
+  }
+  if (s.stimulusWeights) {
+    WRITE(PUNCH, "('(6F13.9)')");
+    for (int i = 1; i <= s.N; ++i) WRITE(PUNCH, "(6F13.9)", row(WT, i, s.NDIM));
+  }
+}
+
+// The data of the first solution back from scratch unit 11.
+void restoreData(const Solution& s) {
+  REWIND(SCRATCH11);
+  READU(SCRATCH11, std::span<float>(s.DISP(), static_cast<size_t>(PB.NTOT)));
+  READU(SCRATCH11, std::span<float>(s.DIST(), static_cast<size_t>(PB.NSQS)));
+  REWIND(SCRATCH11);
+}
+
+// Each subject's weights as proportions of their sum (NV = NDIM - 1 of
+// them), then each variable standardized over the subjects.
+void flattenWeights(const Mat<float>& WS, int NS, int NDIM) {
+  const int NV = NDIM - 1;
+  for (int i = 1; i <= NS; ++i) {
+    double sum = 0.0;
+    for (int j = 1; j <= NDIM; ++j) sum += static_cast<double>(WS(i, j));
+    const float s = static_cast<float>(sum);
+    for (int j = 1; j <= NV; ++j) WS(i, j) = s != 0.0f ? WS(i, j) / s : 0.0f;
+  }
+  for (int j = 1; j <= NV; ++j) {
+    double sum = 0.0;
+    for (int i = 1; i <= NS; ++i) sum += static_cast<double>(WS(i, j));
+    const float m = static_cast<float>(sum / NS);
+    double ssq = 0.0;
+    for (int i = 1; i <= NS; ++i) {
+      WS(i, j) -= m;
+      ssq += static_cast<double>(WS(i, j)) * static_cast<double>(WS(i, j));
+    }
+    const float d = std::sqrt(static_cast<float>(ssq / NS));
+    for (int i = 1; i <= NS; ++i) WS(i, j) = d > 0.0f ? WS(i, j) / d : 0.0f;
+  }
+}
+
+void flattenedWeightPlots(const Mat<float>& WS, int NS, int NV) {
+  if (NV == 1) {
+    PAGE(REPORT);
+    WRITE(REPORT, "(A80/6X,'FLATENNED SUBJECT WEIGHTS'/6X,'ONE VARIABLE PLOT')", PB.TITLE);
+    PLOTR(WS.col(1), WS.col(1), kPlotBound, kPlotBound, -kPlotBound, -kPlotBound, NS, REPORT, kLetterPlot, NS);
+  }
+  for (int j2 = 2; j2 <= NV; ++j2)
+    for (int j1 = 1; j1 < j2; ++j1) {
+      plotTitlePair("(A80/6X,'FLATTENED SUBJECT WEIGHTS'/6X,'VARIABLE',I3,'  (HORIZONTAL)  VS  VARIABLE',I3,'  (VERTICAL)')", j1, j2);
+      PLOTR(WS.col(j1), WS.col(j2), kPlotBound, kPlotBound, -kPlotBound, -kPlotBound, NS, REPORT, kLetterPlot, NS);
+    }
+}
+
+void flattenedWeights(const Solution& s) {
+  const Mat<float> WS = s.WS();
+  const int NS = s.NS, NV = s.NDIM - 1;
+  flattenWeights(WS, NS, s.NDIM);
+  PAGE(REPORT);
+  WRITE(REPORT, "(A80/6X,'FLATTENED SUBJECT WEIGHTS'//27X,'VARIABLE'/6X,'SUBJECT',3X,'PLOT',I6,5I12)", PB.TITLE, fmt::indices(NV));
+  WRITE(REPORT, "(6X,'NUMBER',2X,'SYMBOL')");
+  for (int i = 1; i <= NS; ++i) WRITE(REPORT, kRow, i, letter(i), row(WS, i, NV));
+  RESULTS.flattenedWeights(WS.col(1), NS, NS, NV);
+  if (PB.NPT != 0) flattenedWeightPlots(WS, NS, NV);
+}
+
 }  // namespace
 
-float WEIRD(const float* W, int NS, int NDIM, int I, const float* A) {
+float weirdness(const float* W, int NS, int NDIM, int I, const float* A) {
+
   if (NDIM <= 1) return 0.0f;
   Mat<const float> w(W, NS);
   Vec<const float> a(A);
@@ -87,275 +414,21 @@ float WEIRD(const float* W, int NS, int NDIM, int I, const float* A) {
   return std::acos(cosine) / std::acos(c);
 }
 
-void STEP4(float* DISP, float* DIST, float* WMAT, float* CONFIG, float* WSUBJ, float* LOC16, float* WSTIM, float* LOC16B, int& K, const GeneralizedListing& generalized) {
-  const int N = PB.N, NS = PB.NS, NROW = PB.NROW, NCOL = PB.NCOL;
-  const int NTOT = PB.NTOT, NSQS = PB.NSQS, NCELL = PB.NCELL;
-  const bool rectangular = PB.NSIM >= 4;
-  const bool symmetric = PB.NSIM <= 1;
-  const bool subjectWeights = PB.NWE % 2 == 1;
-  const bool stimulusWeights = PB.NWE >= 2;
-  const std::string& TITLE = PB.TITLE;
-  (void)LOC16B;
 
-  const int NDIM = PB.NDIM;
-
-  // Root scale.
-  Vec<float> disp(DISP), dist(DIST);
-  for (int c = 1; c <= NTOT; ++c) disp(c) = SROOT(disp(c));
-  for (int c = 1; c <= NSQS; ++c) dist(c) = SROOT(dist(c));
-  RESULTS.finalPass(DISP, DIST, NTOT);
-
-  if (NDIM > 1) ARNGE(WSUBJ, CONFIG, WSTIM, N, NS, NDIM, LOC16);
-
-  Mat<float> X(CONFIG, N), WS(WSUBJ, NS), WT(WSTIM, N);
-  const std::vector<int> dims = fmt::indices(NDIM);
-
-  // Configuration.
-  RESULTS.configuration(CONFIG, N, N, NDIM);
-  WRITE(REPORT, "(////' CONFIGURATION DERIVED IN',I3,'  DIMENSIONS')", NDIM);
-  WRITE(REPORT, "(///' STIMULUS COORDINATES'/27X,'DIMENSION'/5X,'STIMULUS',2X,'PLOT',I6,5I12)", dims);
-  WRITE(REPORT, "(6X,'NUMBER',2X,'SYMBOL')");
-  WRITE(REPORT, "(' ')");
-  if (rectangular) {
-    WRITE(REPORT, "(6X,'COLUMN')");
-    listRows(X, 1, NCOL, 0, true, NDIM);
-    WRITE(REPORT, "(/8X,'ROW')");
-    listRows(X, NCOL + 1, N, NCOL, true, NDIM);
-  } else {
-    listRows(X, 1, N, 0, false, NDIM);
-  }
-
-  // Subject weights with their weirdness.
-  if (subjectWeights) {
-    if (PB.NWC != 0)
-      WRITE(REPORT,
-            "(//5X,'SUBJECT WEIGHTS MEASURE THE IMPORTANCE OF EACH DIMENSION',' TO EACH SUBJECT.  SQUARED WEIGHTS SUM TO RSQ.'//5X,'A SUBJECT WITH WEIGHTS PROPORTIONAL TO THE AVERAGE ','WEIGHTS HAS A WEIRDNESS OF ZERO, THE MINIMUM VALUE.'/5X,'A SUBJECT WITH ONE LARGE WEIGHT AND MANY LOW WEIGHTS HAS ','A WEIRDNESS NEAR ONE.'/5X,'A SUBJECT WITH EXACTLY ONE POSITIVE WEIGHT HAS A WEIRDNESS ','OF ONE, THE MAXIMUM VALUE FOR NONNEGATIVE WEIGHTS.')");
-    WRITE(REPORT, "(//' SUBJECT WEIGHTS'/39X,'DIMENSION'/5X,'SUBJECT',3X,'PLOT    WEIRD-',I6,5I12)", dims);
-    WRITE(REPORT, "(6X,'NUMBER  SYMBOL    NESS')");
-    RESULTS.subjectWeights(WSUBJ, NS, NS, NDIM);
-    WRITE(REPORT, "(' ')");
-    std::vector<float> colSum(static_cast<size_t>(NDIM));
-    for (int j = 1; j <= NDIM; ++j) {
-      double sum = 0.0;
-      for (int i = 1; i <= NS; ++i) sum += static_cast<double>(WS(i, j));
-      colSum[static_cast<size_t>(j - 1)] = static_cast<float>(sum);
-    }
-    for (int i = 1; i <= NS; ++i) {
-      const float weird = WEIRD(WSUBJ, NS, NDIM, i, colSum.data());
-      WRITE(REPORT, NDIM >= 6 ? kRow7 : kRow, i, letter(i), weird, row(WS, i, NDIM));
-      RESULTS.weirdness(weird);
-    }
-    std::vector<float> rms(static_cast<size_t>(NDIM));
-    for (int j = 1; j <= NDIM; ++j) {
-      double sum = 0.0;
-      for (int i = 1; i <= NS; ++i) sum += static_cast<double>(WS(i, j)) * static_cast<double>(WS(i, j));
-      rms[static_cast<size_t>(j - 1)] = std::sqrt(static_cast<float>(sum) / static_cast<float>(NS));
-    }
-    WRITE(REPORT, "(/'     AVERAGE (RMS)',10X,6F12.4)", rms);
-    RESULTS.rmsWeights(rms);
-  }
-
-  // Stimulus weights.
-  if (stimulusWeights) {
-    WRITE(REPORT, "(//' STIMULUS WEIGHTS'/27X,'DIMENSION'/5X,'STIMULUS',2X,'PLOT',I6,5I12)", dims);
-    WRITE(REPORT, "(6X,'NUMBER',2X,'SYMBOL')");
-    WRITE(REPORT, "(' ')");
-    listRows(WT, 1, N, 0, false, NDIM);
-    RESULTS.stimulusWeights(WSTIM, N, N, NDIM);
-  }
-
-  // Configuration and weight plots.
-  if (PB.NPT != 0) {
-    const bool negative = PB.NNC == 1;
-    const float hmin = negative ? -kWeightMaxH : 0.0f, vmin = negative ? -kWeightMaxV : 0.0f;
-    const int wmode = negative ? -kLetterPlot : kLetterPlot;
-    const PlotLetters stimulusLetters = rectangular ? PlotLetters::columnsAndRows : PlotLetters::sequence;
-    if (NDIM == 1) {
-      PAGE(REPORT);
-      WRITE(REPORT, "(A80/6X,'DERIVED STIMULUS CONFIGURATION'/6X,'ONE DIMENSIONAL PLOT')", TITLE);
-      PLOTR(X.col(1), X.col(1), kPlotBound, kPlotBound, -kPlotBound, -kPlotBound, N, REPORT, kLetterPlot, N, stimulusLetters);
-    }
-    for (int j2 = 2; j2 <= NDIM; ++j2) {
-      for (int j1 = 1; j1 < j2; ++j1) {
-        plotTitlePair("(A80/6X,'DERIVED STIMULUS CONFIGURATION'/6X,'DIMENSION',I3,' (HORIZONTAL)  VS  DIMENSION',I3,' (VERTICAL)')", j1, j2);
-        PLOTR(X.col(j1), X.col(j2), kPlotBound, kPlotBound, -kPlotBound, -kPlotBound, N, REPORT, kLetterPlot, N, stimulusLetters);
-        if (subjectWeights) {
-          plotTitlePair("(A80/6X,'DERIVED SUBJECT WEIGHTS'/6X,'DIMENSION',I3,' (HORIZONTAL)  VS  DIMENSION',I3,' (VERTICAL)')", j1, j2);
-          PLOTR(WS.col(j1), WS.col(j2), kWeightMaxH, kWeightMaxV, hmin, vmin, NS, REPORT, wmode, NS);
-        }
-        if (stimulusWeights) {
-          plotTitlePair("(A80/6X,'DERIVED STIMULUS WEIGHTS'/6X,'DIMENSION',I3,' (HORIZONTAL)  VS  DIMENSION',I3,' (VERTICAL)')", j1, j2);
-          PLOTR(WT.col(j1), WT.col(j2), kWeightMaxH, kWeightMaxV, hmin, vmin, N, REPORT, wmode, N);
-        }
-      }
-    }
-  }
-
-  // Optimally scaled data and the generalized post-processing.
-  if (PB.NDT == 1 || PB.IGEN == 1) {
-    Mat<float> W(WMAT, N);
-    int p = 1;
-    for (int k = 1; k <= NS; ++k) {
-      if (PB.NDT == 1) {
-        PAGE(REPORT);
-        WRITE(REPORT, "(A80/6X,'OPTIMALLY SCALED DATA (DISPARITIES) ','    SUBJECT',I4)", TITLE, k);
-        if (symmetric) {
-          OUTS(disp.at(p), N, 1, 1, WMAT);
-        } else {
-          // The cells run row by row; the listing wants data rows as rows.
-          const Vec<const float> cells(disp.at(p));
-          for (int i = 1; i <= N; ++i)
-            for (int j = 1; j <= N; ++j) W(i, j) = cells(pairRow(i, j, N));
-          OUTA(WMAT, N, -1);
-        }
-      }
-      bool advanced = false;
-      if (PB.IGEN == 1) {
-        PAGE(REPORT);
-        WRITE(REPORT, "(A80/1X,'GENERAL EUCLIDEAN MODEL:    SUBJECT',I4)", TITLE, k);
-        const float* D = disp.at(p);
-        if (symmetric) {
-          for (int i = 1; i <= N; ++i) W(i, i) = 0.0f;
-          for (int j = 2; j <= N; ++j)
-            for (int i = 1; i <= j - 1; ++i) {
-              W(i, j) = disp(p);
-              W(j, i) = disp(p);
-              ++p;
-            }
-          advanced = true;
-          D = WMAT;
-        }
-        generalized(D, k);
-      }
-      if (!advanced) p += symmetric ? N * (N - 1) / 2 : N * N;
-    }
-  }
-
-  // Fit plots.
-  if (PB.NPT != 0) {
-    PAGE(REPORT);
-    WRITE(REPORT, "(A80/6X,'SCATTERGRAM (PLOT OF LINEAR FIT)'/6X,'DISTANCES (VERTICAL) VS DISPARITIES (HORIZONTAL)')", TITLE);
-    WRITEU(SCRATCH12, std::span<const float>(DISP, static_cast<size_t>(NTOT)));
-    REWIND(SCRATCH12);
-    int L = NTOT;
-    if (rectangular) {
-      compact(DISP);
-      L = compact(DIST);
-    }
-    fitPlot(DISP, DIST, L);
-
-    // The observations as read.
-    REWIND(SCRATCH13);
-    int pos = 1;
-    for (int k = 1; k <= NS; ++k)
-      for (int i = symmetric ? 2 : 1; i <= N; ++i) {
-        const int len = symmetric ? i - 1 : N;
-        READU(SCRATCH13, std::span<float>(disp.at(pos), static_cast<size_t>(len)));
-        pos += len;
-      }
-
-    const bool nonlinear = PB.NDEG != 1 || PB.NDTYP > 2;
-    if (nonlinear) {
-      if (rectangular) compact(DISP);
-      const bool pooled = PB.NWC == 0 || (PB.NWC == 1 && NS == 1);
-      if (pooled) {
-        PAGE(REPORT);
-        WRITE(REPORT, "(A80/6X,'PLOT OF NONLINEAR FIT'/6X,'DISTANCES (VERTICAL) VS OBSERVATIONS (HORIZONTAL)')", TITLE);
-        fitPlot(DISP, DIST, L);
-      }
-      READU(SCRATCH12, std::span<float>(DIST, static_cast<size_t>(NTOT)));
-      REWIND(SCRATCH12);
-      if (rectangular) compact(DIST);
-      if (pooled) {
-        PAGE(REPORT);
-        WRITE(REPORT, "(A80/6X,'PLOT OF TRANSFORMATION'/6X,'DISPARITIES (VERTICAL) VS OBSERVATIONS (HORIZONTAL)')", TITLE);
-        fitPlot(DISP, DIST, L);
-      }
-      if (PB.NPT > 1 && !pooled) {
-        int b = 1;
-        if (PB.NWC == 1) {
-          const int size = rectangular ? NROW * NCOL : NCELL;
-          for (int k = 1; k <= NS; ++k, b += size) {
-            PAGE(REPORT);
-            WRITE(REPORT, "(A80/6X,'PLOT OF TRANSFORMATION     SUBJECT',I4/6X,'DISPARITIES (VERTICAL) VS OBSERVATIONS (HORIZONTAL)')", TITLE, k);
-            fitPlot(disp.at(b), dist.at(b), size);
-          }
-        } else {
-          const int rows = rectangular ? NROW : N;
-          const int size = rectangular ? NCOL : N;
-          for (int k = 1; k <= NS; ++k)
-            for (int r = 1; r <= rows; ++r, b += size) {
-              PAGE(REPORT);
-              WRITE(REPORT, "(A80/6X,'PLOT OF TRANSFORMATION     SUBJECT',I4,', ROW',I4/6X,'DISPARITITES (VERTICAL) VS OBSERVATIONS',' (HORIZONTAL)')", TITLE, k, r);
-              fitPlot(disp.at(b), dist.at(b), size);
-            }
-        }
-      }
-    }
-  }
-
-  // Punch output.
-  if (PB.NPH >= 1) {
-    WRITE(PUNCH, "('(6F13.9)')");
-    for (int i = 1; i <= N; ++i) WRITE(PUNCH, "(6F13.9)", row(X, i, NDIM));
-    if (subjectWeights) {
-      WRITE(PUNCH, "('(6F13.9)')");
-      for (int i = 1; i <= NS; ++i) WRITE(PUNCH, "(6F13.9)", row(WS, i, NDIM));
-    }
-    if (stimulusWeights) {
-      WRITE(PUNCH, "('(6F13.9)')");
-      for (int i = 1; i <= N; ++i) WRITE(PUNCH, "(6F13.9)", row(WT, i, NDIM));
-    }
-  }
-  if (PB.NPH == 1) WPLOT(CONFIG, WSUBJ, WSTIM, PB.NWE, NDIM, N, NS);
-
-  // Data for the next solution.
-  if (K != PB.NSOL) {
-    REWIND(SCRATCH11);
-    READU(SCRATCH11, std::span<float>(DISP, static_cast<size_t>(NTOT)));
-    READU(SCRATCH11, std::span<float>(DIST, static_cast<size_t>(NSQS)));
-    REWIND(SCRATCH11);
-  }
-
-  // Flattened subject weights.
-  if (subjectWeights) {
-    const int NV = NDIM - 1;
-    for (int i = 1; i <= NS; ++i) {
-      double sum = 0.0;
-      for (int j = 1; j <= NDIM; ++j) sum += static_cast<double>(WS(i, j));
-      const float s = static_cast<float>(sum);
-      for (int j = 1; j <= NV; ++j) WS(i, j) = s != 0.0f ? WS(i, j) / s : 0.0f;
-    }
-    for (int j = 1; j <= NV; ++j) {
-      double sum = 0.0;
-      for (int i = 1; i <= NS; ++i) sum += static_cast<double>(WS(i, j));
-      const float m = static_cast<float>(sum / NS);
-      double ssq = 0.0;
-      for (int i = 1; i <= NS; ++i) {
-        WS(i, j) -= m;
-        ssq += static_cast<double>(WS(i, j)) * static_cast<double>(WS(i, j));
-      }
-      const float d = std::sqrt(static_cast<float>(ssq / NS));
-      for (int i = 1; i <= NS; ++i) WS(i, j) = d > 0.0f ? WS(i, j) / d : 0.0f;
-    }
-    PAGE(REPORT);
-    WRITE(REPORT, "(A80/6X,'FLATTENED SUBJECT WEIGHTS'//27X,'VARIABLE'/6X,'SUBJECT',3X,'PLOT',I6,5I12)", TITLE, fmt::indices(NV));
-    WRITE(REPORT, "(6X,'NUMBER',2X,'SYMBOL')");
-    for (int i = 1; i <= NS; ++i) WRITE(REPORT, kRow, i, letter(i), row(WS, i, NV));
-    RESULTS.flattenedWeights(WSUBJ, NS, NS, NV);
-    if (PB.NPT != 0) {
-      if (NV == 1) {
-        PAGE(REPORT);
-        WRITE(REPORT, "(A80/6X,'FLATENNED SUBJECT WEIGHTS'/6X,'ONE VARIABLE PLOT')", TITLE);
-        PLOTR(WS.col(1), WS.col(1), kPlotBound, kPlotBound, -kPlotBound, -kPlotBound, NS, REPORT, kLetterPlot, NS);
-      }
-      for (int j2 = 2; j2 <= NV; ++j2)
-        for (int j1 = 1; j1 < j2; ++j1) {
-          plotTitlePair("(A80/6X,'FLATTENED SUBJECT WEIGHTS'/6X,'VARIABLE',I3,'  (HORIZONTAL)  VS  VARIABLE',I3,'  (VERTICAL)')", j1, j2);
-          PLOTR(WS.col(j1), WS.col(j2), kPlotBound, kPlotBound, -kPlotBound, -kPlotBound, NS, REPORT, kLetterPlot, NS);
-        }
-    }
-  }
+void STEP4(const Regions& R, int K, const GeneralizedListing& generalized) {
+  const Solution s = solutionOf(R);
+  toDistanceScale(s);
+  if (s.NDIM > 1) ARNGE(R.WSUBJ.col(1), R.CONFIG.col(1), R.WSTIM.col(1), s.N, s.NS, s.NDIM, R.itemWork.at(1));
+  listConfiguration(s);
+  if (s.subjectWeights) listSubjectWeights(s);
+  if (s.stimulusWeights) listStimulusWeights(s);
+  if (PB.NPT != 0) configurationPlots(s);
+  if (PB.NDT == 1 || PB.IGEN == 1) scaledDataAndGeneralized(s, generalized);
+  if (PB.NPT != 0) fitPlots(s);
+  if (PB.NPH >= 1) punch(s);
+  if (PB.NPH == 1) WPLOT(R.CONFIG.col(1), R.WSUBJ.col(1), R.WSTIM.col(1), PB.NWE, s.NDIM, s.N, s.NS);
+  if (K != PB.NSOL) restoreData(s);
+  if (s.subjectWeights) flattenedWeights(s);
 }
 
 }  // namespace korvex

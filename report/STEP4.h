@@ -1,9 +1,26 @@
-// Final results of one solution: the root scale, the order of the
-// dimensions, the configuration and weight listings (with the weirdness of
-// every subject), the configuration and weight plots, the optimally scaled
-// data, the generalized Euclidean post-processing, the fit plots, the punch
-// and plot-data output, the data restored for the next solution, and the
+// STEP4: the final results of one solution.
+//
+// Purpose: the root scale, the order of the dimensions, the configuration
+// and weight listings (with the weirdness of every subject), the
+// configuration and weight plots, the optimally scaled data, the
+// generalized Euclidean post-processing, the fit plots, the punch and
+// plot-data output, the data restored for the next solution, and the
 // flattened subject weights.
+//
+// Arguments: R, the regions, in the design's order: DISP (NTOT cells) and
+// DIST (NSQS, read as a cell vector) in, on the squared scale; WMAT (N x N)
+// work; CONFIG (N x NDIM), WSUBJ (NS x NDIM) and WSTIM (N x NDIM) in,
+// reordered by dimension; itemWork (region 16) the order keys. K, the
+// solution number (1 for the highest dimensionality). generalized(D, k),
+// the generalized post-processing of subject k, which lives in a higher
+// layer: called for every subject in turn with its disparities D (a full
+// N x N matrix for symmetric data, the N*N cells row by row otherwise), and
+// only when the model is the generalized one.
+//
+// Results: DISP and DIST hold the data of scratch unit 11 again unless K is
+// the last solution; WSUBJ holds the flattened weights (the punch file and
+// CPLOT.DAT have the unflattened ones); the report, NPLT and CPLOT.DAT get
+// the listings.
 //
 // Degenerate cases, all kept defined:
 // - weirdness: a dimension whose weights sum to 0 contributes v = 0; a
@@ -14,22 +31,21 @@
 // - with NDIM = 6 a subject row carries the weirdness and six weights: it is
 //   written on one line with a sixth weight field of the same width.
 //
-// The generalized Euclidean post-processing of subject k belongs to a higher
-// layer: the caller hands it in as `generalized(D, k)`, called for every
-// subject in turn with that subject's disparities D (a full N x N matrix for
-// symmetric data, the N*N cells row by row otherwise). It is not called when
-// the model is not the generalized one.
+// Precision: single-precision values; sums of weights in double, stored
+// once in single.
 #pragma once
 
 #include <functional>
+
+#include "core/regions.h"
 
 namespace korvex {
 
 using GeneralizedListing = std::function<void(const float* D, int subject)>;
 
-void STEP4(float* DISP, float* DIST, float* WMAT, float* CONFIG, float* WSUBJ, float* LOC16, float* WSTIM, float* LOC16B, int& K, const GeneralizedListing& generalized);
+void STEP4(const Regions& R, int K, const GeneralizedListing& generalized);
 
 // Weirdness of subject I (row of the NS x NDIM weights W with column sums A).
-float WEIRD(const float* W, int NS, int NDIM, int I, const float* A);
+float weirdness(const float* W, int NS, int NDIM, int I, const float* A);
 
 }  // namespace korvex

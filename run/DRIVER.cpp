@@ -77,17 +77,13 @@ void DRIVER(WorkArea& AREA, int& IEND) {
     STEP3(R, k, ISKIP);
     if (ISKIP == 1) continue;
 
-    STEP3A(A.ORDER.data(), A.TIEBLK.data(), A.TIEEND.data(), A.DISP.data(), A.DIST.data(), A.WORK.data(),
-           A.WMAT.data(), A.CONFIG.data(), A.WSUBJ.data(), A.WSTIM.data(), A.NCATP.data(), A.NOBSP.data(),
-           A.R20.data(), A.R21.data());
+    STEP3A(R);
 
-    int K = k;
     const GeneralizedListing generalized = [&A](const float* D, int subject) {
       PDMAIN(A.CONFIG.data(), D, PB.N, PB.NDIM, PB.NDIR, subject, PB.NSIM, PB.NPT, REPORT, A.R28.data(),
              A.DSUM.data(), A.R29.data(), A.R30.data(), A.R16.data());
     };
-    STEP4(A.DISP.data(), A.DIST.data(), A.WMAT.data(), A.CONFIG.data(), A.WSUBJ.data(), A.R16.data(),
-          A.WSTIM.data(), A.R16.data(), K, generalized);
+    STEP4(R, k, generalized);
   }
 }
 

@@ -9,7 +9,7 @@
 #include <system_error>
 
 #include "core/program.h"
-#include "report/SYMBOL.h"
+#include "report/plot_symbols.h"
 
 namespace korvex {
 
@@ -75,7 +75,7 @@ json stimuliOf(const ProblemResults& p, const Names& names) {
   for (int i = 1; i <= p.N; ++i) {
     json s = json::object();
     s["number"] = rectangular && i > p.NCOL ? i - p.NCOL : i;
-    s["symbol"] = std::string(1, rectangular ? SYMBOLR(i, p.NCOL) : SYMBOL(i));
+    s["symbol"] = std::string(1, rectangular ? rectangularSymbol(i, p.NCOL) : plotSymbol(i));
     if (rectangular) s["role"] = i <= p.NCOL ? "column" : "row";
     if (const std::string* n = nameAt(names.stimuli, i - 1)) s["name"] = *n;
     a.push_back(s);
@@ -88,7 +88,7 @@ json subjectsOf(const ProblemResults& p, const Names& names) {
   for (int k = 1; k <= p.NS; ++k) {
     json s = json::object();
     s["number"] = k;
-    s["symbol"] = std::string(1, SYMBOL(k));
+    s["symbol"] = std::string(1, plotSymbol(k));
     if (const std::string* n = nameAt(names.subjects, k - 1)) s["name"] = *n;
     a.push_back(s);
   }

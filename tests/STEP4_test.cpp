@@ -10,10 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "report/SROOT.h"
+#include "report/signed_root.h"
 #include "core/parameters.h"
+#include "core/regions.h"
+#include "core/work_area.h"
 #include "core/units.h"
 #include "tests/support/DECKS.h"
+#include "tests/support/PROBLEM.h"
 #include "tests/support/REPORTCAP.h"
 #include "tests/support/RUNDECK.h"
 
@@ -51,15 +54,15 @@ TEST(WEIRD, ClosedForms) {
   // Columns sum to A = (2, 1); subject 1 proportional to A, subject 2 one positive weight.
   const float W[] = {1.0f, 1.0f, 0.5f, 0.5f};  // NS = 2 x NDIM = 2, column-major: W(1,:) = (1, .5)
   const float A[] = {2.0f, 1.0f};
-  EXPECT_NEAR(WEIRD(W, 2, 2, 1, A), 0.0f, 1e-6f);
+  EXPECT_NEAR(weirdness(W, 2, 2, 1, A), 0.0f, 1e-6f);
   const float W2[] = {1.0f, 1.0f, 0.0f, 1.0f};
   const float A2[] = {2.0f, 1.0f};
-  EXPECT_NEAR(WEIRD(W2, 2, 2, 1, A2), 1.0f, 1e-6f);
+  EXPECT_NEAR(weirdness(W2, 2, 2, 1, A2), 1.0f, 1e-6f);
   // One dimension, a zero column sum and all-zero weights stay defined.
-  EXPECT_EQ(WEIRD(W, 2, 1, 1, A), 0.0f);
+  EXPECT_EQ(weirdness(W, 2, 1, 1, A), 0.0f);
   const float Z[] = {1.0f, -1.0f, 0.0f, 0.0f};
   const float AZ[] = {0.0f, 0.0f};
-  EXPECT_EQ(WEIRD(Z, 2, 2, 1, AZ), 0.0f);
+  EXPECT_EQ(weirdness(Z, 2, 2, 1, AZ), 0.0f);
 }
 
 TEST(WEIRD, ProportionalWeightsStayAtZeroWhereRoundingPassesOne) {
@@ -82,7 +85,7 @@ TEST(WEIRD, ProportionalWeightsStayAtZeroWhereRoundingPassesOne) {
         s2 += static_cast<double>(v) * static_cast<double>(v);
       }
       if (c * static_cast<float>(s1) / std::sqrt(static_cast<float>(s2)) > 1.0f) ++above;
-      const float w = WEIRD(W.data(), 1, NDIM, 1, A.data());
+      const float w = weirdness(W.data(), 1, NDIM, 1, A.data());
       ASSERT_TRUE(std::isfinite(w)) << NDIM << " " << t;
       EXPECT_LE(std::fabs(w), 1e-3f) << NDIM << " " << t;
     }
@@ -90,9 +93,9 @@ TEST(WEIRD, ProportionalWeightsStayAtZeroWhereRoundingPassesOne) {
 }
 
 TEST(SROOT, NegativeSquaresGiveNegativeDistances) {
-  EXPECT_EQ(SROOT(-4.0f), -2.0f);
-  EXPECT_EQ(SROOT(9.0f), 3.0f);
-  EXPECT_EQ(SROOT(0.0f), 0.0f);
+  EXPECT_EQ(signedRoot(-4.0f), -2.0f);
+  EXPECT_EQ(signedRoot(9.0f), 3.0f);
+  EXPECT_EQ(signedRoot(0.0f), 0.0f);
 }
 
 TEST(STEP3A, OneMatrixWritesABlankTableLineThenTheStressLine) {
@@ -360,25 +363,24 @@ class STEP4Direct : public ::testing::Test {
   std::vector<std::string> run(int NS, int NDIM, std::vector<float> W) {
     const int N = 3;
     test::ReportCapture cap;
-    PB = ParameterBlock{};
+    PB = test::problemBlock({.NROW = N, .NS = NS, .NDTYP = 3, .NWC = 1, .NWE = 1, .NDIM = NDIM});
     PB.TITLE = std::string(80, ' ');
-    PB.NROW = PB.NCOL = PB.N = N;
-    PB.NS = NS;
-    PB.NDIM = PB.MDIM = NDIM;
-    PB.NWE = 1;
-    PB.NWC = 1;
-    PB.NDTYP = 3;
-    PB.NCELL = 3;
-    PB.NTOT = 3 * NS;
-    PB.NSQ = N * N;
-    PB.NSQS = N * N * NS;
+    PB.NDIM = NDIM;
     PB.NSOL = 1;
-    std::vector<float> disp(static_cast<size_t>(PB.NTOT), 1.0f), dist(static_cast<size_t>(PB.NSQS), 1.0f);
-    std::vector<float> wmat(9), config(static_cast<size_t>(N * NDIM)), keys(static_cast<size_t>(std::max({NS, N, NDIM})));
-    std::vector<float> wstim(static_cast<size_t>(N * NDIM), 1.0f), work(static_cast<size_t>(N * (N + 6)));
-    for (size_t i = 0; i < config.size(); ++i) config[i] = static_cast<float>(i % 3) - 1.0f;
-    int K = 1;
-    STEP4(disp.data(), dist.data(), wmat.data(), config.data(), W.data(), keys.data(), wstim.data(), keys.data(), K, [](const float*, int) {});
+    POINTERS();
+    WorkArea A;
+    A.allocate();
+    const Regions R = bindRegions(A);
+    for (int c = 1; c <= PB.NTOT; ++c) R.DISP(c) = 1.0f;
+    for (int c = 1; c <= PB.NSQS; ++c) R.DIST.storage()(c) = 1.0f;
+    for (int a = 1; a <= NDIM; ++a) {
+      for (int i = 1; i <= N; ++i) {
+        R.CONFIG(i, a) = static_cast<float>(((a - 1) * N + i - 1) % 3) - 1.0f;
+        R.WSTIM(i, a) = 1.0f;
+      }
+      for (int m = 1; m <= NS; ++m) R.WSUBJ(m, a) = W[static_cast<size_t>((a - 1) * NS + m - 1)];
+    }
+    STEP4(R, 1, [](const float*, int) {});
     return cards(cap.report());
   }
 };

@@ -9,13 +9,13 @@
 
 namespace korvex {
 
-inline constexpr std::string_view SYMBOLS = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+inline constexpr std::string_view kPlotSymbols = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
 
 // Symbol of item i (1-based).
-inline char SYMBOL(int i) { return SYMBOLS[static_cast<size_t>((i - 1) % 52)]; }
+inline char plotSymbol(int i) { return kPlotSymbols[static_cast<size_t>((i - 1) % 52)]; }
 
 // Symbol of point i of a rectangular configuration with NCOL column stimuli.
-inline char SYMBOLR(int i, int NCOL) {
+inline char rectangularSymbol(int i, int NCOL) {
   return i <= NCOL ? static_cast<char>('a' + (i - 1) % 26) : static_cast<char>('A' + (i - NCOL - 1) % 26);
 }
 

@@ -6,6 +6,6 @@
 
 namespace korvex {
 
-inline float SROOT(float x) { return x >= 0.0f ? std::sqrt(x) : -std::sqrt(-x); }
+inline float signedRoot(float x) { return x >= 0.0f ? std::sqrt(x) : -std::sqrt(-x); }
 
 }  // namespace korvex
