@@ -28,7 +28,7 @@
 #include "iterate/DISTP.h"
 #include "core/regions.h"
 #include "iterate/model_step.h"
-#include "iterate/TARGT.h"
+#include "iterate/targets.h"
 #include "core/work_area.h"
 #include "run/MAIN.h"
 #include "core/parameters.h"
@@ -44,7 +44,7 @@ void problem(int N, int NS, int NDIM, int NWE) {
   PB = test::problemBlock({.NROW = N, .NS = NS, .NDTYP = 3, .NWC = 1, .NWE = NWE, .NDIM = NDIM});
   PB.NOBS = PB.NTOT;
   PB.SSTOLD = PB.MISSING;
-  POINTERS();
+  computePointers();
 }
 
 // Tie blocks of the sorted values x (runs of two or more equal values).
@@ -143,7 +143,7 @@ struct Prepared {
     DISTP(bindRegions(A));
   }
   void modelStep() {
-    TARGT(A.DISP.data(), A.DIST.data(), PB.N, PB.NS, PB.NSIM, PB.SSTRESS);
+    buildTargets(A.DISP.data(), A.DIST.data(), PB.N, PB.NS, PB.NSIM, PB.SSTRESS);
     int izero = 0;
     korvex::modelStep(bindRegions(A), izero);
   }
