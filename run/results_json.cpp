@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "core/program.h"
+#include "core/units.h"
 #include "report/plot_symbols.h"
 
 namespace korvex {
@@ -60,9 +61,9 @@ json parametersOf(const ProblemResults& p) {
     e["value"] = real ? parameterNumber(value) : json(static_cast<int>(value));
     for (const ListedOption& o : p.listing) {
       if (o.name != name) continue;  // the last listing of a name holds
-      e["description"] = o.description;
-      e["listed"] = o.value;
-      if (!o.label.empty()) e["label"] = o.label;
+      e["description"] = toUtf8(o.description);
+      e["listed"] = toUtf8(o.value);
+      if (!o.label.empty()) e["label"] = toUtf8(o.label);
     }
     params[name] = e;
   }
@@ -210,7 +211,7 @@ json solutionOf(const ProblemResults& p, const SolutionResults& s) {
   json e = json::object();
   e["dimensions"] = s.dimensions;
   e["history"] = historyOf(s.history);
-  e["stop"] = json{{"code", s.stopCode}, {"text", s.stopText}};
+  e["stop"] = json{{"code", s.stopCode}, {"text", toUtf8(s.stopText)}};
   if (s.finalSstress) e["sstress"] = realNumber(*s.finalSstress);
   if (s.stopCode == "abandoned" || !s.overall) return e;
   e["fit"] = fitOf(s);
@@ -235,7 +236,7 @@ json solutionOf(const ProblemResults& p, const SolutionResults& s) {
 
 json problemOf(const ProblemResults& p, const Names& names) {
   json e = json::object();
-  e["title"] = p.title;
+  e["title"] = toUtf8(p.title);
   e["data"] = json{{"shape", dataShape(p.NSIM)},
                    {"similarities", p.NSIM % 2 == 1},
                    {"stimuli", p.N},
@@ -247,11 +248,11 @@ json problemOf(const ProblemResults& p, const Names& names) {
   for (const Warning& x : p.warnings) {
     json o = json::object();
     if (x.dimensions != 0) o["dimensions"] = x.dimensions;
-    o["text"] = x.text;
+    o["text"] = toUtf8(x.text);
     w.push_back(o);
   }
   e["warnings"] = w;
-  if (!p.fatal.empty()) e["fatal"] = p.fatal;
+  if (!p.fatal.empty()) e["fatal"] = toUtf8(p.fatal);
   e["stimuli"] = stimuliOf(p, names);
   e["subjects"] = subjectsOf(p, names);
   json sols = json::array();

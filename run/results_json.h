@@ -2,6 +2,10 @@
 // the results collector (core/results.h) recorded during the run. Its layout
 // is described by doc/results.schema.json.
 //
+// Texts of the report (title, option listing, warnings, messages) are its
+// code page 437 characters in UTF-8; names are taken as the labels file has
+// them (UTF-8).
+//
 // Numbers: every single-precision value of the listings is written in the
 // shortest decimal form that reads back as the same float (0.1f as 0.1, not
 // 0.10000000149011612); a reader that rounds the number to float gets the
