@@ -72,6 +72,10 @@ struct ParameterBlock {
   int NREQ = 0;              // required work-area size in words
 };
 
+// The highest dimensionality the program computes (NDIM <= 6), and so the
+// largest order of the per-dimension arrays.
+inline constexpr int kMaxDimensions = 6;
+
 // The one parameter block of the program.
 inline ParameterBlock PB;
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/parameters.h"
+#include "core/precision.h"
 #include "kernels/CJEIG.h"
 #include "kernels/EIGK.h"
 #include "kernels/MINV.h"
@@ -12,12 +13,9 @@ namespace korvex {
 
 namespace {
 constexpr int kStartFromIdentity = 1;
-constexpr int kMaxDim = 6;
 
 bool isNullDirection(double product) { return !(product > 0.0); }
 
-// A single-precision value widened for a double-precision sum.
-double dbl(float x) { return static_cast<double>(x); }
 
 // The bilinear form v_l' B_k v_m of columns l and m of the N-point basis V
 // with matrix k of Bk, summed in double precision (inner sum over j first).
@@ -43,7 +41,7 @@ struct Start {
   Mat<float> X;          // the configuration
   Mat<float> H;          // the cross-products and their inverse
   Mat<float> W;          // the subject weights
-  float e[kMaxDim + 2] = {};
+  float e[kMaxDimensions + 2] = {};
 };
 
 // The NDIM dominant eigenvectors of B (WMAT) and their eigenvalues.
@@ -200,7 +198,7 @@ void standardize(const Start& s) {
 void INIT(const Regions& R) {
   const ParameterBlock& P = PB;
   const int N = P.N, NS = P.NS, NDIM = P.NDIM, MDIM = P.MDIM, MDIM1 = P.MDIM1;
-  if (N < 1 || NS < 1 || NDIM < 1 || NDIM > MDIM || NDIM > kMaxDim) return;
+  if (N < 1 || NS < 1 || NDIM < 1 || NDIM > MDIM || NDIM > kMaxDimensions) return;
 
   Start s{R,
           N,

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/parameters.h"
+#include "core/precision.h"
 #include "kernels/CJEIG.h"
 #include "kernels/EIGK.h"
 #include "kernels/MINV.h"
@@ -12,7 +13,6 @@ namespace korvex {
 namespace {
 constexpr int kStartFromIdentity = 1;
 
-double dbl(float x) { return static_cast<double>(x); }
 
 bool tooFewEquations(int N, int P) { return N - 1 < P; }
 

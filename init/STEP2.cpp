@@ -60,6 +60,7 @@
 #include "iterate/DISTP.h"
 #include "core/partitions.h"
 #include "core/parameters.h"
+#include "core/precision.h"
 #include "core/row_format.h"
 #include "core/units.h"
 #include "core/view.h"
@@ -69,9 +70,8 @@ namespace korvex {
 namespace {
 constexpr int kStartFromIdentity = 1;
 constexpr float kIterationZeroThreshold = 0.5f;
-constexpr std::array<int, 6> kDimensionNumbers = {1, 2, 3, 4, 5, 6};
+constexpr std::array<int, kMaxDimensions> kDimensionNumbers = {1, 2, 3, 4, 5, 6};
 
-double dbl(float x) { return static_cast<double>(x); }
 
 bool isRead(int option) { return option >= 2; }
 bool isRectangular() { return PB.NSIM > 3; }

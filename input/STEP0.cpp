@@ -51,7 +51,7 @@ namespace korvex {
 
 namespace {
 
-constexpr int kMaxDim = 6;
+constexpr int kMaxDim = kMaxDimensions;
 constexpr int kMaxDimAsym = 5;
 constexpr int kDefaultDim = 2;
 constexpr int kDefaultMaxit = 30;

@@ -38,14 +38,14 @@
 #include <cmath>
 #include <cstdint>
 
+#include "core/precision.h"
 #include "kernels/EIGK.h"
+#include "kernels/orthonormal_completion.h"
 #include "core/view.h"
 
 namespace korvex {
 namespace {
 
-// An exact double-precision product of two single-precision values.
-double prod(float u, float v) { return static_cast<double>(u) * static_cast<double>(v); }
 
 constexpr int MAXIT = 30;
 constexpr float CONVTOL = 1.0e-5f;
@@ -85,30 +85,6 @@ void invertFactor(Mat<float> h, int m) {
       h(i, j) = static_cast<float>(s * static_cast<double>(h(i, i)));
     }
   }
-}
-
-// Column j of x becomes the coordinate axis with the largest part
-// orthogonal to columns 1..j-1 (taken as orthonormal), that part normalized.
-void completeColumn(Mat<float> x, int N, int j) {
-  int best = 1;
-  double bestLen = -1.0;
-  for (int k = 1; k <= N; ++k) {
-    double along = 0.0;
-    for (int l = 1; l < j; ++l) along += prod(x(k, l), x(k, l));
-    if (1.0 - along > bestLen) {
-      bestLen = 1.0 - along;
-      best = k;
-    }
-  }
-  for (int i = 1; i <= N; ++i) {
-    double v = (i == best) ? 1.0 : 0.0;
-    for (int l = 1; l < j; ++l) v -= prod(x(best, l), x(i, l));
-    x(i, j) = static_cast<float>(v);
-  }
-  double ss = 0.0;
-  for (int i = 1; i <= N; ++i) ss += prod(x(i, j), x(i, j));
-  const double norm = std::sqrt(ss);
-  for (int i = 1; i <= N; ++i) x(i, j) = static_cast<float>(static_cast<double>(x(i, j)) / norm);
 }
 
 // Columns whose largest entry lies outside [2^-40, 2^40] have squared
@@ -201,7 +177,7 @@ void CJEIG(const float* A, float* V, float* W, int N, int K, float* H, float* X,
         for (int l = 1; l <= j; ++l) s += prod(w(i, l) * sc, h(j, l));
         x(i, j) = static_cast<float>(s);
       }
-    for (int j = m + 1; j <= K; ++j) completeColumn(x, N, j);
+    for (int j = m + 1; j <= K; ++j) completeColumn(x, N, j - 1, j, [](int) { return true; });
 
     const bool settled = basisSettled(Mat<const float>(X, N), Mat<const float>(V, N), N, K);
     copy(v, Mat<const float>(X, N), N, K);

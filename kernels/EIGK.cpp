@@ -58,13 +58,12 @@
 #include <cmath>
 #include <limits>
 
+#include "core/precision.h"
 #include "core/view.h"
+#include "kernels/orthonormal_completion.h"
 
 namespace korvex {
 namespace {
-
-// An exact double-precision product of two single-precision values.
-double prod(float u, float v) { return static_cast<double>(u) * static_cast<double>(v); }
 
 constexpr float TOLFAC = 1.0e-6f;
 constexpr int MAXSWP = 100;
@@ -130,37 +129,6 @@ void closedForm2(Mat<float> a, Vec<float> E) {
 
 bool completedOrNonzero(Vec<const float> E, int l, int i) { return l != i && (E(l) != 0.0f || l < i); }
 
-// Replaces zero column i by the coordinate axis of largest length left after
-// removing its components along the non-zero columns and the zero columns
-// already replaced (those before i), normalized.
-void completeColumn(Mat<float> a, Vec<const float> E, int N, int i) {
-  int best = 1;
-  double bestLen = -1.0;
-  for (int k = 1; k <= N; ++k) {
-    double along = 0.0;
-    for (int l = 1; l <= N; ++l) {
-      if (!completedOrNonzero(E, l, i)) continue;
-      along += prod(a(k, l), a(k, l));
-    }
-    const double len = 1.0 - along;
-    if (len > bestLen) {
-      bestLen = len;
-      best = k;
-    }
-  }
-  for (int k = 1; k <= N; ++k) {
-    double v = (k == best) ? 1.0 : 0.0;
-    for (int l = 1; l <= N; ++l) {
-      if (!completedOrNonzero(E, l, i)) continue;
-      v -= prod(a(best, l), a(k, l));
-    }
-    a(k, i) = static_cast<float>(v);
-  }
-  double ss = 0.0;
-  for (int k = 1; k <= N; ++k) ss += prod(a(k, i), a(k, i));
-  const double norm = std::sqrt(ss);
-  for (int k = 1; k <= N; ++k) a(k, i) = static_cast<float>(static_cast<double>(a(k, i)) / norm);
-}
 
 
 // Entries of magnitude within [2^-SAFEXP, 2^SAFEXP] keep every single-
@@ -256,7 +224,7 @@ void eigenOfScaled(Mat<float> a, Vec<float> e, int N) {
     for (int k = 1; k <= N; ++k) a(k, i) = a(k, i) / e(i);
   }
   for (int i = 1; i <= N; ++i)
-    if (e(i) == 0.0f) completeColumn(a, e, N, i);
+    if (e(i) == 0.0f) completeColumn(a, N, N, i, [&](int l) { return completedOrNonzero(e, l, i); });
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ void swapColumns(Mat<float> A, int rows, int j, int k) {
 }  // namespace
 
 void ARNGE(float* WSUBJ, float* CONFIG, float* WSTIM, int N, int NS, int NDIM, float* KEYS) {
-  constexpr int kMaxDim = 6;
+  constexpr int kMaxDim = kMaxDimensions;
   if (NDIM <= 1 || NDIM > kMaxDim) return;
   const bool subjectWeights = PB.NWE % 2 == 1;
   const bool stimulusWeights = PB.NWE >= 2;

@@ -24,7 +24,7 @@ const fs::path kManual = fs::path(KORVEX_SOURCE_DIR) / "doc" / "korvex.1";
 
 // The page rendered by man with every warning on; empty err means none.
 test::ShellResult renderManual(const fs::path& page, const fs::path& dir) {
-  return runShell("MANWIDTH=80 man --warnings -l " + quoted(page.string()), dir);
+  return runShell("LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l " + quoted(page.string()), dir);
 }
 
 TEST(Manual, RendersWithoutWarningsAndHasEverySection) {
