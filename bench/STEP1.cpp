@@ -1,22 +1,31 @@
 // Reading and preparing the data of the largest symmetric problem that fits
-// the work area (75 stimuli, one matrix, every tenth cell missing, bound
-// estimates on), and of 20 matrices of 20 stimuli. The deck is re-opened
-// outside the timed part.
+// the default work area (75 stimuli, one matrix, every tenth cell missing,
+// bound estimates on), of 20 matrices of 20 stimuli, and of larger problems
+// (up to 1000 stimuli, whose additive constant, N^3 / 2 terms, dominates).
+// The deck is re-opened outside the timed part.
+//
+// The additive constant alone at N = 100 ... 1000: the library's walk (both
+// rows read as columns, contiguously) against the walk along the rows that
+// it replaces (stride N); both give the same bits.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "input/STEP1.h"
 #include "core/regions.h"
 #include "core/work_area.h"
 #include "core/parameters.h"
 #include "core/units.h"
+#include "input/additive_constant.h"
 #include "tests/support/PROBLEM.h"
+#include "tests/support/additive_reference.h"
 
 namespace {
 
@@ -77,7 +86,40 @@ void BM_STEP1(benchmark::State& state) {
   std::filesystem::remove(deck);
   state.SetItemsProcessed(state.iterations() * PB.NTOT);
 }
-BENCHMARK(BM_STEP1)->Args({75, 1})->Args({20, 20})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_STEP1)
+    ->Args({75, 1})
+    ->Args({20, 20})
+    ->Args({300, 1})
+    ->Args({1000, 1})
+    ->Unit(benchmark::kMillisecond);
+
+// A symmetric N x N matrix of positive values with a zero diagonal.
+std::vector<float> symmetricMatrix(int N) {
+  std::mt19937 gen(17);
+  std::uniform_real_distribution<float> value(0.5f, 10.0f);
+  std::vector<float> x(static_cast<size_t>(N) * N, 0.0f);
+  for (int i = 1; i < N; ++i)
+    for (int j = 0; j < i; ++j) x[static_cast<size_t>(j) * N + i] = x[static_cast<size_t>(i) * N + j] = value(gen);
+  return x;
+}
+
+template <float (*Walk)(const Mat<const float>&, int)>
+void BM_additiveConstant(benchmark::State& state) {
+  const int N = static_cast<int>(state.range(0));
+  const std::vector<float> x = symmetricMatrix(N);
+  const Mat<const float> X(x.data(), N, N);
+  for (auto _ : state) benchmark::DoNotOptimize(Walk(X, N));
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(N) * N * (N - 1) / 2);
+}
+BENCHMARK(BM_additiveConstant<additiveConstant>)
+    ->Name("BM_additiveConstant/contiguous")
+    ->RangeMultiplier(2)
+    ->Arg(100)->Arg(200)->Arg(400)->Arg(700)->Arg(1000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_additiveConstant<test::additiveConstantByRows>)
+    ->Name("BM_additiveConstant/alongRows")
+    ->Arg(100)->Arg(200)->Arg(400)->Arg(700)->Arg(1000)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
