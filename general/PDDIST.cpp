@@ -1,4 +1,5 @@
 #include "general/PDDIST.h"
+#include "general/small_matrix.h"
 
 #include <array>
 
@@ -7,7 +8,7 @@
 namespace korvex {
 
 void PDDIST(const float* X, const float* A, int N, int NDIM, int NDIR, float* M1) {
-  constexpr int LD = 6;
+  constexpr int LD = kSmallMatrixOrder;
   Mat<const float> x(X, N), a(A, LD);
   Mat<float> m1(M1, N);
   std::array<float, LD * LD> wbuf{};

@@ -1,4 +1,5 @@
 #include "general/PDINWT.h"
+#include "general/small_matrix.h"
 
 #include <cmath>
 
@@ -9,7 +10,7 @@
 namespace korvex {
 
 void PDINWT(const float* X, const float* D, float* Y, float* A, float* M1, int N, int NDIM, int NDIR, float* EVAL, float* W1, float* W2, int ASYM) {
-  constexpr int LD = 6;
+  constexpr int LD = kSmallMatrixOrder;
   Mat<const float> x(X, N), d(D, N);
   Mat<float> y(Y, N), a(A, LD), b(M1, N), c(W1, LD), g(W2, LD);
   Vec<const float> e(EVAL);

@@ -11,6 +11,7 @@
 #include "general/PDPLOT.h"
 #include "general/PDSCAL.h"
 #include "general/PDTUCK.h"
+#include "general/small_matrix.h"
 #include "core/parameters.h"
 #include "core/results.h"
 #include "core/units.h"
@@ -38,7 +39,7 @@ int directionsUsed(int NDIR, int NDIM, int K, int IUNIT) {
 void PDMAIN(const float* X, const float* D, int N, int NDIM, int NDIR, int K, int NSIM, int NPT, int IUNIT, float* M1, float* Z, float* M2, float* Y, float* EVAL) {
   constexpr int MAXSW = 50;
   constexpr float EPS = 0.0005f;
-  constexpr int LD = 6;
+  constexpr int LD = kSmallMatrixOrder;
 
   RESULTS.generalizedSubject(K);
   const int ndir = directionsUsed(NDIR, NDIM, K, IUNIT);

@@ -1,4 +1,5 @@
 #include "general/PDORTH.h"
+#include "general/small_matrix.h"
 
 #include <cmath>
 
@@ -7,8 +8,8 @@
 
 namespace korvex {
 
-void PDAAT(const float* A, float* W, int NDIM, int NDIR) {
-  constexpr int LD = 6;
+void weightMatrixFromDirections(const float* A, float* W, int NDIM, int NDIR) {
+  constexpr int LD = kSmallMatrixOrder;
   Mat<const float> a(A, LD);
   Mat<float> w(W, LD);
   for (int i = 1; i <= NDIM; ++i)
@@ -21,18 +22,18 @@ void PDAAT(const float* A, float* W, int NDIM, int NDIR) {
 }
 
 void PDORTH(float* A, float* W, float* Y, const float* X, int N, int NDIM, int NDIR, float* E) {
-  constexpr int LD = 6;
+  constexpr int LD = kSmallMatrixOrder;
   Mat<float> a(A, LD), w(W, LD), y(Y, N);
   Mat<const float> x(X, N);
   Vec<const float> e(E);
 
-  PDAAT(A, W, NDIM, NDIR);
+  weightMatrixFromDirections(A, W, NDIM, NDIR);
   EIGK(W, E, NDIM, LD);
   for (int j = 1; j <= NDIR; ++j) {
     const float root = e(j) > 0.0f ? std::sqrt(e(j)) : 0.0f;
     for (int i = 1; i <= NDIM; ++i) a(i, j) = root * w(i, j);
   }
-  PDAAT(A, W, NDIM, NDIR);
+  weightMatrixFromDirections(A, W, NDIM, NDIR);
   for (int i = 1; i <= N; ++i)
     for (int j = 1; j <= NDIR; ++j) {
       double sum = 0.0;

@@ -11,6 +11,6 @@ namespace korvex {
 void PDORTH(float* A, float* W, float* Y, const float* X, int N, int NDIM, int NDIR, float* E);
 
 // W = A A^T over NDIM x NDIR coefficients, both 6 x 6.
-void PDAAT(const float* A, float* W, int NDIM, int NDIR);
+void weightMatrixFromDirections(const float* A, float* W, int NDIM, int NDIR);
 
 }  // namespace korvex

@@ -1,4 +1,5 @@
 #include "general/PDOUTT.h"
+#include "general/small_matrix.h"
 
 #include <vector>
 
@@ -10,7 +11,7 @@
 namespace korvex {
 
 void PDOUTT(const float* W, const float* Z, int N, int NDIM, int K, int IUNIT) {
-  constexpr int LD = 6;
+  constexpr int LD = kSmallMatrixOrder;
   Mat<const float> w(W, LD), z(Z, N);
   const std::vector<int> dims = fmt::indices(NDIM);
 

@@ -1,4 +1,5 @@
 #include "general/PDOUTY.h"
+#include "general/small_matrix.h"
 
 #include <vector>
 
@@ -10,7 +11,7 @@
 namespace korvex {
 
 void PDOUTY(const float* A, const float* W, const float* Y, int N, int NDIM, int NDIR, int K, int IUNIT) {
-  constexpr int LD = 6;
+  constexpr int LD = kSmallMatrixOrder;
   Mat<const float> a(A, LD), w(W, LD), y(Y, N);
   const std::vector<int> dims = fmt::indices(NDIM), dirs = fmt::indices(NDIR);
 

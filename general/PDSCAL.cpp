@@ -7,6 +7,7 @@
 #include "general/PDDIST.h"
 #include "general/PDSTRS.h"
 #include "general/PDWGHT.h"
+#include "general/small_matrix.h"
 #include "core/results.h"
 #include "core/units.h"
 #include "core/view.h"
@@ -23,7 +24,7 @@ bool settled(int convergedInARow) { return convergedInARow >= 2; }
 }  // namespace
 
 void PDSCAL(float* A, const float* X, float* D, float* M1, int N, int NDIM, int NDIR, int ASYM, int IUNIT, int MAXSW, float EPS, float* M2, float SSQ, int* FLAGS, int IDEBUG) {
-  constexpr int LD = 6;
+  constexpr int LD = kSmallMatrixOrder;
   Mat<float> a(A, LD), m1(M1, N);
   Mat<int> flag(FLAGS, LD);
   for (int j = 1; j <= N; ++j)

@@ -1,4 +1,5 @@
 #include "general/PDTUCK.h"
+#include "general/small_matrix.h"
 
 #include <algorithm>
 #include <array>
@@ -16,7 +17,7 @@ constexpr float kUnusedAxisShare = 1.0e-5f;
 }  // namespace
 
 void PDTUCK(float* W, const float* X, float* Z, int N, int NDIM) {
-  constexpr int LD = 6;
+  constexpr int LD = kSmallMatrixOrder;
   Mat<float> w(W, LD), z(Z, N);
   Mat<const float> x(X, N);
   std::array<float, LD> weight{};

@@ -4,12 +4,13 @@
 #include <cfloat>
 
 #include "general/quartic_minimum.h"
+#include "general/small_matrix.h"
 #include "core/view.h"
 
 namespace korvex {
 
 void PDWGHT(float* A, const float* X, float* M1, const float* D, int N, int NDIM, float* M2, int P, int Q, int ASYM, float& DELTA) {
-  constexpr int LD = 6;
+  constexpr int LD = kSmallMatrixOrder;
   Mat<float> a(A, LD), m1(M1, N), m2(M2, N);
   Mat<const float> x(X, N), d(D, N);
   const float aOld = a(P, Q);

@@ -128,6 +128,15 @@ fmt::Format labelFormat(int XT) {
   return fmt::Format::parse(text.empty() ? std::string("(/)") : text.front());
 }
 
+// The eleven labels under the ticks: the minimum, then steps of XT*DX.
+void horizontalLabels(int IUNIT, int XT, float XMIN, float DX) {
+  std::array<float, LABELS> labels{};
+  const float step = static_cast<float>(XT) * DX;
+  labels[0] = XMIN;
+  for (int k = 1; k < LABELS; ++k) labels[static_cast<size_t>(k)] = labels[static_cast<size_t>(k - 1)] + step;
+  WRITE(IUNIT, labelFormat(XT), std::span<const float>(labels));
+}
+
 }  // namespace
 
 void PPLOT(const float* X, const float* Y, int NPTS, float XMIN, float XMAX, float YMIN, float YMAX, int MODE, int IUNIT, int LINES, int COLS,
@@ -207,11 +216,7 @@ void PPLOT(const float* X, const float* Y, int NPTS, float XMIN, float XMAX, flo
   at(13 + CX) = CROSS;
   WRITE(IUNIT, "(1X,A)", buf.substr(0, static_cast<size_t>(14 + W)));
 
-  std::array<float, LABELS> labels{};
-  const float step = static_cast<float>(XT) * DX;
-  labels[0] = XMIN;
-  for (int k = 1; k < LABELS; ++k) labels[static_cast<size_t>(k)] = labels[static_cast<size_t>(k - 1)] + step;
-  WRITE(IUNIT, labelFormat(XT), std::span<const float>(labels));
+  horizontalLabels(IUNIT, XT, XMIN, DX);
 }
 
 }  // namespace korvex

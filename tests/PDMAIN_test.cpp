@@ -21,6 +21,7 @@
 #include "general/PDSTRS.h"
 #include "general/PDTUCK.h"
 #include "general/PDWGHT.h"
+#include "general/small_matrix.h"
 #include "core/parameters.h"
 #include "core/units.h"
 #include "core/view.h"
@@ -31,7 +32,7 @@
 namespace korvex {
 namespace {
 
-constexpr int LD = 6;
+constexpr int LD = kSmallMatrixOrder;
 
 // The report on a temporary file, the console on string streams.
 class ReportFixture : public ::testing::Test {
@@ -150,8 +151,8 @@ TEST_F(ReportFixture, ExactDataAreReproducedWithZeroStress) {
   PDSCAL(a.data(), x.data(), d.data(), m1.data(), N, NDIM, NDIR, 0, REPORT, 50, 0.0005f, m2.data(), ssq, flags.data(), 0);
 
   std::array<float, 36> w{}, wTrue{};
-  PDAAT(a.data(), w.data(), NDIM, NDIR);
-  PDAAT(a0.data(), wTrue.data(), NDIM, NDIR);
+  weightMatrixFromDirections(a.data(), w.data(), NDIM, NDIR);
+  weightMatrixFromDirections(a0.data(), wTrue.data(), NDIM, NDIR);
   for (int k = 0; k < 36; ++k) EXPECT_NEAR(w[static_cast<size_t>(k)], wTrue[static_cast<size_t>(k)], 0.02f) << k;
   const std::string rep = report();
   EXPECT_NE(rep.find(" KRUSKAL'S STRESS (1) = 0.0"), std::string::npos) << rep;
@@ -286,7 +287,7 @@ TEST(PDTUCK, RankOneWeightsGiveCorrelationsOfPlusOrMinusOne) {
   std::array<float, 36> a{}, w{};
   Mat<float> A(a.data(), LD), W(w.data(), LD);
   A(1, 1) = 0.5f; A(2, 1) = -1.5f; A(3, 1) = 2.0f;
-  PDAAT(a.data(), w.data(), NDIM, 1);
+  weightMatrixFromDirections(a.data(), w.data(), NDIM, 1);
   std::vector<float> x = {1, 1, 1}, z(static_cast<size_t>(LD));
   PDTUCK(w.data(), x.data(), z.data(), N, NDIM);
   EXPECT_NEAR(W(2, 1), -1.0f, 1e-6f);
@@ -522,7 +523,7 @@ TEST(PDTUCK, TheObliqueSpaceReproducesTheGeneralizedDistances) {
     Mat<float> A(a.data(), LD), W(w.data(), LD);
     for (int i = 1; i <= NDIM; ++i)
       for (int j = 1; j <= NDIM; ++j) A(i, j) = (i == j ? 1.0f : 0.0f) + 0.2f * static_cast<float>(i + 2 * j - 3) / 4.0f;
-    PDAAT(a.data(), w.data(), NDIM, NDIM);
+    weightMatrixFromDirections(a.data(), w.data(), NDIM, NDIM);
     const std::array<float, 36> wFull = w;
     std::vector<float> z(static_cast<size_t>(N * LD));
     PDTUCK(w.data(), x.data(), z.data(), N, NDIM);
