@@ -42,9 +42,10 @@ bool readNames(const std::string& path, Names& names, std::string& error);
 nlohmann::ordered_json resultsDocument(const std::vector<ProblemResults>& problems, const Names& names,
                                        const std::string& deck, int status);
 
-// Writes the document to `path` (through a temporary file beside it, renamed
-// over the target when complete, so an existing file is either replaced
-// whole or kept). Returns false with a reason when it cannot be written.
+// Writes the document to `path` through a new temporary file beside it
+// (a name no existing file has), renamed over the target when complete, so
+// an existing file is either replaced whole or kept. Returns false with a
+// reason when it cannot be written.
 bool writeResultsFile(const std::string& path, const nlohmann::ordered_json& doc, std::string& error);
 
 // A float in its shortest round-trip decimal form, as a JSON number.

@@ -383,6 +383,18 @@ TEST(ResultsFile, EveryApprovedDeckGivesAValidDocument) {
   EXPECT_EQ(std::system(cmd.c_str()), 0) << test::readFile(out);
 }
 
+TEST(ResultsFile, AnExistingFileIsReplacedWholeAndNothingElseIsLeft) {
+  test::TempDir dir;
+  test::writeFile(dir / "out.json", "old contents");
+  const json doc = resultsDocument({}, Names{}, "deck.dek", 0);
+  std::string error;
+  ASSERT_TRUE(writeResultsFile((dir / "out.json").string(), doc, error)) << error;
+  EXPECT_EQ(json::parse(test::readFile(dir / "out.json")), doc);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+  EXPECT_FALSE(writeResultsFile((dir / "no-such-folder" / "out.json").string(), doc, error));
+  EXPECT_NE(error.find("no-such-folder/out.json"), std::string::npos) << error;
+}
+
 // The command line: --json writes the document, --labels puts the names in.
 TEST(ResultsOption, JsonWithLabelsWritesTheNamedDocument) {
   test::TempDir dir;
