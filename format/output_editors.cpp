@@ -1,9 +1,14 @@
 // Output editors of the formatted-record layer (contract in output_editors.h).
+//
+// Every editor first works out the length of its text, then writes it
+// right-justified into the field; the digits come from one std::to_chars
+// with a precision, which rounds the exact binary value, ties to even.
 #include "format/output_editors.h"
 
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace korvex::fmt {
@@ -17,181 +22,366 @@ constexpr int EXACTDIGITS = 770;
 constexpr double EXACTPOWERS[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
-// value = 0.digits x 10**exp; empty digits mean zero.
-struct Decimal {
-  std::string digits;
+__extension__ typedef unsigned __int128 Wide;
+
+// 10**p for the exact integer path, p = 0 ... 19.
+constexpr std::uint64_t POWERS10[] = {1ULL,
+                                      10ULL,
+                                      100ULL,
+                                      1000ULL,
+                                      10000ULL,
+                                      100000ULL,
+                                      1000000ULL,
+                                      10000000ULL,
+                                      100000000ULL,
+                                      1000000000ULL,
+                                      10000000000ULL,
+                                      100000000000ULL,
+                                      1000000000000ULL,
+                                      10000000000000ULL,
+                                      100000000000000ULL,
+                                      1000000000000000ULL,
+                                      10000000000000000ULL,
+                                      100000000000000000ULL,
+                                      1000000000000000000ULL,
+                                      10000000000000000000ULL};
+
+// The most characters a fixed-form double takes before its decimals.
+constexpr std::size_t FIXEDINTEGER = 320;
+
+// Room for one conversion: on the stack, on the heap only when a precision
+// of hundreds of digits asks for more.
+class Buffer {
+ public:
+  explicit Buffer(std::size_t need) {
+    if (need > sizeof local_) {
+      heap_.resize(need);
+      begin_ = heap_.data();
+      size_ = need;
+    }
+  }
+  Buffer(const Buffer&) = delete;
+  Buffer& operator=(const Buffer&) = delete;
+  char* begin() { return begin_; }
+  char* end() { return begin_ + size_; }
+
+ private:
+  char local_[400];
+  std::string heap_;
+  char* begin_ = local_;
+  std::size_t size_ = sizeof local_;
+};
+
+// |x| = 0.digits x 10**exp, rounded to sig >= 1 significant digits.
+struct Significand {
+  std::string_view digits;
   int exp = 0;
 };
 
-// |x| rounded to sig >= 1 significant digits, exact ties to even.
-Decimal roundSig(double ax, int sig) {
-  std::string buf(static_cast<std::size_t>(sig) + 32, '\0');
-  const auto r =
-      std::to_chars(buf.data(), buf.data() + buf.size(), ax, std::chars_format::scientific, sig - 1);
-  Decimal out;
-  const char* p = buf.data();
-  for (; p < r.ptr && *p != 'e'; ++p)
-    if (*p != '.') out.digits += *p;
-  out.exp = std::atoi(p + 1) + 1;
-  return out;
+Significand roundSig(double ax, int sig, Buffer& buf) {
+  const auto r = std::to_chars(buf.begin(), buf.end(), ax, std::chars_format::scientific, sig - 1);
+  char* e = static_cast<char*>(std::memchr(buf.begin(), 'e', static_cast<std::size_t>(r.ptr - buf.begin())));
+  int x = 0;
+  std::from_chars(e[1] == '+' ? e + 2 : e + 1, r.ptr, x);
+  // "d.ddd": the leading digit moves onto the point, so the digits run on.
+  char* first = buf.begin();
+  if (sig > 1) {
+    first[1] = first[0];
+    ++first;
+  }
+  return {std::string_view(first, static_cast<std::size_t>(e - first)), x + 1};
 }
+
+bool allZeros(std::string_view s) { return s.find_first_not_of('0') == std::string_view::npos; }
 
 // The exponent e10 with 10**e10 <= |x| < 10**(e10+1), exactly.
 int decimalExponent(double ax) {
-  const Decimal d = roundSig(ax, 17);
+  Buffer buf(32);
+  const Significand d = roundSig(ax, 17, buf);
   // Rounding to 17 digits can carry into the next power of ten only when the
   // result reads 1000...; then the exact expansion decides.
-  if (d.digits.find_first_not_of('0', 1) != std::string::npos) return d.exp - 1;
+  if (!allZeros(d.digits.substr(1))) return d.exp - 1;
   const int n = d.exp - 1;                                         // ax rounds to 10**n
   if (n >= 0 && n <= 22) return ax >= EXACTPOWERS[n] ? n : n - 1;  // powers held exactly
-  return roundSig(ax, EXACTDIGITS).exp - 1;
+  Buffer exact(EXACTDIGITS + 16);
+  return roundSig(ax, EXACTDIGITS, exact).exp - 1;
 }
 
-// |x| rounded to a multiple of 10**pos, exact ties to even.
-Decimal roundAt(double ax, int pos) {
-  const int e10 = decimalExponent(ax);
-  const long sig = static_cast<long>(e10) - pos + 1;
-  if (sig >= 1) return roundSig(ax, static_cast<int>(sig));
+// The exponent e10 of |x| > 0 as far as G editing with d decimals needs it:
+// exact within -1 ... d-1, and some value outside that range otherwise.
+// Compares with the powers of ten a double holds exactly; the double
+// nearest 0.1 lies above one tenth, so |x| >= 0.1 tells exactly whether
+// |x| reaches one tenth.
+int generalDecade(double ax, int d) {
+  if (d > 22) return decimalExponent(ax);
+  if (ax < 0.1) return -2;
+  if (ax < 1) return -1;
+  if (ax >= EXACTPOWERS[d]) return d;
+  int e10 = 0;
+  while (ax >= EXACTPOWERS[e10 + 1]) ++e10;
+  return e10;
+}
+
+// |x| x 10**p rounded to an integer, as its digits without leading zeros
+// (empty for zero), for p < 0: the rounding place lies left of the units,
+// so the digits come from the exact exponent and significant digits.
+std::string_view scaledDigitsLeft(double ax, int p, Buffer& buf) {
+  const int pos = -p;  // round to a multiple of 10**pos
+  const long sig = static_cast<long>(decimalExponent(ax)) - pos + 1;
   if (sig < 0) return {};
-  // The unit to round to lies just above the leading digit: the result is
-  // that unit or zero, by the exact leading digits (a tie goes to zero).
-  const Decimal ex = roundSig(ax, EXACTDIGITS);
-  const char lead = ex.digits[0];
-  const bool up = lead > '5' || (lead == '5' && ex.digits.find_first_not_of('0', 1) != std::string::npos);
-  if (!up) return {};
-  return {"1", pos + 1};
+  if (sig == 0) {
+    // The unit lies just above the leading digit: the result is that unit or
+    // zero, by the exact leading digits (a tie goes to zero).
+    Buffer exact(EXACTDIGITS + 16);
+    const Significand ex = roundSig(ax, EXACTDIGITS, exact);
+    const bool up = ex.digits[0] > '5' || (ex.digits[0] == '5' && !allZeros(ex.digits.substr(1)));
+    if (!up) return {};
+    buf.begin()[0] = '1';
+    return {buf.begin(), 1};
+  }
+  const Significand r = roundSig(ax, static_cast<int>(sig), buf);
+  // A carry into a new leading digit leaves one zero more to the units.
+  const long zeros = static_cast<long>(r.exp) - static_cast<long>(r.digits.size()) + p;
+  char* end = const_cast<char*>(r.digits.data()) + r.digits.size();
+  for (long j = 0; j < zeros; ++j) *end++ = '0';
+  return {r.digits.data(), r.digits.size() + static_cast<std::size_t>(zeros)};
 }
 
-// Digit of weight 10**(exp-1-idx) counted from the first digit; zeros outside.
-char digitAt(const Decimal& r, long idx) {
-  if (idx < 0 || idx >= static_cast<long>(r.digits.size())) return '0';
-  return r.digits[static_cast<std::size_t>(idx)];
+// |x| x 10**p rounded to an integer, exact ties to even, in integer
+// arithmetic: |x| = m x 2**e exactly, so the result is m x 10**p shifted by
+// e with the bits shifted out deciding the rounding. False when p is
+// outside 0 ... 19 or the result does not fit in 64 bits.
+bool scaledInteger(double ax, int p, std::uint64_t& n) {
+  if (p < 0 || p > 19) return false;
+  std::uint64_t bits = 0;
+  std::memcpy(&bits, &ax, sizeof bits);
+  const int biased = static_cast<int>(bits >> 52);  // the sign bit is clear
+  std::uint64_t m = bits & ((std::uint64_t{1} << 52) - 1);
+  if (biased != 0) m |= std::uint64_t{1} << 52;
+  const int e = (biased != 0 ? biased : 1) - 1075;
+  const Wide num = static_cast<Wide>(m) * POWERS10[p];  // below 2**117
+  if (e >= 0) {
+    if (e >= 64 || (num >> (64 - e)) != 0) return false;
+    n = static_cast<std::uint64_t>(num << e);
+    return true;
+  }
+  const int s = -e;
+  if (s >= 118) {  // num < 2**117 <= half a unit of 2**s
+    n = 0;
+    return true;
+  }
+  Wide q = num >> s;
+  const Wide rest = num - (q << s);
+  const Wide half = static_cast<Wide>(1) << (s - 1);
+  if (rest > half || (rest == half && (q & 1) != 0)) ++q;
+  if ((q >> 64) != 0) return false;
+  n = static_cast<std::uint64_t>(q);
+  return true;
 }
 
-std::string fit(const std::string& s, int w) {
-  if (static_cast<int>(s.size()) > w) return stars(w);
-  return std::string(static_cast<std::size_t>(w) - s.size(), ' ') + s;
+// |x| x 10**p rounded to an integer, as its digits without leading zeros
+// (empty for zero).
+std::string_view scaledDigits(double ax, int p, Buffer& buf) {
+  if (ax == 0) return {};
+  std::uint64_t n = 0;
+  if (scaledInteger(ax, p, n)) {
+    if (n == 0) return {};
+    const auto r = std::to_chars(buf.begin(), buf.end(), n);
+    return {buf.begin(), static_cast<std::size_t>(r.ptr - buf.begin())};
+  }
+  if (p < 0) return scaledDigitsLeft(ax, p, buf);
+  const auto r = std::to_chars(buf.begin(), buf.end(), ax, std::chars_format::fixed, p);
+  char* end = r.ptr;
+  if (p > 0) {  // close up the decimal point
+    char* point = end - p - 1;
+    std::memmove(point, point + 1, static_cast<std::size_t>(p));
+    --end;
+  }
+  const char* first = buf.begin();
+  while (first < end && *first == '0') ++first;
+  return {first, static_cast<std::size_t>(end - first)};
 }
 
-std::string signOf(bool negative, bool plus) { return negative ? "-" : plus ? "+" : ""; }
+char signOf(bool negative, bool plus) { return negative ? '-' : plus ? '+' : '\0'; }
+
+// Right-justifies s in the field, or fills it with asterisks when s is longer.
+void fit(char* field, int w, std::string_view s) {
+  const auto uw = static_cast<std::size_t>(w);
+  if (s.size() > uw) return stars(field, w);
+  std::memset(field, ' ', uw - s.size());
+  std::memcpy(field + (uw - s.size()), s.data(), s.size());
+}
 
 // Infinity and NaN as gfortran writes them.
-std::string outSpecial(double x, int w, bool plus) {
-  if (w < 3) return stars(w);
-  if (std::isnan(x)) return fit("NaN", w);
+void outSpecial(char* field, int w, double x, bool plus) {
+  if (w < 3) return stars(field, w);
+  if (std::isnan(x)) return fit(field, w, "NaN");
   const bool neg = std::signbit(x);
   const bool signed_ = neg || plus;
-  if (signed_ && w == 3) return stars(w);
-  std::string s = w > 8 || (w == 8 && !signed_) ? "Infinity" : "Inf";
-  if (signed_) s = (neg ? "-" : "+") + s;
-  return fit(s, w);
+  if (signed_ && w == 3) return stars(field, w);
+  const bool longForm = w > 8 || (w == 8 && !signed_);
+  if (!signed_) return fit(field, w, longForm ? "Infinity" : "Inf");
+  if (neg) return fit(field, w, longForm ? "-Infinity" : "-Inf");
+  return fit(field, w, longForm ? "+Infinity" : "+Inf");
 }
+
+// Writes the text laid out by the caller from left to right at the end of
+// the field, after the blanks that justify it.
+class Justified {
+ public:
+  Justified(char* field, int w, std::size_t len) : p_(field) {
+    const std::size_t blanks = static_cast<std::size_t>(w) - len;
+    std::memset(p_, ' ', blanks);
+    p_ += blanks;
+  }
+  void put(char c) { *p_++ = c; }
+  void put(std::string_view s) {
+    if (s.empty()) return;  // an empty view may hold no pointer at all
+    std::memcpy(p_, s.data(), s.size());
+    p_ += s.size();
+  }
+  void zeros(std::size_t n) {
+    std::memset(p_, '0', n);
+    p_ += n;
+  }
+
+ private:
+  char* p_;
+};
 
 }  // namespace
 
-std::string stars(int w) { return std::string(static_cast<std::size_t>(w > 0 ? w : 0), '*'); }
+void stars(char* field, int w) {
+  if (w > 0) std::memset(field, '*', static_cast<std::size_t>(w));
+}
 
-std::string outInt(long long v, int w, int m, bool plus) {
+void outInt(char* field, int w, long long v, int m, bool plus) {
   const bool neg = v < 0;
   const unsigned long long a =
       neg ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
-  std::string digits = m == 0 && a == 0 ? std::string() : std::to_string(a);
-  if (m > 0 && static_cast<int>(digits.size()) < m)
-    digits.insert(0, static_cast<std::size_t>(m) - digits.size(), '0');
-  if (digits.empty()) return std::string(static_cast<std::size_t>(w), ' ');
-  return fit(signOf(neg, plus) + digits, w);
-}
-
-std::string outFixed(double x, int w, int d, int k, bool plus) {
-  if (!std::isfinite(x)) return outSpecial(x, w, plus);
-  if (w <= 0) return stars(w);
-  const bool neg = std::signbit(x);
-  const double ax = std::fabs(x);
-  Decimal r;
-  if (ax != 0) {
-    r = roundAt(ax, -(d + k));
-    if (!r.digits.empty()) r.exp += k;
+  char buf[24];
+  const std::size_t nd = m == 0 && a == 0 ? 0 : static_cast<std::size_t>(std::to_chars(buf, buf + 24, a).ptr - buf);
+  const std::size_t digits = m > 0 && static_cast<std::size_t>(m) > nd ? static_cast<std::size_t>(m) : nd;
+  if (digits == 0) {
+    std::memset(field, ' ', static_cast<std::size_t>(w));
+    return;
   }
-  std::string ip;
-  if (!r.digits.empty() && r.exp > 0)
-    for (long j = 0; j < r.exp; ++j) ip += digitAt(r, j);
-  std::string fp;
-  for (long j = 0; j < d; ++j) fp += digitAt(r, r.exp + j);
-  const std::string sign = signOf(neg, plus);
-  if (!ip.empty()) return fit(sign + ip + "." + fp, w);
-  const std::string withZero = sign + "0." + fp;
-  if (static_cast<int>(withZero.size()) <= w || d == 0) return fit(withZero, w);
-  return fit(sign + "." + fp, w);
+  const char sign = signOf(neg, plus);
+  const std::size_t len = (sign ? 1 : 0) + digits;
+  if (len > static_cast<std::size_t>(w)) return stars(field, w);
+  Justified out(field, w, len);
+  if (sign) out.put(sign);
+  out.zeros(digits - nd);
+  out.put(std::string_view(buf, nd));
 }
 
-std::string outExp(double x, int w, int d, int e, int k, bool plus, char letter) {
-  if (!std::isfinite(x)) return outSpecial(x, w, plus);
-  if (k <= -d || k > d + 1) return stars(w);
-  const bool neg = std::signbit(x);
+void outFixed(char* field, int w, double x, int d, int k, bool plus) {
+  if (!std::isfinite(x)) return outSpecial(field, w, x, plus);
+  if (w <= 0) return;
+  // The field shows N x 10**-d, N = |x| x 10**(d+k) rounded to an integer.
+  const double ax = std::fabs(x);
+  const long p = static_cast<long>(d) + k;
+  Buffer buf(FIXEDINTEGER + static_cast<std::size_t>(p > 0 ? p : 0));
+  const std::string_view n = scaledDigits(ax, static_cast<int>(p), buf);
+  const auto ud = static_cast<std::size_t>(d);
+  const std::size_t intLen = n.size() > ud ? n.size() - ud : 0;
+  const char sign = signOf(std::signbit(x), plus);
+  std::size_t len = (sign ? 1 : 0) + intLen + 1 + ud;
+  bool zero = intLen == 0;  // the optional zero before the point
+  if (zero) ++len;
+  if (zero && len > static_cast<std::size_t>(w) && d != 0) {
+    zero = false;
+    --len;
+  }
+  if (len > static_cast<std::size_t>(w)) return stars(field, w);
+  Justified out(field, w, len);
+  if (sign) out.put(sign);
+  if (zero) out.put('0');
+  out.put(n.substr(0, intLen));
+  out.put('.');
+  out.zeros(ud - (n.size() - intLen));
+  out.put(n.substr(intLen));
+}
+
+void outExp(char* field, int w, double x, int d, int e, int k, bool plus, char letter) {
+  if (!std::isfinite(x)) return outSpecial(field, w, x, plus);
+  if (k <= -d || k > d + 1) return stars(field, w);
   const double ax = std::fabs(x);
   const int sig = k > 0 ? d + 1 : d + k;
-  Decimal r;
+  Buffer buf(static_cast<std::size_t>(sig) + 16);
+  Significand r;
   int expo = 0;
   if (ax == 0) {
-    r.digits.assign(static_cast<std::size_t>(sig), '0');
+    std::memset(buf.begin(), '0', static_cast<std::size_t>(sig));
+    r.digits = std::string_view(buf.begin(), static_cast<std::size_t>(sig));
   } else {
-    r = roundSig(ax, sig);
+    r = roundSig(ax, sig, buf);
     expo = r.exp - k;
   }
-  std::string ip, fp;
-  if (k > 0) {
-    ip = r.digits.substr(0, static_cast<std::size_t>(k));
-    fp = r.digits.substr(static_cast<std::size_t>(k));
-  } else {
-    fp = std::string(static_cast<std::size_t>(-k), '0') + r.digits;
-  }
+  // The exponent: Ee digits, or without Ee two digits after the letter and
+  // three in place of it.
   const int aexp = std::abs(expo);
-  const char esign = expo < 0 ? '-' : '+';
-  std::string ex;
+  char ed[8];
+  const auto edn = static_cast<std::size_t>(std::to_chars(ed, ed + 8, aexp).ptr - ed);
+  std::size_t exLen = 0, exZeros = 0;
+  bool withLetter = true;
   if (e == 0) {
-    if (aexp <= 99) {
-      ex = std::string(1, letter) + esign + (aexp < 10 ? "0" : "") + std::to_string(aexp);
-    } else if (aexp <= 999) {
-      ex = std::string(1, esign) + std::to_string(aexp);
-    } else {
-      return stars(w);
-    }
+    if (aexp > 999) return stars(field, w);
+    withLetter = aexp <= 99;
+    exLen = 4;
+    exZeros = (withLetter ? 2 : 3) - edn;
   } else {
-    std::string digits = std::to_string(aexp);
-    if (static_cast<int>(digits.size()) > e) return stars(w);
-    ex = std::string(1, letter) + esign + std::string(static_cast<std::size_t>(e) - digits.size(), '0') +
-         digits;
+    if (edn > static_cast<std::size_t>(e)) return stars(field, w);
+    exLen = 2 + static_cast<std::size_t>(e);
+    exZeros = static_cast<std::size_t>(e) - edn;
   }
-  const std::string sign = signOf(neg, plus);
-  if (!ip.empty()) return fit(sign + ip + "." + fp + ex, w);
-  const std::string withZero = sign + "0." + fp + ex;
-  if (static_cast<int>(withZero.size()) <= w) return fit(withZero, w);
-  return fit(sign + "." + fp + ex, w);
+  const std::size_t ipLen = k > 0 ? static_cast<std::size_t>(k) : 0;
+  const std::size_t leadZeros = k > 0 ? 0 : static_cast<std::size_t>(-k);
+  const char sign = signOf(std::signbit(x), plus);
+  std::size_t len = (sign ? 1 : 0) + ipLen + 1 + leadZeros + r.digits.size() - ipLen + exLen;
+  const bool zero = ipLen == 0 && len + 1 <= static_cast<std::size_t>(w);
+  if (zero) ++len;
+  if (len > static_cast<std::size_t>(w)) return stars(field, w);
+  Justified out(field, w, len);
+  if (sign) out.put(sign);
+  if (zero) out.put('0');
+  out.put(r.digits.substr(0, ipLen));
+  out.put('.');
+  out.zeros(leadZeros);
+  out.put(r.digits.substr(ipLen));
+  if (withLetter) out.put(letter);
+  out.put(expo < 0 ? '-' : '+');
+  out.zeros(exZeros);
+  out.put(std::string_view(ed, edn));
 }
 
-std::string outGeneral(double x, int w, int d, int e, int k, bool plus) {
-  if (!std::isfinite(x)) return outSpecial(x, w, plus);
+void outGeneral(char* field, int w, double x, int d, int e, int k, bool plus) {
+  if (!std::isfinite(x)) return outSpecial(field, w, x, plus);
   const double ax = std::fabs(x);
-  if (ax == 0) return outExp(x, w, d, e, k, plus, 'E');
-  const int e10 = decimalExponent(ax);
-  if (e10 < -1 || e10 >= d) return outExp(x, w, d, e, k, plus, 'E');
+  if (ax == 0) return outExp(field, w, x, d, e, k, plus, 'E');
+  const int e10 = generalDecade(ax, d);
+  if (e10 < -1 || e10 >= d) return outExp(field, w, x, d, e, k, plus, 'E');
   const int n = e > 0 ? e + 2 : 4;
   const int i = e10 + 1;
-  if (w - n <= 0) return stars(w);
-  const std::string f = outFixed(x, w - n, d - i, 0, plus);
-  if (f.find('*') != std::string::npos) return stars(w);
-  return f + std::string(static_cast<std::size_t>(n), ' ');
+  if (w - n <= 0) return stars(field, w);
+  outFixed(field, w - n, x, d - i, 0, plus);
+  if (field[0] == '*') return stars(field, w);  // the F part overflowed
+  std::memset(field + (w - n), ' ', static_cast<std::size_t>(n));
 }
 
-std::string outLogical(bool v, int w) {
-  return std::string(static_cast<std::size_t>(w) - 1, ' ') + (v ? 'T' : 'F');
+void outLogical(char* field, int w, bool v) {
+  std::memset(field, ' ', static_cast<std::size_t>(w) - 1);
+  field[w - 1] = v ? 'T' : 'F';
 }
 
-std::string outChar(const std::string& s, int w, bool hasWidth) {
-  if (!hasWidth) return s;
+void outChar(char* field, int w, std::string_view s) {
   const auto uw = static_cast<std::size_t>(w);
-  if (uw <= s.size()) return s.substr(0, uw);
-  return std::string(uw - s.size(), ' ') + s;
+  if (uw <= s.size()) {
+    std::memcpy(field, s.data(), uw);
+    return;
+  }
+  std::memset(field, ' ', uw - s.size());
+  std::memcpy(field + (uw - s.size()), s.data(), s.size());
 }
 
 }  // namespace korvex::fmt

@@ -1,4 +1,5 @@
-// Output editors: one value to the text of one field, exactly w characters.
+// Output editors: one value to the text of one field, written straight into
+// the w characters at `field` (all of them: the editors pad with blanks).
 //
 // Numbers are converted from their exact binary value and rounded to the
 // field's last digit, an exact tie to even. A field that cannot hold the
@@ -14,18 +15,25 @@
 // n blanks (n = 4, or e+2 with Ee; 10**(i-1) <= N < 10**i), without the
 // scale factor (w asterisks when that F field overflows); every other
 // value, zero included, as Ew.d[Ee] with it.
+//
+// Cost: one exactly rounded std::to_chars per value into a buffer on the
+// stack (G adds one for the magnitude); the heap only for precisions of
+// hundreds of digits. An F field whose scale factor moves the rounding
+// place left of the decimal point (k < -d) takes a slower exact path.
 #pragma once
 
-#include <string>
+#include <string_view>
 
 namespace korvex::fmt {
 
-std::string outInt(long long v, int w, int m, bool plus);
-std::string outFixed(double x, int w, int d, int k, bool plus);
-std::string outExp(double x, int w, int d, int e, int k, bool plus, char letter);
-std::string outGeneral(double x, int w, int d, int e, int k, bool plus);
-std::string outLogical(bool v, int w);
-std::string outChar(const std::string& s, int w, bool hasWidth);
-std::string stars(int w);
+void outInt(char* field, int w, long long v, int m, bool plus);
+void outFixed(char* field, int w, double x, int d, int k, bool plus);
+void outExp(char* field, int w, double x, int d, int e, int k, bool plus, char letter);
+void outGeneral(char* field, int w, double x, int d, int e, int k, bool plus);
+void outLogical(char* field, int w, bool v);
+// Aw: the first w characters of a longer text, or the text right-justified
+// in w columns (A without a width passes w = the text's length).
+void outChar(char* field, int w, std::string_view s);
+void stars(char* field, int w);
 
 }  // namespace korvex::fmt

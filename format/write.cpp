@@ -21,41 +21,44 @@ namespace korvex::fmt {
 
 namespace {
 
-std::string edit(const Node& n, const ItemWalk& list, const Controls& c) {
-  const int width = n.hasWidth ? n.w : 1;
+// The field's width: A without a width takes the length of its text.
+std::size_t widthOf(const Node& n, const ItemWalk& list) {
+  if (n.hasWidth) return static_cast<std::size_t>(n.w);
+  return list.item().kind == Kind::Char ? list.value<std::string>().size() : 1;
+}
+
+// Edits the current value into the w characters at f.
+void edit(char* f, int w, const Node& n, const ItemWalk& list, const Controls& c) {
   switch (list.item().kind) {
     case Kind::Int: {
       const long long v = list.value<int>();
-      if (n.op == Op::I) return outInt(v, n.w, n.m, c.plus);
-      if (n.op == Op::G) return outInt(v, n.w, -1, c.plus);
-      if (n.op == Op::L) return outLogical(v != 0, n.w);
-      return stars(width);
+      if (n.op == Op::I) return outInt(f, w, v, n.m, c.plus);
+      if (n.op == Op::G) return outInt(f, w, v, -1, c.plus);
+      if (n.op == Op::L) return outLogical(f, w, v != 0);
+      return stars(f, w);
     }
     case Kind::Real:
     case Kind::Double: {
       const double x =
           list.item().kind == Kind::Real ? static_cast<double>(list.value<float>()) : list.value<double>();
       switch (n.op) {
-        case Op::F: return outFixed(x, n.w, n.d, c.scale, c.plus);
-        case Op::E: return outExp(x, n.w, n.d, n.e, c.scale, c.plus, 'E');
-        case Op::D: return outExp(x, n.w, n.d, 0, c.scale, c.plus, 'D');
-        case Op::G: return outGeneral(x, n.w, n.d, n.e, c.scale, c.plus);
-        default: return stars(width);
+        case Op::F: return outFixed(f, w, x, n.d, c.scale, c.plus);
+        case Op::E: return outExp(f, w, x, n.d, n.e, c.scale, c.plus, 'E');
+        case Op::D: return outExp(f, w, x, n.d, 0, c.scale, c.plus, 'D');
+        case Op::G: return outGeneral(f, w, x, n.d, n.e, c.scale, c.plus);
+        default: return stars(f, w);
       }
     }
-    case Kind::Char: {
-      const std::string& s = list.value<std::string>();
-      if (n.op == Op::A) return outChar(s, n.w, n.hasWidth);
-      if (n.op == Op::G) return outChar(s, n.w, true);
-      return stars(width);
-    }
+    case Kind::Char:
+      if (n.op == Op::A || n.op == Op::G) return outChar(f, w, list.value<std::string>());
+      return stars(f, w);
   }
-  return stars(width);
 }
 
 struct Writer {
   std::vector<std::string> records;
   std::string rec;
+  std::string spill;  // a field that runs past MAXRECORD, before its cut
 
   void place(std::string_view s, std::size_t& pos) {
     const std::size_t n = std::min(s.size(), MAXRECORD - pos);
@@ -63,18 +66,36 @@ struct Writer {
     rec.replace(pos, n, s.substr(0, n));
     pos += n;
   }
+  // The field is edited in place in the record; only one that runs past
+  // MAXRECORD goes through the spill buffer.
   bool field(const Node& n, const ItemWalk& list, const Controls& c, std::size_t& pos) {
-    place(edit(n, list, c), pos);
+    const std::size_t w = widthOf(n, list);
+    if (w > MAXRECORD - pos) {
+      spill.assign(w, ' ');
+      edit(spill.data(), static_cast<int>(w), n, list, c);
+      place(spill, pos);
+      return true;
+    }
+    if (rec.size() < pos + w) rec.resize(pos + w, ' ');
+    edit(rec.data() + pos, static_cast<int>(w), n, list, c);
+    pos += w;
     return true;
   }
   bool text(const Node& n, std::size_t& pos) {
     place(n.text, pos);
     return true;
   }
+  // The next record gets the room of this one, so that a row of fields
+  // grows its record once.
   bool record() {
+    const std::size_t size = rec.size();
+    finish();
+    rec.reserve(size);
+    return true;
+  }
+  void finish() {
     records.push_back(std::move(rec));
     rec.clear();
-    return true;
   }
 };
 
@@ -84,7 +105,7 @@ std::vector<std::string> write(const Format& f, std::span<const Item> items) {
   Writer w;
   ItemWalk list(items);
   control(Engine::root(f), list, w);
-  w.record();
+  w.finish();
   return std::move(w.records);
 }
 

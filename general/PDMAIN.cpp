@@ -13,6 +13,7 @@
 #include "general/PDTUCK.h"
 #include "general/small_matrix.h"
 #include "core/parameters.h"
+#include "core/regions.h"
 #include "core/results.h"
 #include "core/units.h"
 
@@ -36,15 +37,22 @@ int directionsUsed(int NDIR, int NDIM, int K, int IUNIT) {
 
 }  // namespace
 
-void PDMAIN(const float* X, const float* D, int N, int NDIM, int NDIR, int K, int NSIM, int NPT, int IUNIT, float* M1, float* Z, float* M2, float* Y, float* EVAL) {
+void PDMAIN(const Regions& R, const float* D, int K) {
   constexpr int MAXSW = 50;
   constexpr float EPS = 0.0005f;
   constexpr int LD = kSmallMatrixOrder;
+  const int N = PB.N, NDIM = PB.NDIM, IUNIT = REPORT;
+  const float* X = R.CONFIG.col(1);
+  float* M1 = R.generalizedM1.col(1);
+  float* M2 = R.generalizedM2.col(1);
+  float* Z = R.DSUM.col(1);
+  float* Y = R.generalizedVectors.at(1);
+  float* EVAL = R.itemWork.at(1);
 
   RESULTS.generalizedSubject(K);
-  const int ndir = directionsUsed(NDIR, NDIM, K, IUNIT);
+  const int ndir = directionsUsed(PB.NDIR, NDIM, K, IUNIT);
 
-  const int asym = NSIM >= 2 ? 1 : 0;
+  const int asym = PB.NSIM >= 2 ? 1 : 0;
   std::vector<float> data(D, D + static_cast<std::ptrdiff_t>(N) * N);
   std::array<float, LD * LD> a{}, w1{}, w2{}, w{};
   std::array<int, LD * LD> flags{};
@@ -57,7 +65,7 @@ void PDMAIN(const float* X, const float* D, int N, int NDIM, int NDIR, int K, in
   PDOUTY(a.data(), w.data(), Y, N, NDIM, ndir, K, IUNIT);
   PDTUCK(w.data(), X, Z, N, NDIM);
   PDOUTT(w.data(), Z, N, NDIM, K, IUNIT);
-  if (NPT != 0) PDPLOT(Y, N, ndir, IUNIT, N);
+  if (PB.NPT != 0) PDPLOT(Y, N, ndir, IUNIT, N);
 }
 
 }  // namespace korvex

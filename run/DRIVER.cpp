@@ -56,7 +56,6 @@ void checkParameterCount(int NPARAM) {
 }  // namespace
 
 void DRIVER(WorkArea& AREA, int& IEND) {
-  WorkArea& A = AREA;
   const Regions R = bindRegions(AREA);
 
   int IERR = 0;
@@ -79,10 +78,7 @@ void DRIVER(WorkArea& AREA, int& IEND) {
 
     STEP3A(R);
 
-    const GeneralizedListing generalized = [&A](const float* D, int subject) {
-      PDMAIN(A.CONFIG.data(), D, PB.N, PB.NDIM, PB.NDIR, subject, PB.NSIM, PB.NPT, REPORT, A.R28.data(),
-             A.DSUM.data(), A.R29.data(), A.R30.data(), A.R16.data());
-    };
+    const GeneralizedListing generalized = [&R](const float* D, int subject) { PDMAIN(R, D, subject); };
     STEP4(R, k, generalized);
   }
 }

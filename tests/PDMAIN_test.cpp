@@ -23,6 +23,7 @@
 #include "general/PDWGHT.h"
 #include "general/small_matrix.h"
 #include "core/parameters.h"
+#include "core/regions.h"
 #include "core/units.h"
 #include "core/view.h"
 #include "tests/support/DECKS.h"
@@ -107,6 +108,26 @@ void sweepSubject(int N, int NDIM, int NDIR, unsigned seed, const Coefficients& 
   std::array<int, 36> flags{};
   std::vector<float> m1(static_cast<size_t>(N * N)), m2(m1);
   PDSCAL(a.data(), x.data(), d.data(), m1.data(), N, NDIM, NDIR, 0, REPORT, maxSweeps, eps, m2.data(), ssq, flags.data(), idebug);
+}
+
+// PDMAIN for subject 1 of data D (N x N) with the configuration x held
+// fixed, the regions it uses made of vectors, no plots.
+void runSubject(const std::vector<float>& x, const std::vector<float>& d, int N, int NDIM, int NDIR, int NSIM) {
+  PB.TITLE = std::string(80, ' ');
+  PB.N = N;
+  PB.NDIM = NDIM;
+  PB.NDIR = NDIR;
+  PB.NSIM = NSIM;
+  PB.NPT = 0;
+  std::vector<float> config = x, m1(static_cast<size_t>(N * N)), m2(m1), z(static_cast<size_t>(N * LD)), y(z), e(static_cast<size_t>(N));
+  Regions R;
+  R.CONFIG = Mat<float>(config.data(), N, NDIM);
+  R.generalizedM1 = Mat<float>(m1.data(), N, N);
+  R.generalizedM2 = Mat<float>(m2.data(), N, N);
+  R.DSUM = Mat<float>(z.data(), N, LD);
+  R.generalizedVectors = Vec<float>(y.data(), N * LD);
+  R.itemWork = Vec<float>(e.data(), N);
+  PDMAIN(R, d.data(), 1);
 }
 
 TEST(PDDISP, DisparitiesAreSquaredAsTheyStandAndCompletedAboveTheDiagonal) {
@@ -382,9 +403,8 @@ TEST_F(ReportFixture, OneSubjectListingHasEverySectionInOrder) {
   Mat<float> A0(a0.data(), LD);
   A0(1, 1) = 1.0f; A0(2, 1) = 0.4f; A0(2, 2) = 0.6f;
   const std::vector<float> d = distances(x, N, NDIM, a0, 2, 0.05f);
-  std::vector<float> m1(static_cast<size_t>(N * N)), m2(m1), z(static_cast<size_t>(N * LD)), y(z), e(static_cast<size_t>(N));
   const std::vector<float> before = d;
-  PDMAIN(x.data(), d.data(), N, NDIM, 0, 1, 0, 0, REPORT, m1.data(), z.data(), m2.data(), y.data(), e.data());
+  runSubject(x, d, N, NDIM, 0, 0);
   EXPECT_EQ(d, before);  // the caller's disparities are left alone
   const std::string rep = report();
   const char* sections[] = {"DERIVATION OF THE GENERALIZED WEIGHT MATRIX.", "HISTORY OF ITERATIONS", "KRUSKAL'S STRESS (1) =",
@@ -456,9 +476,8 @@ std::string exactSubjectReport(int NSIM, int NDIR) {
   const std::vector<float> x = configuration(N, NDIM, 21);
   const std::array<float, 36> a0 = coefficients({{1, 1, 1.1f}, {2, 1, 0.4f}, {2, 2, 0.7f}, {3, 2, -0.3f}, {3, 3, 0.5f}});
   const std::vector<float> d = distances(x, N, NDIM, a0, 3);
-  std::vector<float> m1(static_cast<size_t>(N * N)), m2(m1), z(static_cast<size_t>(N * LD)), y(z), e(static_cast<size_t>(N));
   test::ReportCapture cap;
-  PDMAIN(x.data(), d.data(), N, NDIM, NDIR, 1, NSIM, 0, REPORT, m1.data(), z.data(), m2.data(), y.data(), e.data());
+  runSubject(x, d, N, NDIM, NDIR, NSIM);
   return cap.report();
 }
 

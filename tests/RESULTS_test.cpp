@@ -320,8 +320,7 @@ TEST(ResultsFile, RealsAreTheShortestDecimalsOfTheFloats) {
 }
 
 TEST(ResultsFile, NamesAreReadStimuliFirstThenSubjectsAfterTheSeparator) {
-  const fs::path dir = fs::temp_directory_path() / "korvex-names-test";
-  fs::create_directories(dir);
+  const fs::path dir = test::makeTempDir("korvex-names-");
   struct Case {
     const char* text;
     std::vector<std::string> stimuli, subjects;

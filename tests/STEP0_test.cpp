@@ -39,10 +39,7 @@ struct Cards {
 Cards readCards(const std::string& deck, int calls = 1, const std::function<void()>& between = {}) {
   Cards c;
   const auto old = std::filesystem::current_path();
-  const auto dir = std::filesystem::temp_directory_path() /
-                   ("korvex-step0-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
+  const auto dir = test::makeTempDir("korvex-step0-");
   std::filesystem::current_path(dir);
   test::writeFile("deck.dek", deck);
   std::istringstream in("");

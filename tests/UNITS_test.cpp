@@ -34,10 +34,7 @@ class Units : public ::testing::Test {
 
   std::filesystem::path old_ = std::filesystem::current_path();
   std::filesystem::path dir_ = [] {
-    auto d = std::filesystem::temp_directory_path() /
-             ("korvex-units-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(d);
+    auto d = test::makeTempDir("korvex-units-");
     std::filesystem::current_path(d);
     return d;
   }();

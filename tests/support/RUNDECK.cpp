@@ -23,13 +23,7 @@ std::string answersOrDefault(const std::optional<std::string>& answers) {
   return answers.has_value() && !answers->empty() ? *answers : std::string(kDefaultAnswers);
 }
 
-std::filesystem::path makeRunDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "korvex-run-XXXXXX").string();
-  std::vector<char> buf(pattern.begin(), pattern.end());
-  buf.push_back('\0');
-  if (mkdtemp(buf.data()) == nullptr) throw std::runtime_error("cannot make a temporary folder");
-  return std::filesystem::path(buf.data());
-}
+std::filesystem::path makeRunDir() { return makeTempDir("korvex-run-"); }
 
 std::shared_ptr<void> remover(const std::filesystem::path& dir) {
   const bool keep = std::getenv("KORVEX_KEEP_RUNS") != nullptr;
@@ -85,6 +79,14 @@ std::string shellQuote(const std::string& s) {
 }
 
 }  // namespace
+
+std::filesystem::path makeTempDir(const std::string& prefix) {
+  std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "XXXXXX")).string();
+  std::vector<char> buf(pattern.begin(), pattern.end());
+  buf.push_back('\0');
+  if (mkdtemp(buf.data()) == nullptr) throw std::runtime_error("cannot make a temporary folder");
+  return std::filesystem::path(buf.data());
+}
 
 std::string readFile(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);

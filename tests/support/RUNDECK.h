@@ -46,6 +46,10 @@ RunResult runDeck(const std::string& deck, const std::optional<std::string>& ans
 RunResult runExe(const std::string& deck, const std::optional<std::string>& answers = std::nullopt,
                  const Files& files = {});
 
+// A new folder of a unique name "<prefix>XXXXXX" in the temporary folder,
+// so that concurrent test processes never share one.
+std::filesystem::path makeTempDir(const std::string& prefix);
+
 // The bytes of a file, or an empty string when it cannot be read.
 std::string readFile(const std::filesystem::path& p);
 void writeFile(const std::filesystem::path& p, const std::string& bytes);

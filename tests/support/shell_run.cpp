@@ -14,13 +14,7 @@ namespace korvex::test {
 
 namespace fs = std::filesystem;
 
-TempDir::TempDir() {
-  std::string pattern = (fs::temp_directory_path() / "korvex-shell-XXXXXX").string();
-  std::vector<char> buf(pattern.begin(), pattern.end());
-  buf.push_back('\0');
-  if (mkdtemp(buf.data()) == nullptr) throw std::runtime_error("cannot make a temporary folder");
-  path_ = buf.data();
-}
+TempDir::TempDir() : path_(makeTempDir("korvex-shell-")) {}
 
 TempDir::~TempDir() {
   if (std::getenv("KORVEX_KEEP_RUNS") != nullptr) return;

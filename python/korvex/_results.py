@@ -1,0 +1,69 @@
+"""The solutions of a results document as numpy arrays."""
+from __future__ import annotations
+
+from dataclasses import dataclass, field
+from typing import Any, Dict, List, Optional
+
+import numpy as np
+
+
+@dataclass
+class Solution:
+    """One dimensionality of a fit, as the program's results document gives it."""
+
+    dimensions: int
+    configuration: np.ndarray  # N x dimensions, normalized
+    sstress: Optional[float]
+    stress: Optional[float]
+    rsq: Optional[float]
+    n_iter: int
+    stop: str  # stable code of the stopping rule
+    subject_weights: Optional[np.ndarray] = None  # NS x dimensions
+    weirdness: Optional[np.ndarray] = None  # NS
+    stimulus_weights: Optional[np.ndarray] = None  # N x dimensions
+    generalized: Optional[List[Dict[str, Any]]] = None  # per subject
+    history: List[Dict[str, Any]] = field(default_factory=list)
+
+
+def _array(table: Any) -> Optional[np.ndarray]:
+    if table is None:
+        return None
+    return np.asarray(table, dtype=np.float64)
+
+
+def _generalized(subjects: Optional[List[Dict[str, Any]]]) -> Optional[List[Dict[str, Any]]]:
+    if not subjects:
+        return None
+    out = []
+    for s in subjects:
+        out.append({k: (_array(v) if isinstance(v, list) and v and isinstance(v[0], (list, float, int)) else v)
+                    for k, v in s.items()})
+    return out
+
+
+def solution_from(doc: Dict[str, Any]) -> Solution:
+    fit = doc.get("fit") or {}
+    weights = doc.get("subject_weights") or {}
+    history = doc.get("history", [])
+    return Solution(
+        dimensions=int(doc["dimensions"]),
+        configuration=_array(doc.get("configuration")) if doc.get("configuration") is not None else np.empty((0, 0)),
+        sstress=doc.get("sstress"),
+        stress=fit.get("stress"),
+        rsq=fit.get("rsq"),
+        n_iter=int(history[-1]["iteration"]) if history else 0,
+        stop=doc.get("stop", {}).get("code", ""),
+        subject_weights=_array(weights.get("weights")),
+        weirdness=_array(weights.get("weirdness")),
+        stimulus_weights=_array(doc.get("stimulus_weights")),
+        generalized=_generalized(doc.get("generalized")),
+        history=history,
+    )
+
+
+def solutions_of(doc: Dict[str, Any], problem: int = 0) -> List[Solution]:
+    """The solutions of one problem of the document, highest dimensionality first."""
+    problems = doc.get("problems", [])
+    if problem >= len(problems):
+        return []
+    return [solution_from(s) for s in problems[problem].get("solutions", []) if s.get("configuration") is not None]
