@@ -26,7 +26,7 @@ void setUp(WorkArea& A, int N, int NS, int NDTYP, int NPS, int NDEG) {
       {.NROW = N, .NS = NS, .NDTYP = NDTYP, .NPS = NPS, .NWC = 1, .NDEG = NDEG, .NWE = 1, .NDIM = 3});
   p.NDMX = NDTYP == 3 ? p.NTOT : 0;
   PB = p;
-  POINTERS();
+  computePointers();
   A.allocate();
   std::mt19937 rng(1);
   std::uniform_real_distribution<float> u(0.0f, 1.0f);

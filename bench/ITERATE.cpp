@@ -24,7 +24,7 @@
 #include "iterate/DISTP.h"
 #include "core/regions.h"
 #include "iterate/model_step.h"
-#include "iterate/TARGT.h"
+#include "iterate/targets.h"
 #include "core/work_area.h"
 #include "run/MAIN.h"
 #include "core/parameters.h"
@@ -40,7 +40,7 @@ void problem(int N, int NS, int NDIM, int NWE) {
   PB = test::problemBlock({.NROW = N, .NS = NS, .NDTYP = 3, .NWC = 1, .NWE = NWE, .NDIM = NDIM});
   PB.NOBS = PB.NTOT;
   PB.SSTOLD = PB.MISSING;
-  POINTERS();
+  computePointers();
 }
 
 // The largest N whose problem fits the work area.
@@ -103,7 +103,7 @@ struct Prepared {
     DISTP(bindRegions(A));
   }
   void modelStep() {
-    TARGT(A.DISP.data(), A.DIST.data(), PB.N, PB.NS, PB.NSIM, PB.SSTRESS);
+    buildTargets(A.DISP.data(), A.DIST.data(), PB.N, PB.NS, PB.NSIM, PB.SSTRESS);
     int izero = 0;
     korvex::modelStep(bindRegions(A), izero);
   }

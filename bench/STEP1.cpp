@@ -34,7 +34,7 @@ using namespace korvex;
 void setSymmetric(int N, int NS) {
   ParameterBlock p = test::problemBlock({.NROW = N, .NS = NS, .NDTYP = 3, .NWC = 1, .NDIM = 2});
   PB = p;
-  POINTERS();
+  computePointers();
 }
 
 std::string deckText(int N, int NS) {

@@ -67,7 +67,7 @@ struct ParameterBlock {
   float RSQC = 0.0f;   // 1 - r^2 of the last partition fitted (set by DISTP)
   int DSNORM = 0;      // 1 once INSWM has normalized DSUM (reset by STEP0)
 
-  // --- Work-area pointers (1-based word indices), computed by POINTERS ---
+  // --- Work-area pointers (1-based word indices), computed by computePointers ---
   std::array<int, 31> LOC{}; // LOC[k] is LOCk
   int NREQ = 0;              // required work-area size in words
 };

@@ -53,7 +53,7 @@ struct Regions {
   Vec<int> TIEEND;     // 26: the end of every partition's tie blocks, then the second part of the interval fit
 };
 
-// The views of AREA for the problem in the parameter block (after POINTERS
+// The views of AREA for the problem in the parameter block (after computePointers
 // and WorkArea::allocate). Rebind after every new layout.
 Regions bindRegions(WorkArea& AREA);
 

@@ -4,7 +4,7 @@
 
 namespace korvex {
 
-int REGSIZ(int k) {
+int regionSize(int k) {
   const ParameterBlock& p = PB;
   const int N = p.N, NS = p.NS, MDIM = p.MDIM, MDIM1 = p.MDIM1;
   const int P = MDIM * (MDIM + 1) / 2;
@@ -45,18 +45,18 @@ int REGSIZ(int k) {
   }
 }
 
-void POINTERS() {
+void computePointers() {
   ParameterBlock& p = PB;
   p.LOC[0] = 1;
-  for (int k = 0; k <= 21; ++k) p.LOC[k + 1] = p.LOC[k] + REGSIZ(k);
-  p.LOC[23] = p.LOC[22] + REGSIZ(22);
-  p.LOC[24] = p.LOC[23] + REGSIZ(23);
+  for (int k = 0; k <= 21; ++k) p.LOC[k + 1] = p.LOC[k] + regionSize(k);
+  p.LOC[23] = p.LOC[22] + regionSize(22);
+  p.LOC[24] = p.LOC[23] + regionSize(23);
   p.LOC[25] = p.LOC[24] + p.NTOT + 1;
   p.LOC[26] = p.LOC[25] + p.NDMX + 1;
   int a = 1;
   if (p.NDTYP == 3) a = p.NWC == 1 ? p.NS + 1 : (p.NWC == 2 ? p.N * p.NS + 1 : 1);
   p.LOC[27] = p.LOC[26] + a;
-  p.LOC[28] = p.LOC[26] + REGSIZ(26);
+  p.LOC[28] = p.LOC[26] + regionSize(26);
   if (p.IGEN == 1) {
     p.LOC[29] = p.LOC[28] + p.NSQ;
     p.LOC[30] = p.LOC[29] + p.NSQ;
@@ -82,36 +82,36 @@ void WorkArea::allocate() {
   // The initial weights keep MDIM x MDIM blocks per matrix and per stimulus
   // in WORK, and an N x P design (plus an NS x NS or N x N product matrix) in
   // WMAT; these may exceed the region sizes, which stay as printed.
-  sized(DISP, REGSIZ(0));
-  sized(DIST, REGSIZ(1));
-  sized(WORK, std::max({REGSIZ(2), MDIM2 * p.NS, MDIM2 * p.N, p.MDIM1 * p.MDIM1 * std::max(p.NS, p.N)}));
-  sized(WMAT, std::max({REGSIZ(3), p.N * P, p.NS * p.NS, p.NSQ}));
-  sized(DSUM, REGSIZ(4));
-  sized(R5, REGSIZ(5));
-  sized(CONFIG, REGSIZ(6));
-  sized(WSUBJ, REGSIZ(7));
-  sized(WSTIM, REGSIZ(8));
-  sized(R9, REGSIZ(9));
-  sized(R10, REGSIZ(10));
-  sized(R11, REGSIZ(11));
-  sized(R12, REGSIZ(12));
-  sized(R13, REGSIZ(13));
-  sized(R14, REGSIZ(14));
-  sized(R15, REGSIZ(15));
-  sized(R16, std::max(REGSIZ(16), P));  // also the P regression coefficients of the stimulus weights
-  sized(R17, REGSIZ(17));
-  sized(R18, REGSIZ(18));
-  sized(R19, REGSIZ(19));
-  sized(R20, REGSIZ(20));
-  sized(R21, REGSIZ(21));
-  sized(NCATP, REGSIZ(22));
-  sized(NOBSP, std::max(REGSIZ(23), 1));  // unconditional data: the cell that carries the final-pass request
-  sized(ORDER, REGSIZ(24));
-  sized(TIEBLK, REGSIZ(25));
-  sized(TIEEND, REGSIZ(26));
-  sized(R28, REGSIZ(28));
-  sized(R29, REGSIZ(29));
-  sized(R30, REGSIZ(30));
+  sized(DISP, regionSize(0));
+  sized(DIST, regionSize(1));
+  sized(WORK, std::max({regionSize(2), MDIM2 * p.NS, MDIM2 * p.N, p.MDIM1 * p.MDIM1 * std::max(p.NS, p.N)}));
+  sized(WMAT, std::max({regionSize(3), p.N * P, p.NS * p.NS, p.NSQ}));
+  sized(DSUM, regionSize(4));
+  sized(R5, regionSize(5));
+  sized(CONFIG, regionSize(6));
+  sized(WSUBJ, regionSize(7));
+  sized(WSTIM, regionSize(8));
+  sized(R9, regionSize(9));
+  sized(R10, regionSize(10));
+  sized(R11, regionSize(11));
+  sized(R12, regionSize(12));
+  sized(R13, regionSize(13));
+  sized(R14, regionSize(14));
+  sized(R15, regionSize(15));
+  sized(R16, std::max(regionSize(16), P));  // also the P regression coefficients of the stimulus weights
+  sized(R17, regionSize(17));
+  sized(R18, regionSize(18));
+  sized(R19, regionSize(19));
+  sized(R20, regionSize(20));
+  sized(R21, regionSize(21));
+  sized(NCATP, regionSize(22));
+  sized(NOBSP, std::max(regionSize(23), 1));  // unconditional data: the cell that carries the final-pass request
+  sized(ORDER, regionSize(24));
+  sized(TIEBLK, regionSize(25));
+  sized(TIEEND, regionSize(26));
+  sized(R28, regionSize(28));
+  sized(R29, regionSize(29));
+  sized(R30, regionSize(30));
 }
 
 }  // namespace korvex

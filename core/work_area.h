@@ -15,11 +15,11 @@ namespace korvex {
 
 // Size in words of region k (0 ... 30) for the problem in PB. Region 26 is
 // both parts a + b; region 27 has size 0 (it is the start of 26's second part).
-int REGSIZ(int k);
+int regionSize(int k);
 
 // Computes PB.LOC[0..30] and PB.NREQ from the counts in PB (the last step of
 // the control-card reader). 32-bit integer arithmetic, truncating division.
-void POINTERS();
+void computePointers();
 
 struct WorkArea {
   // Words the size check allows a problem (NREQ <= capacity): the build's
@@ -45,7 +45,7 @@ struct WorkArea {
   std::vector<int> TIEBLK;   // region 25
   std::vector<int> TIEEND;   // region 26 (both parts)
 
-  // Sizes every region for the problem in PB (after POINTERS) and sets every
+  // Sizes every region for the problem in PB (after computePointers) and sets every
   // word to zero, as the job loop clears words 1 ... NREQ before an analysis.
   void allocate();
 

@@ -17,11 +17,11 @@ constexpr int kStartFromIdentity = 1;
 bool tooFewEquations(int N, int P) { return N - 1 < P; }
 
 // Dividing by q (not its root) leaves DSUM at the reciprocal of the data's
-// size; beyond 2^SAFEXP either way the products of the T_j in G overflow or
+// size; beyond 2^kSafeExponent either way the products of the T_j in G overflow or
 // underflow single precision.
-constexpr int SAFEXP = 20;
+constexpr int kSafeExponent = 20;
 
-bool outsideSafeRange(double m) { return m > 0.0 && (m > std::ldexp(1.0, SAFEXP) || m < std::ldexp(1.0, -SAFEXP)); }
+bool outsideSafeRange(double m) { return m > 0.0 && (m > std::ldexp(1.0, kSafeExponent) || m < std::ldexp(1.0, -kSafeExponent)); }
 
 // Brings the largest |DSUM| to [0.5, 1) by a power of two (exact) when it is
 // outside the safe range.

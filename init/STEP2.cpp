@@ -408,29 +408,10 @@ void distFromDisparities(const Regions& R) {
     }
   }
 }
-}  // namespace
 
-void STEP2(const Regions& R, int K) {
-  // 1. Set-up.
-  PB.NDIM = PB.MDIM1 - K;
-  PB.SSTOLD = PB.MISSING;
-  const int formula = isRectangular() ? 2 : 1;
-
-  // 2.-4. The start: computed, read, or both.
-  if (!configurationIsRead()) {
-    scalarProducts(R);
-    modelStart(R);
-  }
-  readOptions(R);
-
-  // 5., 6. Listings, punch blocks and the history heading.
-  printAndPunch(R);
-  historyHeading(formula);
-
-  // 7. Partitions for the optimal scaling, on the first solution only.
-  if (K == 1) partitions(R);
-
-  // 8. First disparities and the improvement pass.
+// The first disparities and, for square data started without read options,
+// the iteration-0 line and a second start computed from the disparities.
+void secondStart(const Regions& R, int formula) {
   if (PB.NWE == 0 && PB.NDTYP == 1) return;
   DISTP(R);
   if (skipsSecondComputation(formula)) return;
@@ -441,6 +422,25 @@ void STEP2(const Regions& R, int K) {
   distFromDisparities(R);
   scalarProducts(R);
   modelStart(R);
+}
+}  // namespace
+
+void STEP2(const Regions& R, int K) {
+  PB.NDIM = PB.MDIM1 - K;
+  PB.SSTOLD = PB.MISSING;
+  const int formula = isRectangular() ? 2 : 1;
+
+  // The start: computed, read, or computed and then partly read over.
+  if (!configurationIsRead()) {
+    scalarProducts(R);
+    modelStart(R);
+  }
+  readOptions(R);
+  printAndPunch(R);
+  historyHeading(formula);
+  // The partitions of the optimal scaling stay from the first solution on.
+  if (K == 1) partitions(R);
+  secondStart(R, formula);
 }
 
 }  // namespace korvex

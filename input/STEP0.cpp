@@ -540,7 +540,7 @@ int layOut() {
   if (!countsFit(PB)) {
     PB.NREQ = INT_MAX;
   } else {
-    POINTERS();
+    computePointers();
   }
   return PB.NREQ;
 }

@@ -2,7 +2,7 @@
 // title card and the three parameter cards. Resets the parameter block PB,
 // applies the defaults, corrects inconsistent options with a warning, writes
 // the title page and the option listing to the report, opens the punch file
-// when NPH >= 1, and lays out the work area (POINTERS).
+// when NPH >= 1, and lays out the work area (computePointers).
 //
 // Outputs: IEND = 0 when a problem was read; NREQ is then the number of words
 // it needs (the largest int for a problem whose counts do not fit 32-bit

@@ -162,8 +162,8 @@ void intervalScale(const Pass& s, const Scaled& t) {
   if (s.linearInterval) {
     LINT(s.DISP.at(b), s.DIST.at(b), L, s.WORK.at(b));
   } else {
-    float A[POLYF_ORDER * POLYF_ORDER] = {};
-    float C[POLYF_ORDER] = {};
+    float A[kPolynomialOrder * kPolynomialOrder] = {};
+    float C[kPolynomialOrder] = {};
     POLYF(s.DISP.at(b), s.DIST.at(b), L, s.WORK.at(b), A, C, PB.NDEG, PB.INTCPT, t.nobs);
   }
   if (s.finalPass)

@@ -10,7 +10,7 @@ namespace korvex {
 
 namespace {
 
-constexpr int kOrder = POLYF_ORDER;  // largest system: degree 4 with a constant term
+constexpr int kOrder = kPolynomialOrder;  // largest system: degree 4 with a constant term
 constexpr double kPowerRange = 0x1p60;
 
 // The exponent e of the scaling 2^e that brings every power sum into range,

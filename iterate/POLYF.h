@@ -27,8 +27,8 @@
 namespace korvex {
 
 // The order of the largest normal system (degree 4 with a constant term):
-// the scratch A holds POLYF_ORDER x POLYF_ORDER values, C POLYF_ORDER.
-inline constexpr int POLYF_ORDER = 5;
+// the scratch A holds kPolynomialOrder x kPolynomialOrder values, C kPolynomialOrder.
+inline constexpr int kPolynomialOrder = 5;
 
 void POLYF(float* H, const float* D, int L, const float* x, float* A, float* C, int NDEG, int INTCPT, int nobs);
 

@@ -1,7 +1,7 @@
 #include "iterate/PRS.h"
 
 #include "kernels/SHEL9.h"
-#include "iterate/TIEWALK.h"
+#include "iterate/tie_walk.h"
 #include "core/view.h"
 
 namespace korvex {

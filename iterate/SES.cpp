@@ -1,6 +1,6 @@
 #include "iterate/SES.h"
 
-#include "iterate/TIEWALK.h"
+#include "iterate/tie_walk.h"
 #include "core/view.h"
 
 namespace korvex {

@@ -4,7 +4,7 @@
 
 #include "iterate/DISTP.h"
 #include "iterate/model_step.h"
-#include "iterate/TARGT.h"
+#include "iterate/targets.h"
 #include "core/parameters.h"
 #include "core/results.h"
 #include "core/units.h"
@@ -102,7 +102,7 @@ void STEP3(const Regions& R, int K, int& ISKIP) {
 
     PB.SSTOLD = PB.SSTRESS;
     float* target = R.DIST.storage().sub(1, PB.NSQS).at(1);
-    TARGT(R.DISP.sub(1, PB.NTOT).at(1), target, PB.N, PB.NS, PB.NSIM, PB.SSTRESS);
+    buildTargets(R.DISP.sub(1, PB.NTOT).at(1), target, PB.N, PB.NS, PB.NSIM, PB.SSTRESS);
     int izero = 0;
     modelStep(R, izero);
     if (izero == 1) {

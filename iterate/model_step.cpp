@@ -3,21 +3,21 @@
 #include <cmath>
 
 #include "iterate/INNER.h"
-#include "iterate/SQDIF.h"
-#include "iterate/WTSTIM.h"
-#include "iterate/WTSUBJ.h"
+#include "iterate/squared_differences.h"
+#include "iterate/stimulus_weights.h"
+#include "iterate/subject_weights.h"
 #include "core/parameters.h"
 
 namespace korvex {
 
 namespace {
 
-// Far beyond 2^SCALEXP the single-precision normal matrices of the weight
+// Far beyond 2^kScaleLimitExponent the single-precision normal matrices of the weight
 // updates (squared weights times sums of squared coordinate differences),
 // their 2 x 2 determinants and the squared distances overflow. Weights start
 // near 1 and coordinates at the size of the data, so ordinary models stay
 // far below it.
-constexpr int SCALEXP = 20;
+constexpr int kScaleLimitExponent = 20;
 
 // The largest magnitude among n values.
 float largest(const float* v, int n) {
@@ -50,14 +50,14 @@ void keepScaleInRange(float* CONFIG, float* WSUBJ, float* WSTIM, bool subjectWei
     float* w = subjectWeights ? WSUBJ : WSTIM;
     const int n = (subjectWeights ? NS : N) * NDIM;
     const float m = largest(w, n);
-    if (!scaleTooLarge(m, SCALEXP)) return;
+    if (!scaleTooLarge(m, kScaleLimitExponent)) return;
     std::frexp(m, &ex);
     scaleBy(w, n, -ex);
     return;
   }
   if (anyPointFixed()) return;
   const float m = largest(CONFIG, N * NDIM);
-  if (!scaleTooLarge(m, SCALEXP)) return;
+  if (!scaleTooLarge(m, kScaleLimitExponent)) return;
   std::frexp(m, &ex);
   scaleBy(CONFIG, N * NDIM, -ex);  // distances by 2^(-2 ex)
 }
@@ -77,14 +77,14 @@ void modelStep(const Regions& R, int& IZERO) {
   const Mat<const float> target = R.DIST.storage().mat(N * N, NS);
   const bool subjectWeights = (PB.NWE == 1 || PB.NWE == 3) && PB.INITW != 3;
   const bool stimulusWeights = PB.NWE >= 2 && PB.INITWS != 3;
-  if (PB.NWE != 0) SQDIF(R.CONFIG.p, R.WORK.at(1), N, NDIM);
+  if (PB.NWE != 0) squaredDifferences(R.CONFIG.p, R.WORK.at(1), N, NDIM);
   if (subjectWeights) {
-    WTSUBJ(R.WSUBJ.p, R.WSTIM.p, R.WORK.at(1), target.p, R.normalMatrix.p, R.itemWork.at(1), R.pointLinearU.at(1), N,
+    refitSubjectWeights(R.WSUBJ.p, R.WSTIM.p, R.WORK.at(1), target.p, R.normalMatrix.p, R.itemWork.at(1), R.pointLinearU.at(1), N,
            NS, NDIM, PB.MDIM1, PB.NNC, IZERO);
     if (IZERO == 1) return;
   }
   if (stimulusWeights) {
-    WTSTIM(R.WSTIM.p, R.WSUBJ.p, R.WORK.at(1), target.p, R.normalMatrix.p, R.itemWork.at(1), R.pointLinearU.at(1), N,
+    refitStimulusWeights(R.WSTIM.p, R.WSUBJ.p, R.WORK.at(1), target.p, R.normalMatrix.p, R.itemWork.at(1), R.pointLinearU.at(1), N,
            NS, NDIM, PB.MDIM1, PB.NNC, IZERO);
     if (IZERO == 1) return;
   }

@@ -1,9 +1,9 @@
 // The model step of one iteration: the weights and the configuration are
 // refitted to the targets for the model in the parameter block.
 //
-// Order: for NWE != 0 the squared coordinate differences into WORK (SQDIF);
-// the subject weights (NWE 1 or 3, unless INITW = 3; WTSUBJ); the stimulus
-// weights (NWE 2 or 3, unless INITWS = 3; WTSTIM); then the configuration
+// Order: for NWE != 0 the squared coordinate differences into WORK (squaredDifferences);
+// the subject weights (NWE 1 or 3, unless INITW = 3; refitSubjectWeights); the stimulus
+// weights (NWE 2 or 3, unless INITWS = 3; refitStimulusWeights); then the configuration
 // (INNER), unless INITX = 3 for square data (NSIM <= 3) or INITX = 3 and
 // INITXC = 3 for rectangular data. Each stage uses the newest values of the
 // stages before it.

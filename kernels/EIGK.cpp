@@ -131,15 +131,15 @@ bool completedOrNonzero(Vec<const float> E, int l, int i) { return l != i && (E(
 
 
 
-// Entries of magnitude within [2^-SAFEXP, 2^SAFEXP] keep every single-
+// Entries of magnitude within [2^-kSafeExponent, 2^kSafeExponent] keep every single-
 // precision square, product and sum of squares of the process finite and
 // normal for the orders the system uses.
-constexpr int SAFEXP = 40;
+constexpr int kSafeExponent = 40;
 
 // A nonzero largest magnitude outside the safe range asks for an exact
 // power-of-two scaling first; a zero matrix needs none.
 bool outsideSafeRange(float amax) {
-  return amax > 0.0f && (amax > std::ldexp(1.0f, SAFEXP) || amax < std::ldexp(1.0f, -SAFEXP));
+  return amax > 0.0f && (amax > std::ldexp(1.0f, kSafeExponent) || amax < std::ldexp(1.0f, -kSafeExponent));
 }
 
 // The eigenpairs of the N x N matrix a (N >= 2, entries in the safe range):

@@ -57,7 +57,7 @@ struct Problem {
                                            .NDIM = s.NDIM});
     p.NDMX = s.NDTYP == 3 ? p.NTOT + 2 : 0;
     PB = p;
-    POINTERS();
+    computePointers();
     A.allocate();
 
     std::mt19937 rng(seed);
@@ -447,8 +447,8 @@ TEST_F(DISTPTest, FinalPassFillsMissingCellsWithDistancesWithoutNormalizing) {
 // region is sorted in the partition's own disparity space.
 TEST_F(DISTPTest, ATieBlockLongerThanTheSortKeyRegionIsSortedSafely) {
   Problem P({10, 0, 3, 0, 3, 0, 0, 2, 1, 2}, 30, 0.0, 1);  // every datum tied
-  ASSERT_GT(PB.NTOT, REGSIZ(3));
-  P.A.WMAT.assign(static_cast<size_t>(REGSIZ(3) + WorkArea::kSlack), 0.0f);  // a view of exactly the region
+  ASSERT_GT(PB.NTOT, regionSize(3));
+  P.A.WMAT.assign(static_cast<size_t>(regionSize(3) + WorkArea::kSlack), 0.0f);  // a view of exactly the region
   P.run();
   for (int q = 2; q <= PB.NTOT; ++q) EXPECT_LE(P.A.DIST[P.A.ORDER[q - 2] - 1], P.A.DIST[P.A.ORDER[q - 1] - 1]);
   // One tie block of everything: the regression is the identity on the sorted distances.

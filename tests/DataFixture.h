@@ -27,7 +27,7 @@ using Problem = test::ProblemCards;
 // The parameter block the control-card reader leaves for such a problem.
 inline void setProblem(const Problem& q) {
   PB = test::problemBlock(q);
-  POINTERS();
+  computePointers();
 }
 
 class DataTest : public ::testing::Test {

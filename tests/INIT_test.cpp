@@ -84,7 +84,7 @@ struct Result {
 Result runInit(WeightedProblem p, int MDIM) {
   PB = test::problemBlock({.NROW = p.N, .NS = p.NS, .NWC = 1, .NWE = 1, .NDIM = MDIM});
   PB.NDIM = p.r;
-  POINTERS();
+  computePointers();
   WorkArea A;
   A.allocate();
   std::copy(p.B.begin(), p.B.end(), A.WMAT.begin());

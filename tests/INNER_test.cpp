@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "iterate/COEF.h"
-#include "iterate/SQDIF.h"
-#include "iterate/WTSTIM.h"
-#include "iterate/WTSUBJ.h"
+#include "iterate/squared_differences.h"
+#include "iterate/stimulus_weights.h"
+#include "iterate/subject_weights.h"
 #include "model_fixture.h"
 
 namespace korvex {
@@ -102,12 +102,12 @@ TEST(INNER, AlternatingUpdatesEndAtAStationaryConfiguration) {
     const double g0 = p.maxGradient();
     for (int pass = 1; pass <= 400; ++pass) {
       int izero = 0;
-      if (p.NWE != 0) SQDIF(p.X.data(), p.DELTA.data(), p.N, p.NDIM);
+      if (p.NWE != 0) squaredDifferences(p.X.data(), p.DELTA.data(), p.N, p.NDIM);
       if (p.NWE == 1 || p.NWE == 3)
-        WTSUBJ(p.W.data(), p.S.data(), p.DELTA.data(), p.T.data(), p.A.data(), p.VW.data(), p.C.data(), p.N, p.NS,
+        refitSubjectWeights(p.W.data(), p.S.data(), p.DELTA.data(), p.T.data(), p.A.data(), p.VW.data(), p.C.data(), p.N, p.NS,
                p.NDIM, p.NDIM + 1, 1, izero);
       if (p.NWE >= 2)
-        WTSTIM(p.S.data(), p.W.data(), p.DELTA.data(), p.T.data(), p.A.data(), p.VW.data(), p.C.data(), p.N, p.NS,
+        refitStimulusWeights(p.S.data(), p.W.data(), p.DELTA.data(), p.T.data(), p.A.data(), p.VW.data(), p.C.data(), p.N, p.NS,
                p.NDIM, p.NDIM + 1, 1, izero);
       inner(p);
     }

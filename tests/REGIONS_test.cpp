@@ -24,7 +24,7 @@ struct ReferenceLayout : ::testing::Test {
   Regions R;
   void SetUp() override {
     PB = test::problemBlock({.NROW = 10, .NDTYP = 3, .NWC = 1, .NDMX = 45, .NDIM = 2});
-    POINTERS();
+    computePointers();
     A.allocate();
     R = bindRegions(A);
   }

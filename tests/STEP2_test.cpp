@@ -84,7 +84,7 @@ class Step2 : public ::testing::Test {
     ParameterBlock b = test::problemBlock(p);
     b.TITLE = std::string("STEP2 TEST PROBLEM") + std::string(62, ' ');
     PB = b;
-    POINTERS();
+    computePointers();
     A.allocate();
   }
 

@@ -20,7 +20,7 @@
 #include <unistd.h>
 
 #include "iterate/DISTP.h"
-#include "iterate/TARGT.h"
+#include "iterate/targets.h"
 #include "model_fixture.h"
 #include "core/work_area.h"
 #include "core/parameters.h"
@@ -49,7 +49,7 @@ struct Iterations {
     PB = test::problemBlock({.NROW = N, .NS = NS, .NDTYP = 1, .NWC = 0, .NWE = NWE, .NDIM = NDIM});
     PB.NOBS = PB.NTOT;
     PB.SSTOLD = PB.MISSING;
-    POINTERS();
+    computePointers();
     A.allocate();
 
     testing::ModelProblem start = testing::helmProblem(NS, NDIM, NWE);
@@ -246,7 +246,7 @@ TEST(STEP3, ConvergedConfigurationIsStationary) {
     const std::vector<float> start = it.A.CONFIG;
     it.run();
     testing::ModelProblem p = testing::helmProblem(2, 2, NWE);
-    TARGT(it.A.DISP.data(), p.T.data(), PB.N, PB.NS, PB.NSIM, 0.0f);
+    buildTargets(it.A.DISP.data(), p.T.data(), PB.N, PB.NS, PB.NSIM, 0.0f);
     for (int m = 1; m <= 2; ++m)
       for (int a = 1; a <= 2; ++a) p.w(m, a) = it.w(m, a);
     for (int i = 1; i <= PB.N; ++i)

@@ -367,7 +367,7 @@ class STEP4Direct : public ::testing::Test {
     PB.TITLE = std::string(80, ' ');
     PB.NDIM = NDIM;
     PB.NSOL = 1;
-    POINTERS();
+    computePointers();
     WorkArea A;
     A.allocate();
     const Regions R = bindRegions(A);

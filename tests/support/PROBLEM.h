@@ -6,7 +6,7 @@
 //
 // Conventions of the card values: NCOL 0 means NROW; NDMN 0 means NDIM; NDMX 0
 // gives ordinal data the room of min(NTOT, 1000) tie-block cells and other
-// levels none. The work-area pointers are left to the caller (POINTERS), who
+// levels none. The work-area pointers are left to the caller (computePointers), who
 // may still adjust a count first.
 #pragma once
 

@@ -20,8 +20,8 @@
 namespace korvex {
 
 // The factor f for the SSTRESS S, with f = 1 for S >= 1.
-double TFACT(float SSTRESS);
+double targetFactor(float SSTRESS);
 
-void TARGT(const float* DISP, float* TARGET, int N, int NS, int NSIM, float SSTRESS);
+void buildTargets(const float* DISP, float* TARGET, int N, int NS, int NSIM, float SSTRESS);
 
 }  // namespace korvex

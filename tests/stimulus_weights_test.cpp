@@ -1,10 +1,10 @@
 // Stimulus weights: one small fit per row point, the non-negative refit and
 // the zero-dimension check.
-#include "iterate/WTSTIM.h"
+#include "iterate/stimulus_weights.h"
 
 #include <gtest/gtest.h>
 
-#include "iterate/SQDIF.h"
+#include "iterate/squared_differences.h"
 #include "model_fixture.h"
 
 namespace korvex {
@@ -14,15 +14,15 @@ using testing::ModelProblem;
 
 int update(ModelProblem& p, int NNC) {
   int izero = -1;
-  SQDIF(p.X.data(), p.DELTA.data(), p.N, p.NDIM);
-  WTSTIM(p.S.data(), p.W.data(), p.DELTA.data(), p.T.data(), p.A.data(), p.VW.data(), p.C.data(), p.N, p.NS,
+  squaredDifferences(p.X.data(), p.DELTA.data(), p.N, p.NDIM);
+  refitStimulusWeights(p.S.data(), p.W.data(), p.DELTA.data(), p.T.data(), p.A.data(), p.VW.data(), p.C.data(), p.N, p.NS,
          p.NDIM, p.NDIM + 1, NNC, izero);
   return izero;
 }
 
 // Targets built from known stimulus and subject weights are fitted exactly:
 // the weight of a stimulus belongs to its row, so every row is its own fit.
-TEST(WTSTIM, RecoversTheWeightsOfAnExactModel) {
+TEST(StimulusWeightRefit, RecoversTheWeightsOfAnExactModel) {
   ModelProblem p = testing::morseProblem(2, 2, 3);
   p.w(1, 1) = 1.2f; p.w(1, 2) = 0.6f; p.w(2, 1) = 0.4f; p.w(2, 2) = 1.1f;
   for (int i = 1; i <= p.N; ++i) {
@@ -37,7 +37,7 @@ TEST(WTSTIM, RecoversTheWeightsOfAnExactModel) {
     for (int a = 1; a <= 2; ++a) EXPECT_NEAR(p.s(i, a), truth[(a - 1) * p.N + (i - 1)], 2e-4) << i << "," << a;
 }
 
-TEST(WTSTIM, NeverRaisesTheSquaredDistanceLoss) {
+TEST(StimulusWeightRefit, NeverRaisesTheSquaredDistanceLoss) {
   for (int NWE : {2, 3})
     for (int NNC : {0, 1})
       for (int NDIM : {1, 2, 3}) {
@@ -56,7 +56,7 @@ TEST(WTSTIM, NeverRaisesTheSquaredDistanceLoss) {
 
 // A stimulus whose unconstrained weights are (0.8, -0.1): the second becomes
 // 0 and the first is refitted on the stimulus's row alone.
-TEST(WTSTIM, NegativeWeightIsClearedAndTheOtherRefittedAlone) {
+TEST(StimulusWeightRefit, NegativeWeightIsClearedAndTheOtherRefittedAlone) {
   ModelProblem p = testing::morseProblem(1, 2, 2);
   for (int i = 1; i <= p.N; ++i) {
     p.s(i, 1) = i == 3 ? 0.8f : 1.0f;
@@ -79,7 +79,7 @@ TEST(WTSTIM, NegativeWeightIsClearedAndTheOtherRefittedAlone) {
 // The zero-dimension check runs whatever NNC says: a zero target gives zero
 // weights everywhere, and the solution is abandoned even when negative
 // weights are permitted.
-TEST(WTSTIM, ZeroDimensionIsCheckedAlsoWithNegativeWeightsPermitted) {
+TEST(StimulusWeightRefit, ZeroDimensionIsCheckedAlsoWithNegativeWeightsPermitted) {
   for (int NNC : {0, 1}) {
     ModelProblem p = testing::morseProblem(1, 2, 2);
     for (float& t : p.T) t = 0.0f;
@@ -94,13 +94,13 @@ TEST(WTSTIM, ZeroDimensionIsCheckedAlsoWithNegativeWeightsPermitted) {
 
 // Every subject weight of dimension 2 is 0 (fixed weights): that dimension's
 // coordinate step of the refit would be 0/0; the weight is set to 0.
-TEST(NNSTIM, DimensionWithoutSubjectWeightGetsWeightZero) {
+TEST(NonNegativeStimulusWeights, DimensionWithoutSubjectWeightGetsWeightZero) {
   ModelProblem p = testing::morseProblem(2, 2, 3);
   for (int m = 1; m <= 2; ++m) p.w(m, 2) = 0.0f;
-  SQDIF(p.X.data(), p.DELTA.data(), p.N, p.NDIM);
+  squaredDifferences(p.X.data(), p.DELTA.data(), p.N, p.NDIM);
   p.s(1, 1) = -0.2f;
   p.s(1, 2) = 0.7f;
-  NNSTIM(1, p.S.data(), p.W.data(), p.DELTA.data(), p.T.data(), p.VW.data(), p.N, p.NS, p.NDIM);
+  nonNegativeStimulusWeights(1, p.S.data(), p.W.data(), p.DELTA.data(), p.T.data(), p.VW.data(), p.N, p.NS, p.NDIM);
   EXPECT_EQ(p.s(1, 2), 0.0f);
   EXPECT_TRUE(std::isfinite(p.s(1, 1)));
   EXPECT_GE(p.s(1, 1), 0.0f);

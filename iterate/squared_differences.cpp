@@ -1,10 +1,10 @@
-#include "iterate/SQDIF.h"
+#include "iterate/squared_differences.h"
 
 #include "core/view.h"
 
 namespace korvex {
 
-void SQDIF(const float* CONFIG, float* DELTA, int N, int NDIM) {
+void squaredDifferences(const float* CONFIG, float* DELTA, int N, int NDIM) {
   if (N < 1 || NDIM < 1) return;
 
   const int NSQ = N * N;

@@ -1,20 +1,20 @@
-#include "iterate/TARGT.h"
+#include "iterate/targets.h"
 
 #include "core/view.h"
 
 namespace korvex {
 
-double TFACT(float SSTRESS) {
+double targetFactor(float SSTRESS) {
   const double s = SSTRESS;
   if (!(s < 1.0)) return 1.0;
   return 1.0 / (1.0 - s * s);
 }
 
-void TARGT(const float* DISP, float* TARGET, int N, int NS, int NSIM, float SSTRESS) {
+void buildTargets(const float* DISP, float* TARGET, int N, int NS, int NSIM, float SSTRESS) {
   if (N < 1 || NS < 1) return;
 
   const int NSQ = N * N;
-  const double f = TFACT(SSTRESS);
+  const double f = targetFactor(SSTRESS);
   Vec<const float> H(DISP);
   if (NSIM <= 1) {
     Mat<float> T(TARGET, NSQ);

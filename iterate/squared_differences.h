@@ -11,6 +11,6 @@
 
 namespace korvex {
 
-void SQDIF(const float* CONFIG, float* DELTA, int N, int NDIM);
+void squaredDifferences(const float* CONFIG, float* DELTA, int N, int NDIM);
 
 }  // namespace korvex

@@ -10,7 +10,7 @@
 //    s(i,a) = sum_b B^-1(b,a) c(b), c(b) = sum_j delta(i,j,b) sum_m t(i,j,m)
 //    w(m,b).
 // 2. Unless NNC = 1, a stimulus whose weights are not all >= 0 is refitted by
-//    NNSTIM.
+//    nonNegativeStimulusWeights.
 // After all stimuli, whatever NNC: IZERO = 1 when some dimension has
 // s(i,a) = 0 for every i (the solution is to be abandoned), else IZERO = 0.
 //
@@ -22,11 +22,11 @@
 
 namespace korvex {
 
-void WTSTIM(float* WSTIM, const float* WSUBJ, const float* DELTA, const float* TARGET, float* A, float* V, float* C,
+void refitStimulusWeights(float* WSTIM, const float* WSUBJ, const float* DELTA, const float* TARGET, float* A, float* V, float* C,
             int N, int NS, int NDIM, int MDIM1, int NNC, int& IZERO);
 
 // Non-negative refit of the weights of stimulus i (row i of WSTIM), started
-// from its unconstrained weights; the same rule as NNSUBJ with v = s(i,.),
+// from its unconstrained weights; the same rule as nonNegativeSubjectWeights with v = s(i,.),
 // the sums running over j = 1 ... N and m = 1 ... NS:
 // e = t(i,j,m) - sum_(c != b) delta(i,j,c) v(c) w(m,c), x = delta(i,j,b) w(m,b),
 // v(b) = max(0, sum e x / sum x^2); at most 20 sweeps, limit 0.0005.
@@ -34,7 +34,7 @@ void WTSTIM(float* WSTIM, const float* WSUBJ, const float* DELTA, const float* T
 // Degenerate case: a dimension b with sum x^2 = 0 (point i coincides with
 // every other point on b, or every subject weight of b is 0) leaves the
 // loss independent of v(b); that weight is set to 0 instead of 0/0.
-void NNSTIM(int i, float* WSTIM, const float* WSUBJ, const float* DELTA, const float* TARGET, float* V, int N,
+void nonNegativeStimulusWeights(int i, float* WSTIM, const float* WSUBJ, const float* DELTA, const float* TARGET, float* V, int N,
             int NS, int NDIM);
 
 }  // namespace korvex

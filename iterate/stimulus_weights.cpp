@@ -1,19 +1,19 @@
 // Stimulus weights: the normal equations per stimulus, the non-negative
 // refit by cyclic coordinate descent, and the zero-dimension check.
-#include "iterate/WTSTIM.h"
+#include "iterate/stimulus_weights.h"
 
 #include <cmath>
 #include <utility>
 
 #include "kernels/MINV.h"
-#include "iterate/WTRULES.h"
+#include "iterate/weight_rules.h"
 #include "core/view.h"
 
 namespace korvex {
 
 using wtrules::zeroDimension;
 
-void NNSTIM(int i, float* WSTIM, const float* WSUBJ, const float* DELTA, const float* TARGET, float* V, int N,
+void nonNegativeStimulusWeights(int i, float* WSTIM, const float* WSUBJ, const float* DELTA, const float* TARGET, float* V, int N,
             int NS, int NDIM) {
   const int NSQ = N * N;
   Mat<float> S(WSTIM, N);
@@ -44,7 +44,7 @@ void NNSTIM(int i, float* WSTIM, const float* WSUBJ, const float* DELTA, const f
   });
 }
 
-void WTSTIM(float* WSTIM, const float* WSUBJ, const float* DELTA, const float* TARGET, float* A, float* V, float* C,
+void refitStimulusWeights(float* WSTIM, const float* WSUBJ, const float* DELTA, const float* TARGET, float* A, float* V, float* C,
             int N, int NS, int NDIM, int MDIM1, int NNC, int& IZERO) {
   IZERO = 0;
   if (N < 1 || NS < 1 || NDIM < 1) return;
@@ -90,7 +90,7 @@ void WTSTIM(float* WSTIM, const float* WSUBJ, const float* DELTA, const float* T
       for (int b = 1; b <= NDIM; ++b) s += static_cast<double>(BM(b, a)) * static_cast<double>(c(b));
       S(i, a) = static_cast<float>(s);
     }
-    if (NNC != 1) NNSTIM(i, WSTIM, WSUBJ, DELTA, TARGET, V, N, NS, NDIM);
+    if (NNC != 1) nonNegativeStimulusWeights(i, WSTIM, WSUBJ, DELTA, TARGET, V, N, NS, NDIM);
   }
   if (zeroDimension(S, N, NDIM)) IZERO = 1;
 }

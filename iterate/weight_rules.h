@@ -1,5 +1,5 @@
-// What the subject-weight and stimulus-weight updates (WTSUBJ and NNSUBJ,
-// WTSTIM and NNSTIM) share: the stopping rules, so that both kinds of weight
+// What the subject-weight and stimulus-weight updates (refitSubjectWeights and nonNegativeSubjectWeights,
+// refitStimulusWeights and nonNegativeStimulusWeights) share: the stopping rules, so that both kinds of weight
 // settle under the same limit and are abandoned under the same test, and the
 // cyclic coordinate descent of the non-negative refit.
 // W is a weight matrix with one row per subject or stimulus and NDIM columns.

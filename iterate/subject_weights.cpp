@@ -1,19 +1,19 @@
 // Subject weights: the normal equations, the non-negative refit by cyclic
 // coordinate descent, and the zero-dimension check.
-#include "iterate/WTSUBJ.h"
+#include "iterate/subject_weights.h"
 
 #include <cmath>
 #include <utility>
 
 #include "kernels/MINV.h"
-#include "iterate/WTRULES.h"
+#include "iterate/weight_rules.h"
 #include "core/view.h"
 
 namespace korvex {
 
 using wtrules::zeroDimension;
 
-void NNSUBJ(int m, float* WSUBJ, const float* WSTIM, const float* DELTA, const float* TARGET, float* V, int N,
+void nonNegativeSubjectWeights(int m, float* WSUBJ, const float* WSTIM, const float* DELTA, const float* TARGET, float* V, int N,
             int NS, int NDIM) {
   const int NSQ = N * N;
   Mat<float> W(WSUBJ, NS);
@@ -44,7 +44,7 @@ void NNSUBJ(int m, float* WSUBJ, const float* WSTIM, const float* DELTA, const f
   });
 }
 
-void WTSUBJ(float* WSUBJ, const float* WSTIM, const float* DELTA, const float* TARGET, float* A, float* V, float* C,
+void refitSubjectWeights(float* WSUBJ, const float* WSTIM, const float* DELTA, const float* TARGET, float* A, float* V, float* C,
             int N, int NS, int NDIM, int MDIM1, int NNC, int& IZERO) {
   IZERO = 0;
   if (N < 1 || NS < 1 || NDIM < 1) return;
@@ -98,7 +98,7 @@ void WTSUBJ(float* WSUBJ, const float* WSTIM, const float* DELTA, const float* T
   }
 
   if (NNC == 1) return;
-  for (int m = 1; m <= NS; ++m) NNSUBJ(m, WSUBJ, WSTIM, DELTA, TARGET, V, N, NS, NDIM);
+  for (int m = 1; m <= NS; ++m) nonNegativeSubjectWeights(m, WSUBJ, WSTIM, DELTA, TARGET, V, N, NS, NDIM);
   if (zeroDimension(W, NS, NDIM)) IZERO = 1;
 }
 

@@ -3,12 +3,12 @@
 //
 // The model distance of cell (i, j) of matrix m is
 //   d(i,j,m) = sum_a w(m,a) * s(i,a) * delta(i,j,a),
-// and WTSUBJ minimises sum_m sum_(i,j) (t(i,j,m) - d(i,j,m))^2 over the
+// and refitSubjectWeights minimises sum_m sum_(i,j) (t(i,j,m) - d(i,j,m))^2 over the
 // subject weights w, all N^2 ordered pairs taking part.
 //
 // Arguments: WSUBJ (NS x NDIM, ld NS, in/out), WSTIM (N x NDIM, ld N),
-// DELTA (N^2 x NDIM, ld N^2, from SQDIF), TARGET (N^2 x NS, ld N^2, from
-// TARGT), A (the NDIM x NDIM normal matrix, ld MDIM1, work), V (NDIM work
+// DELTA (N^2 x NDIM, ld N^2, from squaredDifferences), TARGET (N^2 x NS, ld N^2, from
+// buildTargets), A (the NDIM x NDIM normal matrix, ld MDIM1, work), V (NDIM work
 // values: the constrained weights), C (NDIM work values: the right-hand
 // sides), the counts, NNC (1 = negative weights permitted) and IZERO (out).
 //
@@ -17,7 +17,7 @@
 //    run there); w(m,.) = A^-1 c(m,.) with c(m,b) = sum_i s(i,b) sum_j
 //    t(i,j,m) delta(i,j,b).
 // 2. Unless NNC = 1, each matrix whose weights are not all >= 0 is refitted
-//    by NNSUBJ (cyclic coordinate descent, weights >= 0).
+//    by nonNegativeSubjectWeights (cyclic coordinate descent, weights >= 0).
 // 3. Unless NNC = 1, IZERO = 1 when some dimension has w(m,a) = 0 for every
 //    m (the solution is to be abandoned); otherwise IZERO = 0.
 // Sums are double precision; A, c, v and w are stored in single precision.
@@ -25,7 +25,7 @@
 
 namespace korvex {
 
-void WTSUBJ(float* WSUBJ, const float* WSTIM, const float* DELTA, const float* TARGET, float* A, float* V, float* C,
+void refitSubjectWeights(float* WSUBJ, const float* WSTIM, const float* DELTA, const float* TARGET, float* A, float* V, float* C,
             int N, int NS, int NDIM, int MDIM1, int NNC, int& IZERO);
 
 // Non-negative refit of the weights of matrix m (row m of WSUBJ), started
@@ -48,7 +48,7 @@ void WTSUBJ(float* WSUBJ, const float* WSTIM, const float* DELTA, const float* T
 // its coordinate step would divide 0 by 0. Such a weight is set to 0: the
 // loss does not change, and the dimension is then reported as a zero
 // dimension like any other weight that became 0.
-void NNSUBJ(int m, float* WSUBJ, const float* WSTIM, const float* DELTA, const float* TARGET, float* V, int N,
+void nonNegativeSubjectWeights(int m, float* WSUBJ, const float* WSTIM, const float* DELTA, const float* TARGET, float* V, int N,
             int NS, int NDIM);
 
 }  // namespace korvex

@@ -1,10 +1,10 @@
 // Subject weights: the normal-equation solution, the non-negative refit and
 // the zero-dimension check, against closed forms and the loss they minimise.
-#include "iterate/WTSUBJ.h"
+#include "iterate/subject_weights.h"
 
 #include <gtest/gtest.h>
 
-#include "iterate/SQDIF.h"
+#include "iterate/squared_differences.h"
 #include "model_fixture.h"
 
 namespace korvex {
@@ -25,13 +25,13 @@ ModelProblem exactProblem(const std::vector<std::vector<double>>& weights) {
 
 int update(ModelProblem& p, int NNC) {
   int izero = -1;
-  SQDIF(p.X.data(), p.DELTA.data(), p.N, p.NDIM);
-  WTSUBJ(p.W.data(), p.S.data(), p.DELTA.data(), p.T.data(), p.A.data(), p.VW.data(), p.C.data(), p.N, p.NS,
+  squaredDifferences(p.X.data(), p.DELTA.data(), p.N, p.NDIM);
+  refitSubjectWeights(p.W.data(), p.S.data(), p.DELTA.data(), p.T.data(), p.A.data(), p.VW.data(), p.C.data(), p.N, p.NS,
          p.NDIM, p.NDIM + 1, NNC, izero);
   return izero;
 }
 
-TEST(WTSUBJ, RecoversTheWeightsOfAnExactModel) {
+TEST(SubjectWeightRefit, RecoversTheWeightsOfAnExactModel) {
   ModelProblem p = exactProblem({{0.7, 1.3}, {1.6, 0.2}, {0.9, 0.9}});
   EXPECT_EQ(update(p, 0), 0);
   EXPECT_NEAR(p.w(1, 1), 0.7, 1e-4);
@@ -45,7 +45,7 @@ TEST(WTSUBJ, RecoversTheWeightsOfAnExactModel) {
 // The unconstrained weights (0.8, -0.1): the second weight becomes 0 and the
 // first is refitted alone, w1 = sum t delta1 / sum delta1^2; the next sweep
 // finds the second weight's step negative again, changes nothing, and ends.
-TEST(WTSUBJ, NegativeWeightIsClearedAndTheOtherRefittedAlone) {
+TEST(SubjectWeightRefit, NegativeWeightIsClearedAndTheOtherRefittedAlone) {
   ModelProblem p = exactProblem({{0.8, -0.1}, {1.0, 1.0}});
   ModelProblem free = p;
   EXPECT_EQ(update(free, 1), 0);
@@ -65,7 +65,7 @@ TEST(WTSUBJ, NegativeWeightIsClearedAndTheOtherRefittedAlone) {
 
 // The first negative weight is the first dimension: the first sweep starts
 // with the dimension after it.
-TEST(WTSUBJ, NegativeFirstWeightRefitsTheOthers) {
+TEST(SubjectWeightRefit, NegativeFirstWeightRefitsTheOthers) {
   ModelProblem p = exactProblem({{-0.1, 0.8}, {1.0, 1.0}});
   EXPECT_EQ(update(p, 0), 0);
   double td = 0.0, dd = 0.0;
@@ -78,7 +78,7 @@ TEST(WTSUBJ, NegativeFirstWeightRefitsTheOthers) {
   EXPECT_NEAR(p.w(1, 2), td / dd, 1e-5);
 }
 
-TEST(WTSUBJ, NegativeWeightsArePermittedWithNNC1) {
+TEST(SubjectWeightRefit, NegativeWeightsArePermittedWithNNC1) {
   ModelProblem p = exactProblem({{0.8, -0.1}, {-0.3, 1.0}});
   EXPECT_EQ(update(p, 1), 0);
   EXPECT_NEAR(p.w(1, 2), -0.1, 1e-4);
@@ -87,7 +87,7 @@ TEST(WTSUBJ, NegativeWeightsArePermittedWithNNC1) {
 
 // One dimension: a negative weight becomes 0; the solution is abandoned only
 // when every subject's weight became 0.
-TEST(WTSUBJ, OneDimensionNegativeWeightBecomesZero) {
+TEST(SubjectWeightRefit, OneDimensionNegativeWeightBecomesZero) {
   ModelProblem some = exactProblem({{-0.4}, {0.5}});
   EXPECT_EQ(update(some, 0), 0);
   EXPECT_EQ(some.w(1, 1), 0.0f);
@@ -99,7 +99,7 @@ TEST(WTSUBJ, OneDimensionNegativeWeightBecomesZero) {
   EXPECT_EQ(all.w(2, 1), 0.0f);
 }
 
-TEST(WTSUBJ, DimensionClearedForEverySubjectAbandons) {
+TEST(SubjectWeightRefit, DimensionClearedForEverySubjectAbandons) {
   ModelProblem p = exactProblem({{0.8, -0.1}, {1.2, -0.3}, {0.5, 0.3}});
   EXPECT_EQ(update(p, 0), 0);
   ModelProblem q = exactProblem({{0.8, -0.1}, {1.2, -0.3}, {0.5, -0.05}});
@@ -111,7 +111,7 @@ TEST(WTSUBJ, DimensionClearedForEverySubjectAbandons) {
 
 // On real targets the update never raises the loss it minimises, with or
 // without the non-negativity, for every model that has subject weights.
-TEST(WTSUBJ, NeverRaisesTheSquaredDistanceLoss) {
+TEST(SubjectWeightRefit, NeverRaisesTheSquaredDistanceLoss) {
   for (int NNC : {0, 1}) {
     for (int NDIM : {1, 2, 3}) {
       ModelProblem p = testing::helmProblem(3, NDIM, 1);
@@ -136,7 +136,7 @@ TEST(WTSUBJ, NeverRaisesTheSquaredDistanceLoss) {
 
 // The constrained refit is the non-negative least-squares solution: no
 // single weight moved (to any non-negative value) lowers the loss further.
-TEST(WTSUBJ, ConstrainedWeightsCannotBeImprovedOneAtATime) {
+TEST(SubjectWeightRefit, ConstrainedWeightsCannotBeImprovedOneAtATime) {
   ModelProblem p = exactProblem({{0.8, -0.1, 0.4}, {-0.2, 0.9, -0.3}});
   update(p, 0);
   const double best = p.loss();
@@ -155,25 +155,25 @@ TEST(WTSUBJ, ConstrainedWeightsCannotBeImprovedOneAtATime) {
 // A dimension that carries no distance (every point has the same coordinate
 // on it) gives the coordinate step 0/0: that weight is set to 0, the others
 // are refitted, and nothing becomes NaN.
-TEST(NNSUBJ, DimensionWithoutSpreadGetsWeightZero) {
+TEST(NonNegativeSubjectWeights, DimensionWithoutSpreadGetsWeightZero) {
   for (const std::vector<double>& start : {std::vector<double>{0.5, -0.2}, std::vector<double>{-0.3, 0.4}}) {
     ModelProblem p = exactProblem({{0.8, 0.0}});
     for (int i = 1; i <= p.N; ++i) p.x(i, 2) = 0.25f;
-    SQDIF(p.X.data(), p.DELTA.data(), p.N, p.NDIM);
+    squaredDifferences(p.X.data(), p.DELTA.data(), p.N, p.NDIM);
     p.w(1, 1) = static_cast<float>(start[0]);
     p.w(1, 2) = static_cast<float>(start[1]);
-    NNSUBJ(1, p.W.data(), p.S.data(), p.DELTA.data(), p.T.data(), p.VW.data(), p.N, p.NS, p.NDIM);
+    nonNegativeSubjectWeights(1, p.W.data(), p.S.data(), p.DELTA.data(), p.T.data(), p.VW.data(), p.N, p.NS, p.NDIM);
     EXPECT_EQ(p.w(1, 2), 0.0f);
     EXPECT_NEAR(p.w(1, 1), 0.8, 1e-5);
   }
 }
 
-TEST(NNSUBJ, NonNegativeWeightsAreLeftAlone) {
+TEST(NonNegativeSubjectWeights, NonNegativeWeightsAreLeftAlone) {
   ModelProblem p = exactProblem({{0.8, 0.0}});
-  SQDIF(p.X.data(), p.DELTA.data(), p.N, p.NDIM);
+  squaredDifferences(p.X.data(), p.DELTA.data(), p.N, p.NDIM);
   p.w(1, 1) = 3.0f;
   p.w(1, 2) = 0.0f;
-  NNSUBJ(1, p.W.data(), p.S.data(), p.DELTA.data(), p.T.data(), p.VW.data(), p.N, p.NS, p.NDIM);
+  nonNegativeSubjectWeights(1, p.W.data(), p.S.data(), p.DELTA.data(), p.T.data(), p.VW.data(), p.N, p.NS, p.NDIM);
   EXPECT_EQ(p.w(1, 1), 3.0f);
   EXPECT_EQ(p.w(1, 2), 0.0f);
 }
