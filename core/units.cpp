@@ -90,13 +90,19 @@ class StreamConsole final : public Console {
       out_.put('\n');
     }
   }
+  // A line longer than any file name can be (a reply from an endless
+  // input) is taken only to one character past LONGEST_LINE, so it can name
+  // no file and costs bounded memory; the rest stays unread.
   bool readLine(std::string& line) override {
     out_.flush();
     line.clear();
-    if (!std::getline(in_, line)) {
-      line.clear();
-      return false;
+    bool any = false;
+    for (char c; line.size() <= static_cast<size_t>(LONGEST_LINE) && in_.get(c);) {
+      any = true;
+      if (c == '\n') break;
+      line.push_back(c);
     }
+    if (!any) return false;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     return true;
   }
@@ -208,6 +214,10 @@ bool nextLine(LineFile& f, std::string& record) {
   return true;
 }
 
+// A name with a NUL byte would reach the system cut at that byte, that is
+// as the name of another file.
+bool usableName(const std::string& name) { return !name.empty() && name.find('\0') == std::string::npos; }
+
 bool isDirectory(const std::string& name) {
   std::error_code ec;
   return std::filesystem::is_directory(name, ec);
@@ -225,7 +235,7 @@ void attachLines(const std::string& name, std::istream& in, LineFile& f) {
 bool openLines(const std::string& name, LineFile& f) {
   f = LineFile{};
   f.name = name;
-  if (isDirectory(name)) return false;
+  if (!usableName(name) || isDirectory(name)) return false;
   auto file = std::make_unique<std::ifstream>(name, std::ios::binary);
   if (!*file) return false;
   attachLines(name, *file, f);
@@ -408,7 +418,7 @@ bool closeUnits() {
 
 bool fileExists(const std::string& name) {
   std::error_code ec;
-  return !name.empty() && std::filesystem::exists(name, ec);
+  return usableName(name) && std::filesystem::exists(name, ec);
 }
 
 bool openDeck(const std::string& name) { return openLines(name, UT.deck); }
@@ -427,7 +437,7 @@ bool openWrite(int unit, const std::string& name) {
   closeFile(*w);
   *w = WriteFile{};
   w->name = name;
-  if (isDirectory(name)) return false;
+  if (!usableName(name) || isDirectory(name)) return false;
   w->fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   return w->fd >= 0;
 }
@@ -580,7 +590,7 @@ std::string visibleText(std::string_view field) {
 }
 
 bool writeNewFile(const std::string& name, std::span<const std::string> records) {
-  if (isDirectory(name)) return false;
+  if (!usableName(name) || isDirectory(name)) return false;
   WriteFile w;
   w.name = name;
   w.fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);

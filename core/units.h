@@ -9,7 +9,10 @@
 // Scratch units hold unformatted sequential records of reals in memory and
 // can be rewound. The console writes UTF-8 on a terminal and plain bytes
 // otherwise; a read at the end of input gives an empty line, so a piped run
-// never hangs.
+// never hangs. A console line is read whole up to one character past
+// LONGEST_LINE (longer than any file name; the rest of an endless line stays
+// unread). A file name holding a NUL byte names no file: it is never
+// found, opened or created.
 //
 // A data unit N (any number other than 1, 2, 3, 11, 12, 13) is the file
 // "fort.N" of the current directory, opened for reading on first use and

@@ -52,11 +52,12 @@ class Folder {
 
   // Runs `korvex` with the answers on its input; `pipe` is a shell command
   // that the screen goes through (empty: the screen goes to a file).
-  void run(const std::string& answers, const std::string& pipe = "") {
+  // `input` names a file to read the answers from instead (e.g. a device).
+  void run(const std::string& answers, const std::string& pipe = "", const std::string& input = ".answers") {
     const char* exe = std::getenv("KORVEX_EXE");
     ASSERT_NE(exe, nullptr) << "KORVEX_EXE is not set";
     writeFile(dir_ / ".answers", answers);
-    const std::string body = "'" + fs::absolute(exe).string() + "' <.answers" +
+    const std::string body = "'" + fs::absolute(exe).string() + "' <" + input +
                              (pipe.empty() ? " >.screen" : " | " + pipe + " >.screen") +
                              "; echo ${PIPESTATUS[0]} >.status";
     const std::string cmd = "cd '" + dir_.string() + "' && bash -c '" + escape(body) + "'";
@@ -196,6 +197,25 @@ TEST(Replies, AReplyLongerThanAnyBufferIsTakenWhole) {
   EXPECT_EQ(f.status, 1);
   EXPECT_TRUE(has(f.screen, "THE OUTPUT FILE " + name + " CANNOT BE CREATED.")) << f.screen.substr(0, 400);
   f.expectPlacedFilesKept();
+}
+
+TEST(Replies, AnEndlessReplyNamesNoFileAndEndsTheRun) {
+  if (!fs::exists("/dev/zero")) GTEST_SKIP() << "no /dev/zero";
+  Folder f;
+  f.put("deck.dek", "END\n");
+  f.run("", "", "/dev/zero");
+  EXPECT_EQ(f.status, 1);
+  EXPECT_TRUE(has(f.screen, " not found!"));
+  f.expectPlacedFilesKept();
+}
+
+TEST(Replies, ANameWithANulByteIsNotTakenForTheNameBeforeIt) {
+  Folder f;
+  f.put("deck.dek", "END\n");
+  f.run(std::string("deck.dek\0.txt\nout.txt\n", 22));
+  EXPECT_EQ(f.status, 1);
+  EXPECT_TRUE(has(f.screen, " not found!"));
+  EXPECT_FALSE(f.exists("out.txt"));
 }
 
 TEST(ClosedScreen, AScreenReaderThatGoesAwayLeavesACompleteReport) {
