@@ -51,7 +51,6 @@ namespace korvex {
 
 namespace {
 
-constexpr int kMaxDim = kMaxDimensions;
 constexpr int kMaxDimAsym = 5;
 constexpr int kDefaultDim = 2;
 constexpr int kDefaultMaxit = 30;
@@ -443,7 +442,7 @@ bool settleDimensions(int& IEND) {
     return false;
   }
   if (p.NDIM == 0) p.NDIM = kDefaultDim;
-  const int L = std::min(kMaxDim, p.N - 2);
+  const int L = std::min(kMaxDimensions, p.N - 2);
   if (L < p.NDIM) {
     warning("(8X,'THE MAXIMUM DIMENSIONALITY MAY NOT EXCEED',I2)", L);
     p.NDIM = L;

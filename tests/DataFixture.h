@@ -19,6 +19,7 @@
 #include "core/parameters.h"
 #include "core/units.h"
 #include "tests/support/PROBLEM.h"
+#include "tests/support/RUNDECK.h"
 
 namespace korvex::testing {
 
@@ -46,9 +47,7 @@ class DataTest : public ::testing::Test {
     std::string name = std::string(info->test_suite_name()) + "." + info->name();
     for (char& c : name)
       if (c == '/') c = '_';
-    dir = std::filesystem::temp_directory_path() / ("korvex-data-" + name);
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
+    dir = test::makeTempDir("korvex-data-" + name + "-");
     std::filesystem::current_path(dir);
     console = makeConsole(keys, screen, false);
     openUnits(*console);
