@@ -359,10 +359,10 @@ void storeDataVector(const Shape& s, const Arrays& a, int k) {
 
 // The cutoff the flags are taken against. A cutoff within the data limit is
 // CUT itself. One below it marks nothing missing but the structural cells of
-// rectangular data; those are flagged against the largest cutoff at or below
-// 0 that still has every observed value at or above it, as a cutoff just
-// below the data would (a flag against -1.0E20 would lose its estimate to
-// rounding). Nothing reaches the completion with a cutoff above the limit:
+// rectangular data; those are flagged against 0, or just below the smallest
+// observed value when that is negative, as a cutoff just below the data
+// would flag them (a flag against -1.0E20 would lose its estimate to
+// rounding); non-negative data are then prepared exactly as with CUT = 0. Nothing reaches the completion with a cutoff above the limit:
 // then every cell is missing.
 double flaggingCutoff(const Shape& s, const Arrays& a, int k, double cut) {
   if (cut >= -static_cast<double>(kDataLimit)) return cut;
@@ -371,6 +371,7 @@ double flaggingCutoff(const Shape& s, const Arrays& a, int k, double cut) {
   for (int i = s.firstRow; i <= s.N; ++i)
     for (int j = 1; j <= s.lastCol(i); ++j)
       if (a.flag(++c) == 0) lowest = std::min(lowest, a.X(i, j));
+  if (lowest < 0.0f) lowest = std::nextafter(lowest, std::numeric_limits<float>::lowest());
   return static_cast<double>(lowest);
 }
 

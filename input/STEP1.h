@@ -58,8 +58,10 @@
 //     and is the lowest single-precision value for a cutoff below that;
 //     structural cells are missing by their position in any case.
 //   - A cutoff below -1.0E15 flags the structural cells of rectangular data
-//     for the completion against min(0, the smallest observed value), so the
-//     initial-configuration data are those of a cutoff just below the data.
+//     for the completion against 0, or just below the smallest observed value
+//     when that is negative, so the initial-configuration data are those of a
+//     cutoff just below the data (for non-negative data exactly those of
+//     CUT = 0).
 //   - Observed values exactly equal to CUT are observed data, but the bound
 //     estimates treat them as unknown (they neither give bounds nor keep their
 //     upper-triangle copy when a bound exists), as the estimation rule reads;

@@ -40,23 +40,20 @@ struct Given {
 };
 
 void addOptions(CLI::App& app, RunRequest& r, Given& g) {
-  app.add_option("DECK", g.deck, "input deck; - reads standard input");
-  app.add_option("REPORT", g.report, "report file (default KORVEX.OUT); an existing file is replaced");
-  app.add_option("-w,--work-area", r.workArea, "capacity of the work area in 4-byte words (default " +
-                                                   std::to_string(MAXSIZ) + ")")
+  app.add_option("DECK", g.deck, "input deck; - reads standard input")->type_name("");
+  app.add_option("REPORT", g.report, "report file (default KORVEX.OUT)")->type_name("");
+  app.add_option("-w,--work-area", r.workArea, "work-area capacity, 4-byte words (default " + std::to_string(MAXSIZ) + ")")
       ->type_name("WORDS")
-      ->check(CLI::Range(1, INT_MAX));
+      ->check(CLI::Range(1, INT_MAX).description(""));
   app.add_flag("-q,--quiet", r.quiet, "nothing on the screen but warnings and errors");
-  app.add_option("--report-encoding", g.encoding,
-                 "characters of the report: cp437 (default) or utf-8")
-      ->type_name("ENC")
-      ->check(CLI::IsMember({"cp437", "utf-8"}));
+  app.add_option("--report-encoding", g.encoding, "characters of the report: cp437 (default) or utf-8")
+      ->type_name("cp437|utf-8")
+      ->check(CLI::IsMember({"cp437", "utf-8"}).description(""));
   app.add_option("--json", r.json, "also write every result to FILE as one JSON document (doc/results.schema.json)")
       ->type_name("FILE");
   app.add_option("--labels", r.labels, "names for the results file: the stimuli one a line, then a line -- and the subjects")
       ->type_name("FILE");
-  app.add_flag("--no-plot-pause", g.noPlotPause,
-               "given alone: the dialogue, but the screen plots do not stop (a run with a DECK never stops)");
+  app.add_flag("--no-plot-pause", g.noPlotPause, "alone: the dialogue, plots not stopping");
 }
 
 // The help's usage line is ours: CLI11 would show DECK as optional, since

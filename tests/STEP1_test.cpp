@@ -606,6 +606,25 @@ TEST_F(STEP1Test, RectangularDataWithAFarCutoffAreThoseOfACutoffAtZero) {
   }
 }
 
+TEST_F(STEP1Test, RectangularDataWithNegativeValuesAndAFarCutoffAreThoseOfACutoffBelowThem) {
+  const std::string data = "(3F5.0)\n   -3    2    3\n    4    5    6\n    7    8    9\n   10   11   12\n";
+  auto prepared = [&](double cut) {
+    deck(data);
+    problem({.NROW = 4, .NCOL = 3, .NDTYP = 2, .NSIM = 4, .NWC = 0, .CUT = cut});
+    EXPECT_EQ(run(), -1);
+    expectAllFinite();
+    return area.DIST;
+  };
+  const std::vector<float> below = prepared(-3.5);
+  const std::vector<float> far = prepared(-1.0E20);
+  ASSERT_EQ(far.size(), below.size());
+  for (int i = 1; i <= 7; ++i)
+    for (int j = 1; j <= 7; ++j) {
+      const float b = below[static_cast<size_t>((j - 1) * 7 + i - 1)];
+      EXPECT_NEAR(far[static_cast<size_t>((j - 1) * 7 + i - 1)], b, 1.0E-5f * std::fabs(b) + 1.0E-5f) << i << "," << j;
+    }
+}
+
 TEST_F(STEP1Test, CutoffAboveEveryValueLeavesNoData) {
   deck("(3F5.0)\n    1\n    2    3\n");
   problem({.NROW = 3, .NWC = 0, .CUT = 1.0E20});
