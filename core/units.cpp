@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -146,7 +147,12 @@ struct WriteFile {
 struct Scratch {
   std::vector<std::vector<float>> records;
   size_t pos = 0;
+  std::uint64_t version = 0;  // the number of the write that last changed it
 };
+
+// Counts every write to a scratch unit of the process, so that a version
+// is never given twice.
+std::uint64_t scratchWrites = 0;
 
 struct UnitTable {
   Console* console = nullptr;
@@ -536,7 +542,10 @@ void WRITEU(int unit, std::span<const float> values) {
   s.records.resize(s.pos);
   s.records.emplace_back(values.begin(), values.end());
   ++s.pos;
+  s.version = ++scratchWrites;
 }
+
+std::uint64_t scratchVersion(int unit) { return scratchUnit(unit).version; }
 
 bool READU(int unit, std::span<float> values) {
   Scratch& s = scratchUnit(unit);

@@ -37,6 +37,8 @@
 // status 1 after their message.
 #pragma once
 
+#include <cstdint>
+
 #include <iosfwd>
 #include <memory>
 #include <span>
@@ -170,6 +172,9 @@ void WRITEU(int unit, std::span<const float> values);
 bool READU(int unit, std::span<float> values);
 // Passes over the next record; false at the end.
 bool SKIPU(int unit);
+// A number that changes whenever the unit is written (0 before the first
+// write): equal numbers mean equal records.
+std::uint64_t scratchVersion(int unit);
 
 // --- Console and listing helpers -----------------------------------------
 void CLEAR();          // clears the screen, cursor to the top left corner

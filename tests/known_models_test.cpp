@@ -99,7 +99,11 @@ std::string deckFrom(const Truth& t, Model model, int NSIM, int NCOL = 0, int NP
   const int NROW = rectangular ? N - NCOL : N;
   std::ostringstream d;
   d << title("KNOWN MODEL " + std::to_string(static_cast<int>(model)) + " NSIM " + std::to_string(NSIM)) << "\n";
-  d << i4({NROW, rectangular ? NCOL : N, NS, similar && model != Model::generalized ? kOrdinal : kRatio, NSIM, 1, 1, 1, 0}) << "  0.0000\n";
+  // Asymmetric similarities: the conversion puts the most similar pair at 0,
+  // the value of the diagonal; the primary approach to ties lets the two
+  // take different disparities.
+  const int NPS = similar && !symmetric && !rectangular ? 2 : 1;
+  d << i4({NROW, rectangular ? NCOL : N, NS, similar && model != Model::generalized ? kOrdinal : kRatio, NSIM, NPS, 1, 1, 0}) << "  0.0000\n";
   d << card2(static_cast<int>(model), 2, 2, 200, "0.000001", "0.000010") << "\n";
   d << i4({NDT, NPT, 0, 0, 0, 0, 0, 0, 0, 0, 0}) << "\n";
   d << "(9F9.5)\n";
@@ -228,11 +232,16 @@ TEST_P(KnownModel, EndsNearZeroStressAndRecoversTheConfigurationAndWeights) {
     for (double s : stress) EXPECT_LE(s, 0.02) << c.name;
   }
 
+  // Ratio data fix the configuration and weights to rounding; ordinal data
+  // (the similarities of the weighted models) of eight points leave a few
+  // per cent of play even at zero stress.
+  const bool ordinal = c.NSIM % 2 == 1;
+  const double place = ordinal ? 0.06 : 0.02, direction = ordinal ? 0.01 : 1e-3;
   size_t at = 0;
   const Table x = listedRows(lines, "STIMULUS COORDINATES", at);
   ASSERT_EQ(x.size(), t.x.size()) << r.report;
   if (c.model == Model::simple) {
-    EXPECT_LT(rotationFit(x, t.x), 0.02) << c.name;
+    EXPECT_LT(rotationFit(x, t.x), place) << c.name;
     return;
   }
   if (c.model == Model::generalized) {
@@ -240,16 +249,16 @@ TEST_P(KnownModel, EndsNearZeroStressAndRecoversTheConfigurationAndWeights) {
     return;
   }
   const DimensionMatch match = dimensionFit(x, t.x);
-  EXPECT_LT(match.residual, 0.02) << c.name;
+  EXPECT_LT(match.residual, place) << c.name;
   size_t w = at;
   if (c.model == Model::subjectWeights) {
     const Table listed = withoutFirstColumn(listedRows(lines, " SUBJECT WEIGHTS", w));
     ASSERT_EQ(listed.size(), t.w.size()) << r.report;
-    EXPECT_LT(weightDirectionError(listed, t.w, match), 1e-3) << c.name << " subject weights";
+    EXPECT_LT(weightDirectionError(listed, t.w, match), direction) << c.name << " subject weights";
   } else if (c.model == Model::stimulusWeights) {
     const Table listed = listedRows(lines, " STIMULUS WEIGHTS", w);
     ASSERT_EQ(listed.size(), t.s.size()) << r.report;
-    EXPECT_LT(weightDirectionError(listed, t.s, match), 1e-3) << c.name << " stimulus weights";
+    EXPECT_LT(weightDirectionError(listed, t.s, match), direction) << c.name << " stimulus weights";
   } else {
     // With both kinds of weights a factor of each dimension moves freely
     // between them, and each subject's row is rescaled to its own fit: the
@@ -259,10 +268,10 @@ TEST_P(KnownModel, EndsNearZeroStressAndRecoversTheConfigurationAndWeights) {
     const Table stimuli = listedRows(lines, " STIMULUS WEIGHTS", w);
     ASSERT_EQ(subjects.size(), t.w.size()) << r.report;
     ASSERT_EQ(stimuli.size(), t.s.size()) << r.report;
-    EXPECT_LT(rowAndColumnFactorError(subjects, t.w, match.perm), 2e-3) << c.name << " subject weights";
+    EXPECT_LT(rowAndColumnFactorError(subjects, t.w, match.perm), 2.0 * direction) << c.name << " subject weights";
     for (size_t a = 0; a < 2; ++a) {
       const auto truthDim = static_cast<size_t>(match.perm[a]);
-      EXPECT_GT(columnCosine(stimuli, a, t.s, truthDim), 0.9995) << c.name << " stimulus weights, dimension " << a + 1;
+      EXPECT_GT(columnCosine(stimuli, a, t.s, truthDim), 1.0 - direction / 2.0) << c.name << " stimulus weights, dimension " << a + 1;
     }
   }
 }
@@ -282,11 +291,7 @@ INSTANTIATE_TEST_SUITE_P(EveryModel, KnownModel,
                                          Case{"GeneralizedAsymmetricSimilarities", Model::generalized, 3, 3}),
                          caseName);
 
-// Asymmetric similarities as ordinal data do not reach a zero fit today:
-// their first SSTRESS is 0.03 where the same deck as dissimilarities starts
-// at 0, and they end at stress 0.05-0.06. Run with
-// --gtest_also_run_disabled_tests.
-INSTANTIATE_TEST_SUITE_P(DISABLED_AsymmetricOrdinalSimilarities, KnownModel,
+INSTANTIATE_TEST_SUITE_P(AsymmetricOrdinalSimilarities, KnownModel,
                          testing::Values(Case{"SimpleAsymmetricSimilarities", Model::simple, 3, 1},
                                          Case{"StimulusWeightsAsymmetricSimilarities", Model::stimulusWeights, 3, 1},
                                          Case{"BothWeightsAsymmetricSimilarities", Model::both, 3, 3}),
