@@ -6,9 +6,13 @@
 //   bench_ITERATE --benchmark_counters_tabular=true
 //
 // The data are squared-distance-like values of a fixed pseudo-random
-// configuration in three dimensions with noise, all distinct (no ties), so
-// that every size fits the tie-block room of its default.
+// configuration in three dimensions with noise. The largest size of each
+// case (N 0) is the largest that fits the work area, at most 300, and whose
+// chance ties fit the tie-block room of its default; a stage that still
+// ends the run marks the case as an error instead of ending the benchmark.
 #include <benchmark/benchmark.h>
+
+#include <stdlib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -43,14 +47,63 @@ void problem(int N, int NS, int NDIM, int NWE) {
   computePointers();
 }
 
-// The largest N whose problem fits the work area.
+// Tie blocks of the sorted values x (runs of two or more equal values).
+int tieBlocks(std::vector<float> x) {
+  std::sort(x.begin(), x.end());
+  int blocks = 0;
+  for (std::size_t i = 1; i < x.size(); ++i)
+    if (x[i] == x[i - 1] && (i == 1 || x[i - 1] != x[i - 2])) ++blocks;
+  return blocks;
+}
+
+std::vector<float> makeData(int N, int NS, std::vector<double>& truth, std::uint32_t& seed);
+
+// The largest N whose problem fits the work area (at most kLargest, so that
+// a build with a large work area still runs in seconds) and whose ties fit
+// the tie-block table of its default size (two words a block).
+constexpr int kLargest = 300;
 int largestN(int NS, int NDIM, int NWE) {
   int N = 10;
   for (;;) {
     problem(N + 1, NS, NDIM, NWE);
-    if (PB.NREQ > MAXSIZ) return N;
+    if (PB.NREQ > MAXSIZ || N + 1 > kLargest) break;
     ++N;
   }
+  for (; N > 10; --N) {
+    problem(N, NS, NDIM, NWE);
+    std::vector<double> truth;
+    std::uint32_t seed = 12345u;
+    const std::vector<float> data = makeData(N, NS, truth, seed);
+    int blocks = 0;
+    for (int m = 0; m < NS; ++m)
+      blocks += tieBlocks(std::vector<float>(data.begin() + m * PB.NCELL, data.begin() + (m + 1) * PB.NCELL));
+    if (2 * blocks + 2 < PB.NDMX) break;
+  }
+  return N;
+}
+
+double uniformFrom(std::uint32_t& seed) {
+  seed = seed * 1664525u + 1013904223u;
+  return static_cast<double>(seed >> 8) / 16777216.0;
+}
+
+// Squared-distance-like values of a pseudo-random configuration in three
+// dimensions (returned in truth) with noise, matrix after matrix.
+std::vector<float> makeData(int N, int NS, std::vector<double>& truth, std::uint32_t& seed) {
+  truth.assign(3 * N, 0.0);
+  for (double& t : truth) t = uniformFrom(seed) - 0.5;
+  std::vector<float> data;
+  for (int m = 1; m <= NS; ++m)
+    for (int i = 2; i <= N; ++i)
+      for (int j = 1; j < i; ++j) {
+        double d = 0.0;
+        for (int a = 0; a < 3; ++a) {
+          const double diff = truth[a * N + i - 1] - truth[a * N + j - 1];
+          d += (1.0 + 0.3 * a * (m - 1)) * diff * diff;
+        }
+        data.push_back(static_cast<float>(std::sqrt(d) * (0.9 + 0.2 * uniformFrom(seed))));
+      }
+  return data;
 }
 
 struct Prepared {
@@ -59,23 +112,10 @@ struct Prepared {
     problem(N, NS, NDIM, NWE);
     A.allocate();
     std::uint32_t seed = 12345u;
-    auto uniform = [&seed]() {
-      seed = seed * 1664525u + 1013904223u;
-      return static_cast<double>(seed >> 8) / 16777216.0;
-    };
-    std::vector<double> truth(3 * N);
-    for (double& t : truth) t = uniform() - 0.5;
-    int k = 0;
-    for (int m = 1; m <= NS; ++m)
-      for (int i = 2; i <= N; ++i)
-        for (int j = 1; j < i; ++j) {
-          double d = 0.0;
-          for (int a = 0; a < 3; ++a) {
-            const double diff = truth[a * N + i - 1] - truth[a * N + j - 1];
-            d += (1.0 + 0.3 * a * (m - 1)) * diff * diff;
-          }
-          A.DISP[k++] = static_cast<float>(std::sqrt(d) * (0.9 + 0.2 * uniform()));
-        }
+    std::vector<double> truth;
+    const std::vector<float> data = makeData(N, NS, truth, seed);
+    std::copy(data.begin(), data.end(), A.DISP.begin());
+    auto uniform = [&seed]() { return uniformFrom(seed); };
     // Sort order and tie blocks per matrix, as the start step prepares them.
     A.TIEEND[0] = 1;
     for (int m = 1; m <= NS; ++m) {
@@ -154,8 +194,16 @@ void run(benchmark::State& state, bool withDistp) {
   state.counters["SSTRESS"] = PB.SSTRESS;
 }
 
-void Iteration(benchmark::State& state) { run(state, true); }
-void ModelStep(benchmark::State& state) { run(state, false); }
+void guarded(benchmark::State& state, bool withDistp) {
+  try {
+    run(state, withDistp);
+  } catch (const RunEnded& e) {
+    state.SkipWithError(("the run ended with status " + std::to_string(e.status)).c_str());
+  }
+}
+
+void Iteration(benchmark::State& state) { guarded(state, true); }
+void ModelStep(benchmark::State& state) { guarded(state, false); }
 
 void Sizes(benchmark::internal::Benchmark* b) {
   for (int NWE : {0, 1})
@@ -170,9 +218,13 @@ BENCHMARK(ModelStep)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
 // dimensions), dialogue answers piped in, in a fresh folder.
 void WholeRun(benchmark::State& state) {
   const std::filesystem::path deck = std::filesystem::path(KORVEX_SOURCE_DIR) / "examples" / "wish-o32.dek";
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "korvex-bench-run";
-  std::filesystem::create_directories(dir);
-  std::filesystem::copy_file(deck, dir / "wish-o32.dek", std::filesystem::copy_options::overwrite_existing);
+  std::string pattern = (std::filesystem::temp_directory_path() / "korvex-bench-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) {
+    state.SkipWithError("cannot make a temporary folder");
+    return;
+  }
+  const std::filesystem::path dir = pattern;
+  std::filesystem::copy_file(deck, dir / "wish-o32.dek");
   const std::filesystem::path home = std::filesystem::current_path();
   std::filesystem::current_path(dir);
   int status = 0;

@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -59,6 +60,8 @@ const char* const CP437_UTF8[128] = {
     "\xC2\xB0", "\xE2\x88\x99", "\xC2\xB7", "\xE2\x88\x9A", "\xE2\x81\xBF", "\xC2\xB2", "\xE2\x96\xA0", "\xC2\xA0",
 };
 
+}  // namespace
+
 std::string toUtf8(std::string_view cp437) {
   std::string out;
   out.reserve(cp437.size());
@@ -72,6 +75,8 @@ std::string toUtf8(std::string_view cp437) {
   }
   return out;
 }
+
+namespace {
 
 class StreamConsole final : public Console {
  public:
@@ -146,7 +151,12 @@ struct WriteFile {
 struct Scratch {
   std::vector<std::vector<float>> records;
   size_t pos = 0;
+  std::uint64_t version = 0;  // the number of the write that last changed it
 };
+
+// Counts every write to a scratch unit of the process, so that a version
+// is never given twice.
+std::uint64_t scratchWrites = 0;
 
 struct UnitTable {
   Console* console = nullptr;
@@ -536,7 +546,10 @@ void WRITEU(int unit, std::span<const float> values) {
   s.records.resize(s.pos);
   s.records.emplace_back(values.begin(), values.end());
   ++s.pos;
+  s.version = ++scratchWrites;
 }
+
+std::uint64_t scratchVersion(int unit) { return scratchUnit(unit).version; }
 
 bool READU(int unit, std::span<float> values) {
   Scratch& s = scratchUnit(unit);

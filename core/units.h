@@ -37,6 +37,8 @@
 // status 1 after their message.
 #pragma once
 
+#include <cstdint>
+
 #include <iosfwd>
 #include <memory>
 #include <span>
@@ -112,6 +114,9 @@ bool writeNewFile(const std::string& name, std::span<const std::string> records)
 // are opened, so that no data file of the run is ever emptied.
 std::string dataFileOf(const std::string& name);
 
+// Code page 437 text (the program's characters) as UTF-8.
+std::string toUtf8(std::string_view cp437);
+
 // --- Formatted records ---------------------------------------------------
 // Writes the records of one formatted WRITE to a unit (CONSOLE included).
 void writeRecords(int unit, const fmt::Format& f, std::span<const fmt::Item> items);
@@ -170,6 +175,9 @@ void WRITEU(int unit, std::span<const float> values);
 bool READU(int unit, std::span<float> values);
 // Passes over the next record; false at the end.
 bool SKIPU(int unit);
+// A number that changes whenever the unit is written (0 before the first
+// write): equal numbers mean equal records.
+std::uint64_t scratchVersion(int unit);
 
 // --- Console and listing helpers -----------------------------------------
 void CLEAR();          // clears the screen, cursor to the top left corner

@@ -1,9 +1,11 @@
 #include "iterate/DISTP.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "core/partitions.h"
 #include "core/parameters.h"
@@ -69,8 +71,9 @@ double squaredDistance(const Regions& R, int i, int j, int m) {
 }
 
 // The squared distances of every used cell, in cell order, into DIST and a
-// copy into WORK, each stored once in single precision.
-void squaredDistances(const Regions& R) {
+// copy into WORK (unless the data vector takes WORK next), each stored once
+// in single precision.
+void squaredDistances(const Regions& R, bool copyToWork) {
   const Vec<float> DIST = R.DIST.storage();
   const Vec<float> WORK = R.WORK;
   const bool symmetric = PB.NSIM <= 1;
@@ -81,26 +84,45 @@ void squaredDistances(const Regions& R) {
       for (int j = 1; j <= jmax; ++j) {
         ++k;
         DIST(k) = static_cast<float>(squaredDistance(R, i, j, m));
-        WORK(k) = DIST(k);
+        if (copyToWork) WORK(k) = DIST(k);
       }
     }
   }
 }
 
 // The data vector of the interval and ratio fits, from record 1 of unit 11;
-// squared unless the linear interval fit works on the raw data.
+// squared unless the linear interval fit works on the raw data. The vector
+// is kept from the last call while the unit has not been written since, so
+// the iterations of a solution read and square it once.
+struct DataVector {
+  std::uint64_t version = 0;  // of unit 11 when read; 0 = nothing kept
+  bool linearInterval = false;
+  std::vector<float> values;
+};
+
 void dataFromScratch(const Vec<float>& WORK, bool linearInterval) {
   const ParameterBlock& P = PB;
+  thread_local DataVector kept;
+  const std::uint64_t version = scratchVersion(SCRATCH11);
+  const auto n = static_cast<std::size_t>(P.NTOT);
+  if (version != 0 && kept.version == version && kept.linearInterval == linearInterval && kept.values.size() == n) {
+    std::copy(kept.values.begin(), kept.values.end(), WORK.at(1));
+    REWIND(SCRATCH11);
+    return;
+  }
   REWIND(SCRATCH11);
-  const bool read = READU(SCRATCH11, std::span<float>(WORK.at(1), static_cast<size_t>(P.NTOT)));
+  const bool read = READU(SCRATCH11, std::span<float>(WORK.at(1), n));
   REWIND(SCRATCH11);
   if (!read) {
     const std::string reason[] = {"THE DATA VECTOR CANNOT BE READ BACK FROM SCRATCH UNIT 11."};
     FATALERR("COMPUTATIONS TERMINATED.", reason);
   }
-  if (linearInterval) return;
-  for (int k = 1; k <= P.NTOT; ++k)
-    if (WORK(k) != P.MISSING) WORK(k) = WORK(k) * WORK(k);
+  if (!linearInterval)
+    for (int k = 1; k <= P.NTOT; ++k)
+      if (WORK(k) != P.MISSING) WORK(k) = WORK(k) * WORK(k);
+  kept.version = version;
+  kept.linearInterval = linearInterval;
+  kept.values.assign(WORK.at(1), WORK.at(1) + n);
 }
 
 // The missing cells of an ordinal partition (last in its sort order).
@@ -200,8 +222,9 @@ void DISTP(const Regions& R) {
   const Pass s{R, R.DISP, R.DIST.storage(), R.WORK, takeFinalPassRequest(R.NOBSP), P.NDEG == 1 && P.INTCPT == 1};
 
   P.SSTRESS = 0.0f;
-  squaredDistances(R);
-  if (P.NDTYP <= 2) dataFromScratch(s.WORK, s.linearInterval);
+  const bool dataInWork = P.NDTYP <= 2;
+  squaredDistances(R, !dataInWork);
+  if (dataInWork) dataFromScratch(s.WORK, s.linearInterval);
 
   double sumS = 0.0;
   forEachPartition([&](const Partition& part) {

@@ -43,12 +43,21 @@ void crossSums(const Model& M, int i, Role role, const PointUpdateWork& k) {
       for (int m = 1; m <= M.NS; ++m) g += M.w(m, a) * M.w(m, c);
       const double hi = g * M.s(i, a) * M.s(i, c);
       double sumP = 0.0, sumR = 0.0, sumT = 0.0;
-      for (int l = 1; l <= M.N; ++l) {
-        if (l == i) continue;
-        const double h = role == kRow ? hi : g * M.s(l, a) * M.s(l, c);
-        sumP += h;
-        sumR += h * M.x(l, a) * M.x(l, c);
-        sumT += h * M.x(l, a);
+      // Only the lower triangle of P and R is kept: above it T alone.
+      if (c <= a) {
+        for (int l = 1; l <= M.N; ++l) {
+          if (l == i) continue;
+          const double h = role == kRow ? hi : g * M.s(l, a) * M.s(l, c);
+          sumP += h;
+          sumR += h * M.x(l, a) * M.x(l, c);
+          sumT += h * M.x(l, a);
+        }
+      } else {
+        for (int l = 1; l <= M.N; ++l) {
+          if (l == i) continue;
+          const double h = role == kRow ? hi : g * M.s(l, a) * M.s(l, c);
+          sumT += h * M.x(l, a);
+        }
       }
       if (c <= a) {
         k.P(a, c) = combined(role, k.P(a, c), sumP);

@@ -372,6 +372,39 @@ TEST_F(DISTPTest, RowConditionalRectangularRowsOfColumnStimuliAreNotScaled) {
   }
 }
 
+// The data vector of an interval or ratio problem is read again after
+// unit 11 is written anew: a second pass on changed data gives the
+// disparities of a first pass on those data.
+TEST_F(DISTPTest, ARewrittenDataVectorIsReadAgain) {
+  for (int NDTYP : {1, 2}) {
+    SCOPED_TRACE(NDTYP);
+    const Shape shape{6, 0, 2, 0, NDTYP, 1, 0, 1, 2, 2};
+    auto changed = [](std::vector<float> d) {
+      for (float& v : d)
+        if (v != kMissing) v = 2.5f - v;
+      return d;
+    };
+    Problem P(shape, 21, 0.1);
+    P.run();
+    const std::vector<float> first(P.A.DISP.begin(), P.A.DISP.begin() + PB.NTOT);
+    P.data = changed(P.data);
+    REWIND(SCRATCH11);
+    WRITEU(SCRATCH11, std::span<const float>(P.data));
+    REWIND(SCRATCH11);
+    P.run();
+    const std::vector<float> second(P.A.DISP.begin(), P.A.DISP.begin() + PB.NTOT);
+    EXPECT_NE(second, first);
+
+    Problem Q(shape, 21, 0.1);
+    Q.data = changed(Q.data);
+    REWIND(SCRATCH11);
+    WRITEU(SCRATCH11, std::span<const float>(Q.data));
+    REWIND(SCRATCH11);
+    Q.run();
+    EXPECT_EQ(second, std::vector<float>(Q.A.DISP.begin(), Q.A.DISP.begin() + PB.NTOT));
+  }
+}
+
 TEST_F(DISTPTest, AnIntervalRowWithOneObservationIsCopiedAndContributesZero) {
   Problem P({4, 0, 1, 2, 2, 2, 0, 1, 1, 2}, 12, 0.0);
   // Row 2 keeps only its diagonal cell.
