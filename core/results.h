@@ -2,12 +2,14 @@
 // machine-readable results file.
 //
 // Purpose: the stages hand over each value with a one-line call at the point
-// where the report prints it, so the record holds exactly the single-precision
-// values of the listings (after the same rounding of nothing: the values
-// themselves, not their printed digits). The texts that the report alone
-// composes (the option listing with its labels, warnings, stop messages) are
-// taken from the report's own records while a capture is alive, so they are
-// word for word the report's.
+// where the report prints it, so the record holds the very single-precision
+// values the listings print (the values, not their printed digits). The texts
+// that the report alone composes (the option listing with its labels,
+// warnings, stop messages, fatal errors) are taken from the report's own
+// records while a capture is alive, so they are word for word the report's:
+// an option line is "NAME- DESCRIPTION  value  [=] LABEL" with the "-" in
+// column 8; a message runs from its "KORVEX WARNING:" or "KORVEX FATAL
+// ERROR:" line over the lines indented by 8 or more columns.
 //
 // Passive: until start() is called every member function returns at once and
 // a capture does nothing, so a run without a results file writes and
@@ -27,6 +29,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace korvex {

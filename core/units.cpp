@@ -60,6 +60,8 @@ const char* const CP437_UTF8[128] = {
     "\xC2\xB0", "\xE2\x88\x99", "\xC2\xB7", "\xE2\x88\x9A", "\xE2\x81\xBF", "\xC2\xB2", "\xE2\x96\xA0", "\xC2\xA0",
 };
 
+}  // namespace
+
 std::string toUtf8(std::string_view cp437) {
   std::string out;
   out.reserve(cp437.size());
@@ -73,6 +75,8 @@ std::string toUtf8(std::string_view cp437) {
   }
   return out;
 }
+
+namespace {
 
 class StreamConsole final : public Console {
  public:

@@ -114,6 +114,9 @@ bool writeNewFile(const std::string& name, std::span<const std::string> records)
 // are opened, so that no data file of the run is ever emptied.
 std::string dataFileOf(const std::string& name);
 
+// Code page 437 text (the program's characters) as UTF-8.
+std::string toUtf8(std::string_view cp437);
+
 // --- Formatted records ---------------------------------------------------
 // Writes the records of one formatted WRITE to a unit (CONSOLE included).
 void writeRecords(int unit, const fmt::Format& f, std::span<const fmt::Item> items);

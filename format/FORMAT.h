@@ -15,7 +15,9 @@
 //   defines; a value that does not fit its field fills it with asterisks.
 // - read() consumes records from the source as the format's slashes and
 //   reversion require, and fills the items in order. A record shorter than
-//   the format is padded with blanks. It reports the end of the records or
+//   the format is padded with blanks for A fields; the padding is never
+//   read as digits (under BZ, "5" in an I4 field reads 5). It reports the
+//   end of the records or
 //   an unreadable field; items after the failure are left as they were.
 //   Messages of an unreadable field: "EXPECTED AN INTEGER", "EXPECTED A
 //   REAL NUMBER", "EXPECTED T OR F", "INTEGER OUT OF RANGE", "REAL NUMBER

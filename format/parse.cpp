@@ -17,8 +17,9 @@
 // ('text', nH, X, T, /, :, S, B, P), an empty or unterminated text, an nH
 // text running past the end.
 #include <cctype>
-#include <map>
+#include <functional>
 #include <string>
+#include <unordered_map>
 
 #include "format/tree.h"
 
@@ -330,7 +331,12 @@ class Parser {
 
 // The constant formats of the program, parsed on first use. The program is
 // single-threaded; the map's nodes never move, so references stay valid.
-std::map<std::string, Format, std::less<>> constantFormats;
+// Hashed, since every formatted write of the program looks its format up.
+struct TextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+std::unordered_map<std::string, Format, TextHash, std::equal_to<>> constantFormats;
 
 }  // namespace
 

@@ -40,7 +40,7 @@
 //   and in order (q >= 0) is skipped even when the tolerance has underflowed to
 //   0 (a matrix of entries below about 1e-19); such pairs would otherwise be
 //   rotated by the identity for ever.
-// - At most MAXSWP = 100 sweeps (ordinary matrices need fewer than 15); after
+// - At most kMaxSweeps = 100 sweeps (ordinary matrices need fewer than 15); after
 //   that the columns are normalized as they stand.
 // - Single-precision |2p| and |q| that underflow to 0 for an out-of-order
 //   pair (q < 0): the rotation becomes the exact exchange.
@@ -65,14 +65,14 @@
 namespace korvex {
 namespace {
 
-constexpr float TOLFAC = 1.0e-6f;
-constexpr int MAXSWP = 100;
+constexpr float kToleranceFactor = 1.0e-6f;
+constexpr int kMaxSweeps = 100;
 
 // A pair is left alone when its columns are orthogonal within the tolerance
 // and already in order of non-increasing length.
 bool pairSkipped(float r, float tol, double q) { return (r < tol || r == 0.0f) && q >= 0.0; }
 
-bool sweepsExhausted(int sweeps) { return sweeps >= MAXSWP; }
+bool sweepsExhausted(int sweeps) { return sweeps >= kMaxSweeps; }
 
 // np consecutive pair visits were skipped: the columns are orthogonal.
 bool allPairsSkipped(int count) { return count == 0; }
@@ -142,6 +142,74 @@ bool outsideSafeRange(float amax) {
   return amax > 0.0f && (amax > std::ldexp(1.0f, kSafeExponent) || amax < std::ldexp(1.0f, -kSafeExponent));
 }
 
+// The rotation of columns i and j by the angle that makes them orthogonal,
+// from p = a_i . a_j and q = |a_i|^2 - |a_j|^2 (r = |2 p|).
+void rotatePair(const Mat<float>& a, int N, int i, int j, double p, double q, float r) {
+  const float qa = static_cast<float>(std::fabs(q));
+  float c, sn;
+  if (qa >= r) {
+    // qa = 0 here only when q underflowed single precision (and r with it):
+    // the pair is out of order and orthogonal, so it is exchanged.
+    const float t = qa > 0.0f ? r / qa : 0.0f;
+    c = 1.0f / std::sqrt(1.0f + t * t);
+    sn = t * c;
+  } else {
+    const float t = qa / r;
+    sn = 1.0f / std::sqrt(1.0f + t * t);
+    c = t * sn;
+  }
+  c = std::sqrt((1.0f + c) / 2.0f);
+  sn = sn / (2.0f * c);
+  if (q < 0.0) {
+    const float h = c;
+    c = sn;
+    sn = h;
+  }
+  if (p < 0.0) sn = -sn;
+  for (int k = 1; k <= N; ++k) {
+    const float old = a(k, i);
+    a(k, i) = old * c + a(k, j) * sn;
+    a(k, j) = a(k, j) * c - old * sn;
+  }
+}
+
+// The state of the sweeps: pairs left to find skipped in a row before the
+// columns count as orthogonal.
+struct Sweeps {
+  int pairs = 0;
+  int count = 0;
+  bool done = false;
+};
+
+// Pair (i, j) of a sweep: rotated unless already orthogonal within tol; the
+// sweeps end when every pair in a row was skipped.
+void visitPair(const Mat<float>& a, int N, int i, int j, float tol, Sweeps& w) {
+  double p = 0.0, q = 0.0;
+  for (int k = 1; k <= N; ++k) {
+    const double ai = static_cast<double>(a(k, i)), aj = static_cast<double>(a(k, j));
+    p += ai * aj;
+    q += (ai - aj) * (ai + aj);
+  }
+  const float r = static_cast<float>(std::fabs(2.0 * p));
+  if (pairSkipped(r, tol, q)) {
+    --w.count;
+    if (allPairsSkipped(w.count)) w.done = true;
+    return;
+  }
+  rotatePair(a, N, i, j, p, q, r);
+  w.count = w.pairs;
+}
+
+// One-sided Jacobi sweeps over the columns of a until they are orthogonal.
+void jacobiSweeps(const Mat<float>& a, int N, float tol) {
+  Sweeps w;
+  w.pairs = N * (N - 1) / 2;
+  w.count = w.pairs;
+  for (int sweeps = 0; !w.done && !sweepsExhausted(sweeps); ++sweeps)
+    for (int i = 1; i <= N - 1 && !w.done; ++i)
+      for (int j = i + 1; j <= N && !w.done; ++j) visitPair(a, N, i, j, tol, w);
+}
+
 // The eigenpairs of the N x N matrix a (N >= 2, entries in the safe range):
 // the closed form for N = 2, else the Jacobi sweeps. On return a holds the
 // eigenvectors and e the eigenvalues. For N >= 3 a zero matrix gives the
@@ -162,59 +230,7 @@ void eigenOfScaled(Mat<float> a, Vec<float> e, int N) {
     }
     return;
   }
-  const float tol = static_cast<float>(static_cast<double>(TOLFAC) * s / N);
-
-  const int np = N * (N - 1) / 2;
-  int count = np;
-  bool done = false;
-  for (int sweeps = 0; !done && !sweepsExhausted(sweeps); ++sweeps) {
-    for (int i = 1; i <= N - 1 && !done; ++i) {
-      for (int j = i + 1; j <= N; ++j) {
-        double p = 0.0, q = 0.0;
-        for (int k = 1; k <= N; ++k) {
-          const double ai = static_cast<double>(a(k, i)), aj = static_cast<double>(a(k, j));
-          p += ai * aj;
-          q += (ai - aj) * (ai + aj);
-        }
-        const float r = static_cast<float>(std::fabs(2.0 * p));
-        if (pairSkipped(r, tol, q)) {
-          --count;
-          if (allPairsSkipped(count)) {
-            done = true;
-            break;
-          }
-          continue;
-        }
-        const float qa = static_cast<float>(std::fabs(q));
-        float c, sn;
-        if (qa >= r) {
-          // qa = 0 here only when q underflowed single precision (and r with
-          // it): the pair is out of order and orthogonal, so it is exchanged.
-          const float t = qa > 0.0f ? r / qa : 0.0f;
-          c = 1.0f / std::sqrt(1.0f + t * t);
-          sn = t * c;
-        } else {
-          const float t = qa / r;
-          sn = 1.0f / std::sqrt(1.0f + t * t);
-          c = t * sn;
-        }
-        c = std::sqrt((1.0f + c) / 2.0f);
-        sn = sn / (2.0f * c);
-        if (q < 0.0) {
-          const float h = c;
-          c = sn;
-          sn = h;
-        }
-        if (p < 0.0) sn = -sn;
-        for (int k = 1; k <= N; ++k) {
-          const float old = a(k, i);
-          a(k, i) = old * c + a(k, j) * sn;
-          a(k, j) = a(k, j) * c - old * sn;
-        }
-        count = np;
-      }
-    }
-  }
+  jacobiSweeps(a, N, static_cast<float>(static_cast<double>(kToleranceFactor) * s / N));
 
   for (int i = 1; i <= N; ++i) {
     float ss = 0.0f;

@@ -30,17 +30,17 @@
 namespace korvex {
 namespace {
 
-constexpr float THIRD = 0.33333334f;
-constexpr float C27 = 0.037037041f;
-constexpr float PI23 = 2.0943952f;
-constexpr float PI43 = 4.1887903f;
+constexpr float kThird = 0.33333334f;
+constexpr float kOneOver27 = 0.037037041f;
+constexpr float kTwoPiOver3 = 2.0943952f;
+constexpr float kFourPiOver3 = 4.1887903f;
 
 float cubeRoot(float z) {
-  const float r = std::pow(std::fabs(z), THIRD);
+  const float r = std::pow(std::fabs(z), kThird);
   return z < 0.0f ? -r : r;
 }
 
-float quartic(float y, float A, float B, float C) { return (((y * 0.25f + A * THIRD) * y + B * 0.5f) * y + C) * y; }
+float quartic(float y, float A, float B, float C) { return (((y * 0.25f + A * kThird) * y + B * 0.5f) * y + C) * y; }
 
 // The lower minimum of F wins unless the upper one is strictly lower.
 bool upperRootLower(float fLow, float fHigh) { return fLow > fHigh; }
@@ -48,25 +48,25 @@ bool upperRootLower(float fLow, float fHigh) { return fLow > fHigh; }
 // The formulas in single precision; false when an intermediate quantity
 // overflowed, so that Y is not to be trusted.
 bool solve(float A, float B, float C, float& Y) {
-  const float p = (3.0f * B - A * A) * THIRD;
-  const float q = (2.0f * A * A - 9.0f * B) * A * C27 + C;
-  const float p3 = p * p * p * C27;
+  const float p = (3.0f * B - A * A) * kThird;
+  const float q = (2.0f * A * A - 9.0f * B) * A * kOneOver27 + C;
+  const float p3 = p * p * p * kOneOver27;
   const float delta = q * q * 0.25f + p3;
   if (!std::isfinite(p) || !std::isfinite(q) || !std::isfinite(delta)) return false;
   if (delta >= 0.0f) {
     const float u = std::sqrt(delta) - 0.5f * q;
     const float v = -(u + q);
-    float y = cubeRoot(u) - A * THIRD;
+    float y = cubeRoot(u) - A * kThird;
     y = y + cubeRoot(v);
     Y = y;
     return std::isfinite(y);
   }
   const float cosArg = std::clamp(q / (-2.0f * std::sqrt(-p3)), -1.0f, 1.0f);
-  const float phi = std::acos(cosArg) * THIRD;
-  const float m = 2.0f * std::sqrt(-p * THIRD);
-  const float c1 = std::cos(phi), c2 = std::cos(phi + PI43), c3 = std::cos(phi + PI23);
-  const float yLow = m * std::min({c1, c2, c3}) - A * THIRD;
-  const float yHigh = m * std::max({c1, c2, c3}) - A * THIRD;
+  const float phi = std::acos(cosArg) * kThird;
+  const float m = 2.0f * std::sqrt(-p * kThird);
+  const float c1 = std::cos(phi), c2 = std::cos(phi + kFourPiOver3), c3 = std::cos(phi + kTwoPiOver3);
+  const float yLow = m * std::min({c1, c2, c3}) - A * kThird;
+  const float yHigh = m * std::max({c1, c2, c3}) - A * kThird;
   const float fLow = quartic(yLow, A, B, C), fHigh = quartic(yHigh, A, B, C);
   if (!std::isfinite(fLow) || !std::isfinite(fHigh)) return false;
   Y = upperRootLower(fLow, fHigh) ? yHigh : yLow;

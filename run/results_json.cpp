@@ -1,14 +1,18 @@
 #include "run/results_json.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
-#include <system_error>
 
 #include "core/program.h"
+#include "core/units.h"
 #include "report/plot_symbols.h"
 
 namespace korvex {
@@ -60,9 +64,9 @@ json parametersOf(const ProblemResults& p) {
     e["value"] = real ? parameterNumber(value) : json(static_cast<int>(value));
     for (const ListedOption& o : p.listing) {
       if (o.name != name) continue;  // the last listing of a name holds
-      e["description"] = o.description;
-      e["listed"] = o.value;
-      if (!o.label.empty()) e["label"] = o.label;
+      e["description"] = toUtf8(o.description);
+      e["listed"] = toUtf8(o.value);
+      if (!o.label.empty()) e["label"] = toUtf8(o.label);
     }
     params[name] = e;
   }
@@ -210,7 +214,7 @@ json solutionOf(const ProblemResults& p, const SolutionResults& s) {
   json e = json::object();
   e["dimensions"] = s.dimensions;
   e["history"] = historyOf(s.history);
-  e["stop"] = json{{"code", s.stopCode}, {"text", s.stopText}};
+  e["stop"] = json{{"code", s.stopCode}, {"text", toUtf8(s.stopText)}};
   if (s.finalSstress) e["sstress"] = realNumber(*s.finalSstress);
   if (s.stopCode == "abandoned" || !s.overall) return e;
   e["fit"] = fitOf(s);
@@ -235,7 +239,7 @@ json solutionOf(const ProblemResults& p, const SolutionResults& s) {
 
 json problemOf(const ProblemResults& p, const Names& names) {
   json e = json::object();
-  e["title"] = p.title;
+  e["title"] = toUtf8(p.title);
   e["data"] = json{{"shape", dataShape(p.NSIM)},
                    {"similarities", p.NSIM % 2 == 1},
                    {"stimuli", p.N},
@@ -247,11 +251,11 @@ json problemOf(const ProblemResults& p, const Names& names) {
   for (const Warning& x : p.warnings) {
     json o = json::object();
     if (x.dimensions != 0) o["dimensions"] = x.dimensions;
-    o["text"] = x.text;
+    o["text"] = toUtf8(x.text);
     w.push_back(o);
   }
   e["warnings"] = w;
-  if (!p.fatal.empty()) e["fatal"] = p.fatal;
+  if (!p.fatal.empty()) e["fatal"] = toUtf8(p.fatal);
   e["stimuli"] = stimuliOf(p, names);
   e["subjects"] = subjectsOf(p, names);
   json sols = json::array();
@@ -319,30 +323,33 @@ json resultsDocument(const std::vector<ProblemResults>& problems, const Names& n
 }
 
 bool writeResultsFile(const std::string& path, const json& doc, std::string& error) {
-  namespace fs = std::filesystem;
-  const fs::path target(path);
-  fs::path temp = target;
-  temp += ".korvex-tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) {
-      error = "THE FILE " + path + " CANNOT BE CREATED";
-      return false;
-    }
-    out << doc.dump(1, ' ', false, json::error_handler_t::replace) << '\n';
-    out.flush();
-    if (!out) {
-      std::error_code ec;
-      fs::remove(temp, ec);
-      error = "THE FILE " + path + " COULD NOT BE WRITTEN COMPLETELY";
-      return false;
-    }
+  const std::string text = doc.dump(1, ' ', false, json::error_handler_t::replace) + "\n";
+  // A temporary name of our own beside the target, never an existing file.
+  std::string temp;
+  int fd = -1;
+  for (int n = 0; n < 100 && fd < 0; ++n) {
+    temp = path + ".korvex-" + std::to_string(::getpid()) + "-" + std::to_string(n);
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) break;
   }
-  std::error_code ec;
-  fs::rename(temp, target, ec);
-  if (ec) {
-    fs::remove(temp, ec);
-    error = "THE FILE " + path + " CANNOT BE CREATED";
+  if (fd < 0) {
+    error = "THE FILE " + path + " CANNOT BE CREATED: " + std::strerror(errno);
+    return false;
+  }
+  size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t w = ::write(fd, text.data() + done, text.size() - done);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) break;
+    done += static_cast<size_t>(w);
+  }
+  const bool complete = done == text.size();
+  const int saved = errno;
+  const bool closed = ::close(fd) == 0;
+  if (!complete || !closed || std::rename(temp.c_str(), path.c_str()) != 0) {
+    const int why = !complete ? saved : errno;
+    std::remove(temp.c_str());
+    error = "THE FILE " + path + " CANNOT BE WRITTEN: " + std::strerror(why);
     return false;
   }
   return true;

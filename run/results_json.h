@@ -2,6 +2,10 @@
 // the results collector (core/results.h) recorded during the run. Its layout
 // is described by doc/results.schema.json.
 //
+// Texts of the report (title, option listing, warnings, messages) are its
+// code page 437 characters in UTF-8; names are taken as the labels file has
+// them (UTF-8).
+//
 // Numbers: every single-precision value of the listings is written in the
 // shortest decimal form that reads back as the same float (0.1f as 0.1, not
 // 0.10000000149011612); a reader that rounds the number to float gets the
@@ -38,9 +42,10 @@ bool readNames(const std::string& path, Names& names, std::string& error);
 nlohmann::ordered_json resultsDocument(const std::vector<ProblemResults>& problems, const Names& names,
                                        const std::string& deck, int status);
 
-// Writes the document to `path` (through a temporary file beside it, renamed
-// over the target when complete, so an existing file is either replaced
-// whole or kept). Returns false with a reason when it cannot be written.
+// Writes the document to `path` through a new temporary file beside it
+// (a name no existing file has), renamed over the target when complete, so
+// an existing file is either replaced whole or kept. Returns false with a
+// reason when it cannot be written.
 bool writeResultsFile(const std::string& path, const nlohmann::ordered_json& doc, std::string& error);
 
 // A float in its shortest round-trip decimal form, as a JSON number.

@@ -142,6 +142,21 @@ std::string generatedCases() {
       os << "IN|(" << f << ")|d|" << rec << "\n";
     }
   }
+  // Records shorter than their fields, with blanks standing in them, under
+  // BZ and BN: the padding past the record's end is never a digit.
+  const std::string chars = "0123456789   ";
+  for (int line = 0; line < 60; ++line) {
+    std::string rec;
+    const int len = std::uniform_int_distribution<int>(0, 7)(gen);
+    for (int j = 0; j < len; ++j)
+      rec += chars[static_cast<std::size_t>(std::uniform_int_distribution<int>(0, 12)(gen))];
+    // A sign with no digit after it is left out: processors differ there.
+    if (sign(gen) && rec.find_first_of("0123456789", 1) != std::string::npos) rec[0] = '-';
+    const char* b = line % 3 == 2 ? "BN" : "BZ";
+    os << "IN|(" << b << ",I8)|i|" << rec << "\n";
+    os << "IN|(" << b << ",F8.2)|r|" << rec << "\n";
+    os << "IN|(" << b << ",2X,F8.3)|d|" << rec << "\n";
+  }
   return os.str();
 }
 

@@ -20,26 +20,14 @@ struct WeightedProblem {
   std::vector<double> x, q;  // the model coordinates, and q_1 ... q_(r+1)
 };
 
-// Centred orthonormal columns q_1 ... q_count (Gram-Schmidt on cosines).
+// Centred orthonormal columns q_1 ... q_count (count < N), in closed form:
+// the cosine basis q_a(i) = sqrt(2/N) cos(pi a (i + 1/2) / N), i = 0 ... N-1,
+// whose columns a = 1 ... N-1 are orthonormal and orthogonal to the constant.
 std::vector<double> orthonormalColumns(int N, int count) {
   std::vector<double> q(N * count);
+  const double scale = std::sqrt(2.0 / N);
   for (int a = 0; a < count; ++a)
-    for (int i = 0; i < N; ++i) q[a * N + i] = std::cos(M_PI * (a + 1) * (i + 0.5) / N + 0.3 * a * a);
-  for (int a = 0; a < count; ++a) {
-    for (int pass = 0; pass < 2; ++pass) {
-      double mean = 0.0;
-      for (int i = 0; i < N; ++i) mean += q[a * N + i];
-      for (int i = 0; i < N; ++i) q[a * N + i] -= mean / N;
-      for (int b = 0; b < a; ++b) {
-        double dot = 0.0;
-        for (int i = 0; i < N; ++i) dot += q[a * N + i] * q[b * N + i];
-        for (int i = 0; i < N; ++i) q[a * N + i] -= dot * q[b * N + i];
-      }
-    }
-    double norm = 0.0;
-    for (int i = 0; i < N; ++i) norm += q[a * N + i] * q[a * N + i];
-    for (int i = 0; i < N; ++i) q[a * N + i] /= std::sqrt(norm);
-  }
+    for (int i = 0; i < N; ++i) q[a * N + i] = scale * std::cos(M_PI * (a + 1) * (i + 0.5) / N);
   return q;
 }
 

@@ -5,6 +5,7 @@
 // screen. Numbers are the shortest decimals that read back as the same float.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -20,6 +21,7 @@
 #include "core/results.h"
 #include "run/results_json.h"
 #include "tests/support/DECKS.h"
+#include "tests/support/REPORTCAP.h"
 #include "tests/support/RUNDECK.h"
 #include "tests/support/shell_run.h"
 
@@ -255,6 +257,14 @@ TEST(ResultsFile, ParametersAreTheCorrectedValuesWithTheListingsLabels) {
   EXPECT_EQ(p["warnings"][1]["text"].get<std::string>().rfind("KORVEX WARNING:   36 PARAMETERS,   66 OBSERVATIONS\n", 0), 0u);
 }
 
+TEST(ResultsFile, TextsOfTheReportAreItsCodePageCharactersInUtf8) {
+  std::string deck = test::exampleDeck("wish-o32.dek");
+  deck.replace(0, 4, "CAF\x82");  // e acute in code page 437
+  const Collected c = collect(deck);
+  EXPECT_EQ(c.doc["problems"][0]["title"].get<std::string>().substr(0, 5), "CAF\xC3\xA9");
+  EXPECT_NE(c.run.report.find("CAF\x82"), std::string::npos);
+}
+
 TEST(ResultsFile, StopCodesNameTheRuleThatEndedTheIterations) {
   // MAXIT = 1 stops at the first iteration; a huge EPSI at the second.
   const std::string wish = test::exampleDeck("wish-o32.dek");
@@ -265,6 +275,27 @@ TEST(ResultsFile, StopCodesNameTheRuleThatEndedTheIterations) {
   ASSERT_EQ(s["history"].size(), 1u);
   EXPECT_FALSE(s["history"][0].contains("improvement"));
   EXPECT_EQ(s["sstress"], s["history"][0]["sstress"]);
+}
+
+TEST(ResultsFile, AnAbandonedSolutionKeepsItsHistoryAndHasNoListings) {
+  const Collected c =
+      collect(test::readFile(fs::path(KORVEX_SOURCE_DIR) / "tests" / "data" / "zero-weights.dek"));
+  ASSERT_EQ(c.run.status, 0) << c.run.screen;
+  const json& sols = c.doc["problems"][0]["solutions"];
+  ASSERT_EQ(sols.size(), 2u);
+  EXPECT_EQ(sols[0]["dimensions"], 3);
+  EXPECT_EQ(sols[0]["stop"]["code"], "abandoned");
+  EXPECT_EQ(sols[0]["stop"]["text"],
+            "KORVEX WARNING:    COMPUTATIONS INTERRUPTED.\nA DIMENSION HAS ONLY ZERO WEIGHTS. SOLUTION SKIPPED");
+  EXPECT_FALSE(sols[0]["history"].empty());
+  EXPECT_FALSE(sols[0].contains("configuration"));
+  EXPECT_EQ(sols[1]["stop"]["code"], "small_improvement");
+  EXPECT_TRUE(sols[1].contains("configuration"));
+  // The interruption is among the warnings, with its solution.
+  bool listed = false;
+  for (const json& w : c.doc["problems"][0]["warnings"])
+    listed = listed || (w.value("dimensions", 0) == 3 && w["text"] == sols[0]["stop"]["text"]);
+  EXPECT_TRUE(listed) << c.doc["problems"][0]["warnings"].dump(1);
 }
 
 TEST(ResultsFile, CellsAreTheObservedCellsOnly) {
@@ -339,6 +370,49 @@ TEST(ResultsFile, NamesAreReadStimuliFirstThenSubjectsAfterTheSeparator) {
   EXPECT_FALSE(readNames((dir / "absent.txt").string(), n, error));
   EXPECT_NE(error.find("absent.txt"), std::string::npos);
   fs::remove_all(dir);
+}
+
+// Every approved deck (examples, test decks, variants) gives a document
+// that validates, with one solution entry per solution the report shows.
+TEST(ResultsFile, EveryApprovedDeckGivesAValidDocument) {
+  const fs::path dir = fs::path(KORVEX_BINARY_DIR) / "results" / "approved";
+  fs::create_directories(dir);
+  std::string files;
+  int count = 0;
+  for (const char* folder : {"examples", "tests/data/decks", "tests/data/variants"}) {
+    for (const auto& e : fs::directory_iterator(fs::path(KORVEX_SOURCE_DIR) / folder)) {
+      if (e.path().extension() != ".dek") continue;
+      const Collected c = collect(test::readFile(e.path()));
+      std::string tag = std::string(folder) + "-" + e.path().stem().string();
+      std::replace(tag.begin(), tag.end(), '/', '-');
+      const fs::path file = dir / (tag + ".json");
+      std::string error;
+      ASSERT_TRUE(writeResultsFile(file.string(), c.doc, error)) << error;
+      files += " '" + file.string() + "'";
+      ++count;
+      size_t shown = 0;
+      for (const json& p : c.doc["problems"])
+        for (const json& sol : p["solutions"]) shown += sol.contains("configuration") ? 1 : 0;
+      EXPECT_EQ(shown, static_cast<size_t>(test::occurrences(c.run.report, "CONFIGURATION DERIVED IN"))) << tag;
+    }
+  }
+  EXPECT_GE(count, 40);
+  const fs::path out = dir / "validation.txt";
+  const std::string cmd = std::string(KORVEX_PYTHON) + " '" + KORVEX_SOURCE_DIR + "/tests/validate_results.py' '" +
+                          KORVEX_SOURCE_DIR + "/doc/results.schema.json'" + files + " > '" + out.string() + "' 2>&1";
+  EXPECT_EQ(std::system(cmd.c_str()), 0) << test::readFile(out);
+}
+
+TEST(ResultsFile, AnExistingFileIsReplacedWholeAndNothingElseIsLeft) {
+  test::TempDir dir;
+  test::writeFile(dir / "out.json", "old contents");
+  const json doc = resultsDocument({}, Names{}, "deck.dek", 0);
+  std::string error;
+  ASSERT_TRUE(writeResultsFile((dir / "out.json").string(), doc, error)) << error;
+  EXPECT_EQ(json::parse(test::readFile(dir / "out.json")), doc);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+  EXPECT_FALSE(writeResultsFile((dir / "no-such-folder" / "out.json").string(), doc, error));
+  EXPECT_NE(error.find("no-such-folder/out.json"), std::string::npos) << error;
 }
 
 // The command line: --json writes the document, --labels puts the names in.

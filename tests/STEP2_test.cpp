@@ -131,6 +131,12 @@ class Step2 : public ::testing::Test {
     REWIND(SCRATCH11);
   }
 
+  // A problem with its data as the data reader leaves them.
+  void start(const Problem& p, const Matrices& m) {
+    setProblem(p);
+    load(m);
+  }
+
   void deck(const std::string& text) {
     const fs::path p = dir / "deck.dek";
     std::ofstream(p, std::ios::binary) << text;
@@ -218,8 +224,7 @@ TEST_P(Step2ClassicalScaling, PrintedConfigurationEqualsLapackClassicalScaling) 
   p.NROW = N;
   p.NDIM = 2;
   p.INITX = 1;
-  setProblem(p);
-  load(Matrices{d});
+  start(p, Matrices{d});
   call(1);
   finish();
 
@@ -309,8 +314,7 @@ TEST_F(Step2, NegativeLeadingEigenvalueUsesTheRootOfItsMagnitude) {
 TEST_F(Step2, SimpleRatioModelStopsBeforeTheFirstDisparities) {
   Problem p;
   p.NROW = 7;
-  setProblem(p);
-  load(curveData(7, 1));
+  start(p, curveData(7, 1));
   const std::vector<float> disp(A.DISP.begin(), A.DISP.begin() + PB.NTOT);
   PB.SSTRESS = 123.0f;
   call(1);
@@ -334,8 +338,7 @@ TEST_F(Step2, MatricesDifferingByAFactorGiveTheSameNormalizedProducts) {
   Problem p;
   p.NROW = N;
   p.NS = 2;
-  setProblem(p);
-  load(curveData(N, 2, 1.0));
+  start(p, curveData(N, 2, 1.0));
   const Arr3<float> D(A.DIST.data(), N, N);
   for (int i = 1; i <= N; ++i)
     for (int j = 1; j <= N; ++j) D(i, j, 2) = 6.25f * D(i, j, 1);
@@ -358,8 +361,7 @@ TEST_F(Step2, UnconditionalProductsShareOneFactor) {
   p.NROW = N;
   p.NS = 2;
   p.NWC = 0;
-  setProblem(p);
-  load(curveData(N, 2, 2.0));
+  start(p, curveData(N, 2, 2.0));
   call(1);
   finish();
   double s1 = 0.0, s2 = 0.0;
@@ -380,8 +382,7 @@ TEST_F(Step2, ReadConfigurationOnSquareDataIsUsedAsItStands) {
   p.NROW = N;
   p.INITX = 2;
   p.NPH = 2;
-  setProblem(p);
-  load(curveData(N, 1));
+  start(p, curveData(N, 1));
   const std::vector<float> dist0(A.DIST.begin(), A.DIST.begin() + PB.NSQS);
   deck("(2F6.2)\n  1.00  2.00\n -1.50  0.25\n  3.00 -2.00\n  0.00  0.00\n  4.25  1.75\n");
   call(1);
@@ -420,8 +421,7 @@ TEST_F(Step2, PunchBlocksOfTheSubjectWeightModel) {
   p.NPH = 2;
   p.INITX = 2;
   p.INITW = 2;
-  setProblem(p);
-  load(curveData(N, 3));
+  start(p, curveData(N, 3));
   deck("(2F5.1)\n  1.0  2.0\n  2.0  1.0\n  3.0  0.0\n  0.0  3.0\n -1.0  1.0\n  1.0 -1.0\n"
        "(2F5.2)\n 0.50 1.00\n 1.00 0.50\n 0.75 0.75\n");
   call(1);
@@ -616,8 +616,7 @@ TEST_P(Step2IterationZero, LineAndSecondComputationFollowModelAndFirstSstress) {
   p.NWE = c.NWE;
   p.NDIM = c.NDIM;
   p.NDTYP = 2;
-  setProblem(p);
-  load(c.circle ? circleData(N) : curveData(N, c.NS));
+  start(p, c.circle ? circleData(N) : curveData(N, c.NS));
   call(1);
   finish();
   ASSERT_FALSE(ended) << report;
@@ -667,8 +666,7 @@ TEST_F(Step2, EachKindOfWeightIsShiftedByItsOwnMinimum) {
   p.NDTYP = 2;
   p.NWE = 3;
   p.INITXC = 2;
-  setProblem(p);
-  load(curveData(N, NS));
+  start(p, curveData(N, NS));
   const Arr3<float> D(A.DIST.data(), N, N);
   const Mat<float> S(A.DSUM.data(), N);
   for (int i = 1; i <= N; ++i)
@@ -802,8 +800,7 @@ TEST_F(Step2, DebugListingShowsTheScalarProductsOfEveryMatrix) {
   p.NROW = N;
   p.NS = 2;
   p.IDEBUG = 1;
-  setProblem(p);
-  load(curveData(N, 2));
+  start(p, curveData(N, 2));
   call(1);
   finish();
   const std::vector<std::string> ls = test::cards(report);
@@ -829,8 +826,7 @@ TEST_P(Step2BadBlock, EndsTheRunWithAnInputError) {
   Problem p;
   p.NROW = 4;
   p.INITX = 2;
-  setProblem(p);
-  load(curveData(4, 1));
+  start(p, curveData(4, 1));
   deck(GetParam().deck);
   call(1);
   finish();

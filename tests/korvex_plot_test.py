@@ -88,7 +88,7 @@ def content_of(filename, stem):
     raise AssertionError(f"unexpected picture {filename}")
 
 
-@pytest.mark.parametrize("name", sorted(EXPECTED))
+@pytest.mark.parametrize("name", sorted(EXPECTED), ids=lambda n: n.replace("-", "_"))
 def test_pictures_every_example_gets_its_expected_set(documents, tmp_path, name):
     assert kp.main([str(documents[name]), "-o", str(tmp_path)]) == 0
     counts = {}

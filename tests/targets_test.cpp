@@ -7,28 +7,25 @@
 namespace korvex {
 namespace {
 
-// Symmetric data, N = 3: the cells (2,1), (3,1), (3,2) go to both mirror
-// positions, scaled by f = 1/(1 - S^2); the diagonal is 0.
+// Symmetric data, N = 3, SSTRESS 0.5: f = 1/(1 - 0.25) = 4/3. The
+// disparities of the cells (2,1), (3,1), (3,2) are multiples of 3/4, so the
+// targets are whole numbers, each in both mirror cells; the diagonal is 0.
 TEST(Targets, SymmetricCellsFillBothMirrorCells) {
-  const std::vector<float> disp = {1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f};
+  const std::vector<float> disp = {0.75f, 1.5f, 2.25f, 3.0f, 3.75f, 4.5f};
   std::vector<float> t(18, -1.0f);
   buildTargets(disp.data(), t.data(), 3, 2, 1, 0.5f);
-  const float f = static_cast<float>(1.0 / 0.75);
-  const std::vector<float> m1 = {0, 1, 2, 1, 0, 3, 2, 3, 0};  // row by row: (i-1)*N + j
-  for (int m = 0; m < 2; ++m)
-    for (int k = 0; k < 9; ++k) {
-      const double h = m1[k] == 0.0f ? 0.0 : static_cast<double>(m1[k]) + 3 * m;
-      EXPECT_EQ(t[9 * m + k], static_cast<float>(h / 0.75)) << m << "," << k;
-    }
-  EXPECT_FLOAT_EQ(t[1], f);
+  const std::vector<float> expected = {0, 1, 2, 1, 0, 3, 2, 3, 0,   // matrix 1, row by row
+                                       0, 4, 5, 4, 0, 6, 5, 6, 0};  // matrix 2
+  EXPECT_EQ(t, expected);
 }
 
+// Full matrices, SSTRESS 0.25: f = 16/15 scales disparities k * 15/16 to k.
 TEST(Targets, FullMatricesAreScaledInCellOrder) {
   std::vector<float> disp(8);
-  for (int k = 0; k < 8; ++k) disp[k] = 0.5f * static_cast<float>(k);
+  for (int k = 0; k < 8; ++k) disp[k] = 0.9375f * static_cast<float>(k);
   std::vector<float> t(8);
   buildTargets(disp.data(), t.data(), 2, 2, 2, 0.25f);
-  for (int k = 0; k < 8; ++k) EXPECT_EQ(t[k], static_cast<float>(static_cast<double>(disp[k]) / (1.0 - 0.0625)));
+  EXPECT_EQ(t, (std::vector<float>{0, 1, 2, 3, 4, 5, 6, 7}));
 }
 
 // The factor is meaningless from SSTRESS 1 on (infinite at 1, negative

@@ -5,29 +5,44 @@
 namespace korvex {
 namespace {
 
-void setProblem(int N, int NS, int NSIM, int NDTYP, int NWC, int NDIM, int NDMX, int IGEN, int NDEG = 1) {
+// The counts the control-card reader derives for a problem, written out as
+// known values, so that the layout is tested on its own.
+struct Counts {
+  int N, NS, NSIM, NDTYP, NWC, NDEG, NCELL, NTOT, NSQ, NSQS, MDIM, MDIM1, MDIM2, NDMX, IGEN;
+};
+
+void setProblem(const Counts& c) {
   ParameterBlock p;
-  p.N = N;
-  p.NS = NS;
-  p.NSIM = NSIM;
-  p.NDTYP = NDTYP;
-  p.NWC = NWC;
-  p.NDEG = NDEG;
-  p.NSQ = N * N;
-  p.NSQS = N * N * NS;
-  p.NCELL = NSIM > 1 ? N * N : N * (N - 1) / 2;
-  p.NTOT = p.NCELL * NS;
-  p.MDIM = NDIM;
-  p.MDIM1 = NDIM + 1;
-  p.MDIM2 = NDIM * NDIM;
-  p.NDMX = NDMX;
-  p.IGEN = IGEN;
+  p.N = c.N;
+  p.NS = c.NS;
+  p.NSIM = c.NSIM;
+  p.NDTYP = c.NDTYP;
+  p.NWC = c.NWC;
+  p.NDEG = c.NDEG;
+  p.NCELL = c.NCELL;
+  p.NTOT = c.NTOT;
+  p.NSQ = c.NSQ;
+  p.NSQS = c.NSQS;
+  p.MDIM = c.MDIM;
+  p.MDIM1 = c.MDIM1;
+  p.MDIM2 = c.MDIM2;
+  p.NDMX = c.NDMX;
+  p.IGEN = c.IGEN;
   PB = p;
 }
 
+// 10 symmetric ordinal stimuli, matrix conditional, 2 dimensions.
+constexpr Counts kReference = {10, 1, 0, 3, 1, 1, 45, 45, 100, 100, 2, 3, 4, 45, 0};
+// The same with 3 matrices; the generalized model switched on.
+constexpr Counts kThreeMatrices = {10, 3, 0, 3, 1, 1, 45, 135, 100, 300, 2, 3, 4, 135, 0};
+constexpr Counts kThreeMatricesGeneralized = {10, 3, 0, 3, 1, 1, 45, 135, 100, 300, 2, 3, 4, 135, 1};
+// 5 asymmetric interval stimuli, 2 matrices, row conditional, degree 1.
+constexpr Counts kRowConditionalInterval = {5, 2, 2, 2, 2, 1, 25, 50, 25, 50, 2, 3, 4, 0, 0};
+// 8 symmetric ratio stimuli, 100 matrices, 6 dimensions.
+constexpr Counts kManyMatricesSixDimensions = {8, 100, 0, 1, 1, 1, 28, 2800, 64, 6400, 6, 7, 36, 0, 0};
+
 TEST(WorkAreaLayout, ReferenceProblemNeeds3388Words) {
-  // 10 symmetric ordinal stimuli, one matrix-conditional matrix, 2 dimensions.
-  setProblem(10, 1, 0, 3, 1, 2, 45, 0);
+  setProblem(kReference);
   computePointers();
   const int sizes[] = {45, 100, 2778, 100, 100, 30, 30, 3, 30, 20, 4, 4, 4, 2, 2, 2, 10, 9, 3, 3, 1, 10, 0, 1, 46, 46};
   for (int k = 0; k <= 25; ++k) {
@@ -40,16 +55,16 @@ TEST(WorkAreaLayout, ReferenceProblemNeeds3388Words) {
 }
 
 TEST(WorkAreaLayout, GeneralizedModelAddsTwoSquaresAndSixN) {
-  setProblem(10, 3, 0, 3, 1, 2, 135, 0);
+  setProblem(kThreeMatrices);
   computePointers();
   const int without = PB.NREQ;
-  setProblem(10, 3, 0, 3, 1, 2, 135, 1);
+  setProblem(kThreeMatricesGeneralized);
   computePointers();
   EXPECT_EQ(PB.NREQ, without + 2 * 100 + 6 * 10);
 }
 
 TEST(WorkAreaLayout, LinearIntervalFitReservesTwoWordsPerPartition) {
-  setProblem(5, 2, 2, 2, 2, 2, 0, 0);
+  setProblem(kRowConditionalInterval);
   computePointers();
   EXPECT_EQ(PB.LOC[27] - PB.LOC[26], 1);
   EXPECT_EQ(PB.LOC[28] - PB.LOC[27], 2 * 2 * 5);
@@ -57,7 +72,7 @@ TEST(WorkAreaLayout, LinearIntervalFitReservesTwoWordsPerPartition) {
 }
 
 TEST(WorkArea, RegionsAreZeroAndNeverShorterThanTheirSize) {
-  setProblem(8, 100, 0, 1, 1, 6, 0, 0);
+  setProblem(kManyMatricesSixDimensions);
   computePointers();
   WorkArea a;
   a.allocate();
