@@ -69,6 +69,17 @@ bool startsMessage(std::string_view line, std::string_view kind) {
   return t.rfind(kind, 0) == 0;
 }
 
+// One past the last line of the message that starts at line k: the lines
+// indented by 8 or more columns that follow it, and the listing line that a
+// text ending "AS FOLLOWS" announces.
+size_t messageEnd(const std::vector<std::string>& lines, size_t k) {
+  size_t e = k + 1;
+  while (e < lines.size() && !blank(lines[e]) &&
+         (leadingBlanks(lines[e]) >= 8 || trimmed(lines[e - 1]).ends_with("AS FOLLOWS")))
+    ++e;
+  return e;
+}
+
 // The parameter values of the block after the card reader, in card order.
 std::vector<std::pair<std::string, double>> parameterValues(const ParameterBlock& p) {
   return {{"NROW", p.NROW},     {"NCOL", p.NCOL},     {"NS", p.NS},         {"NDTYP", p.NDTYP},
@@ -79,6 +90,38 @@ std::vector<std::pair<std::string, double>> parameterValues(const ParameterBlock
           {"NDT", p.NDT},       {"NPT", p.NPT},       {"NPH", p.NPH},       {"INDATA", p.INDATA},
           {"INITX", p.INITX},   {"INITXC", p.INITXC}, {"INITW", p.INITW},   {"INITWS", p.INITWS},
           {"NOULB", p.NOULB},   {"IDEBUG", p.IDEBUG}};
+}
+
+// The option lines of a listing, and the warnings and fatal errors among
+// them, into p; then the parameter values and counts from the parameter
+// block. False when the listing holds nothing (the deck ended before it).
+bool readListing(const std::vector<std::string>& lines, ProblemResults& p) {
+  for (size_t k = 0; k < lines.size(); ++k) {
+    const bool warn = startsMessage(lines[k], "KORVEX WARNING:");
+    if (warn || startsMessage(lines[k], "KORVEX FATAL ERROR:")) {
+      const size_t e = messageEnd(lines, k);
+      if (warn) {
+        p.warnings.push_back({0, messageText(lines, k, e)});
+      } else {
+        p.fatal = messageText(lines, k, e);
+      }
+      for (size_t j = k + 1; j < e; ++j)
+        if (auto o = optionLine(lines[j])) p.listing.push_back(*o);
+      k = e - 1;
+      continue;
+    }
+    if (auto o = optionLine(lines[k])) p.listing.push_back(*o);
+  }
+  if (p.listing.empty() && p.fatal.empty()) return false;
+  const ParameterBlock& b = PB;
+  p.parameters = parameterValues(b);
+  p.N = b.N;
+  p.NROW = b.NROW;
+  p.NCOL = b.NCOL;
+  p.NS = b.NS;
+  p.NSIM = b.NSIM;
+  p.NCELL = b.NCELL;
+  return true;
 }
 
 }  // namespace
@@ -161,41 +204,12 @@ void Results::endCapture(Capture::Kind kind) {
   const std::vector<std::string> lines = std::move(captured_);
   captured_.clear();
   switch (kind) {
-    case Capture::Listing: {
-      // Option lines, and the warnings and fatal errors among them.
-      for (size_t k = 0; k < lines.size(); ++k) {
-        const bool warn = startsMessage(lines[k], "KORVEX WARNING:");
-        if (warn || startsMessage(lines[k], "KORVEX FATAL ERROR:")) {
-          size_t e = k + 1;
-          while (e < lines.size() && !blank(lines[e]) &&
-                 (leadingBlanks(lines[e]) >= 8 || trimmed(lines[e - 1]).ends_with("AS FOLLOWS")))
-            ++e;
-          if (warn) {
-            p->warnings.push_back({0, messageText(lines, k, e)});
-          } else {
-            p->fatal = messageText(lines, k, e);
-          }
-          for (size_t j = k + 1; j < e; ++j)
-            if (auto o = optionLine(lines[j])) p->listing.push_back(*o);
-          k = e - 1;
-          continue;
-        }
-        if (auto o = optionLine(lines[k])) p->listing.push_back(*o);
-      }
-      if (p->listing.empty() && p->fatal.empty()) {
+    case Capture::Listing:
+      if (!readListing(lines, *p)) {
         problems_.pop_back();  // the deck ended before the parameter cards
         return;
       }
-      const ParameterBlock& b = PB;
-      p->parameters = parameterValues(b);
-      p->N = b.N;
-      p->NROW = b.NROW;
-      p->NCOL = b.NCOL;
-      p->NS = b.NS;
-      p->NSIM = b.NSIM;
-      p->NCELL = b.NCELL;
       break;
-    }
     case Capture::Warning:
       p->warnings.push_back({dims, messageText(lines, 0, lines.size())});
       break;

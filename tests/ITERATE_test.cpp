@@ -158,53 +158,9 @@ TEST(Iterations, RisingStressStopsByTheNegativeImprovementWarning) {
 // two minus a share of the third), every subject's weight of it is cleared,
 // and the solution is abandoned with the two warning lines; the data are
 // restored and the two-dimensional solution is computed in full.
-const char* kSpoiledDeck = R"(FIXED CONFIGURATION WITH A DIMENSION THAT ONLY SPOILS THE FIT                   
-  10  10   2   1   0   1   1   1   0  0.0000
-   1   3   2   0  30  0.0010  0.0050   0
-   0   0   0   1   3   0   0   0   0   0   0
-(10F8.4)
-  0.3867
-  0.6051  0.2236
-  0.3363  0.2984  0.4297
-  0.4046  0.4368  0.5532  0.1338
-  0.7103  0.4221  0.3089  0.4044  0.4600
-  0.7704  0.5088  0.3991  0.4496  0.4680  0.0613
-  0.7017  0.6872  0.7306  0.4152  0.3019  0.5071  0.4538
-  0.8187  0.7274  0.7196  0.4978  0.4182  0.4462  0.3577  0.1697
-  1.0737  0.8247  0.6915  0.7423  0.7251  0.3961  0.3185  0.5803  0.4113
-  0.5460
-  0.8552  0.3146
-  0.4746  0.4208  0.6068
-  0.5713  0.6170  0.7817  0.1865
-  1.0040  0.5960  0.4357  0.5710  0.6498
-  1.0891  0.7188  0.5635  0.6351  0.6611  0.0808
-  0.9919  0.9713  1.0327  0.5863  0.4258  0.7165  0.6411
-  1.1574  1.0282  1.0171  0.7034  0.5906  0.6302  0.5049  0.2379
-  1.5181  1.1658  0.9774  1.0493  1.0249  0.5593  0.4493  0.8200  0.5808
-(3F10.5)
-   0.10000   0.29750   0.06000
-   0.20000  -0.07666   0.12000
-   0.30000  -0.27774   0.18000
-   0.40000   0.14823   0.04000
-   0.50000   0.23955   0.10000
-   0.60000  -0.20996   0.16000
-   0.70000  -0.18544   0.02000
-   0.80000   0.25775   0.08000
-   0.90000   0.11902   0.14000
-   1.00000  -0.28842   0.00000
-(2F10.5)
-   0.10000   0.29750
-   0.20000  -0.07666
-   0.30000  -0.27774
-   0.40000   0.14823
-   0.50000   0.23955
-   0.60000  -0.20996
-   0.70000  -0.18544
-   0.80000   0.25775
-   0.90000   0.11902
-   1.00000  -0.28842
-END
-)";
+// The deck is kept in tests/data/zero-weights.dek.
+const std::string kSpoiledDeck =
+    test::readFile(std::filesystem::path(KORVEX_SOURCE_DIR) / "tests" / "data" / "zero-weights.dek");
 
 TEST(Iterations, DimensionOfZeroWeightsSkipsToTheNextDimensionality) {
   const test::RunResult r = test::runDeck(kSpoiledDeck);

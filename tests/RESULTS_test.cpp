@@ -277,6 +277,27 @@ TEST(ResultsFile, StopCodesNameTheRuleThatEndedTheIterations) {
   EXPECT_EQ(s["sstress"], s["history"][0]["sstress"]);
 }
 
+TEST(ResultsFile, AnAbandonedSolutionKeepsItsHistoryAndHasNoListings) {
+  const Collected c =
+      collect(test::readFile(fs::path(KORVEX_SOURCE_DIR) / "tests" / "data" / "zero-weights.dek"));
+  ASSERT_EQ(c.run.status, 0) << c.run.screen;
+  const json& sols = c.doc["problems"][0]["solutions"];
+  ASSERT_EQ(sols.size(), 2u);
+  EXPECT_EQ(sols[0]["dimensions"], 3);
+  EXPECT_EQ(sols[0]["stop"]["code"], "abandoned");
+  EXPECT_EQ(sols[0]["stop"]["text"],
+            "KORVEX WARNING:    COMPUTATIONS INTERRUPTED.\nA DIMENSION HAS ONLY ZERO WEIGHTS. SOLUTION SKIPPED");
+  EXPECT_FALSE(sols[0]["history"].empty());
+  EXPECT_FALSE(sols[0].contains("configuration"));
+  EXPECT_EQ(sols[1]["stop"]["code"], "small_improvement");
+  EXPECT_TRUE(sols[1].contains("configuration"));
+  // The interruption is among the warnings, with its solution.
+  bool listed = false;
+  for (const json& w : c.doc["problems"][0]["warnings"])
+    listed = listed || (w.value("dimensions", 0) == 3 && w["text"] == sols[0]["stop"]["text"]);
+  EXPECT_TRUE(listed) << c.doc["problems"][0]["warnings"].dump(1);
+}
+
 TEST(ResultsFile, CellsAreTheObservedCellsOnly) {
   // Kinship: cells below the cutoff 30 are missing; rectangular data keep
   // only row stimuli against column stimuli.
