@@ -493,6 +493,9 @@ void listInitialOptions() {
   WRITE(REPORT, "(' INITW - INITIAL SUBJECT WEIGHTS',T50,I5,' = ',A20)", p.INITW, initLabel(p.INITW));
   correct(kNegativeInitws);
   WRITE(REPORT, "(' INITWS- INITIAL STIMULUS WEIGHTS',T50,I5,' = ',A20)", p.INITWS, initLabel(p.INITWS));
+  // Every value above 3 is listed as "READ, PRINT AND FIX": the run then
+  // does exactly that.
+  for (int* option : {&p.INITX, &p.INITXC, &p.INITW, &p.INITWS}) *option = std::min(*option, 3);
 }
 
 // Card 3: the input and output options; false when the run ends.
@@ -508,6 +511,9 @@ bool readIoOptions(int& IEND) {
   WRITE(REPORT, "('  NPT  - PLOT RESULTS ',T50,I5,' = ',A15)", p.NPT, plotLabel(p.NPT));
   correct(kNegativePunch);
   WRITE(REPORT, "('  NPH  - PUNCH RESULTS ',T50,I5,' = ',A40)", p.NPH, punchLabel(p.NPH));
+  // Every value above 2 is listed as "PUNCH INITIAL AND DERIVED
+  // CONFIGURATIONS": the run then punches both.
+  p.NPH = std::min(p.NPH, 2);
   if (p.NPH >= 1 && !openPunch(IEND)) return false;
   if (p.INDATA == 0) p.INDATA = DECK;
   WRITE(REPORT, "(' INDATA- DATA INPUT UNIT NUMBER',T50,I5,' = ',A30)", p.INDATA, indataLabel(p.INDATA));

@@ -543,6 +543,38 @@ TEST(STEP0, NegativeOptionsRunAsTheValuesListed) {
   EXPECT_EQ(resultsWithoutTitles(neg.report), resultsWithoutTitles(plain.report));
 }
 
+// Values above the last entry of their label table run as that entry, as the
+// listing says: NPH 3 punches the initial and the derived configurations
+// (as 2 does), INITX 4 keeps the configuration read from the deck fixed (as
+// 3 does).
+TEST(STEP0, ValuesBeyondTheLabelTableRunAsTheirLabelSays) {
+  const std::string wish = test::exampleDeck("wish-o32.dek");
+  const test::RunResult two = test::runDeck(test::setParameter(wish, 3, 3, 2));
+  const test::RunResult three = test::runDeck(test::setParameter(wish, 3, 3, 3));
+  EXPECT_TRUE(test::contains(three.report, "3 = PUNCH INITIAL AND DERIVED CONFIGURATIONS"));
+  const test::RunResult one = test::runDeck(test::setParameter(wish, 3, 3, 1));
+  EXPECT_GT(two.file("NPLT").size(), one.file("NPLT").size());  // the initial configurations too
+  EXPECT_EQ(three.file("NPLT"), two.file("NPLT"));
+
+  // A 12 x 3 configuration block read before each of the two solutions.
+  std::vector<std::string> lines = test::cards(test::setParameter(test::setParameter(wish, 2, 3, 3), 3, 5, 3));
+  std::vector<std::string> block{"(3F8.3)"};
+  for (int i = 1; i <= 12; ++i) {
+    char row[32];
+    std::snprintf(row, sizeof row, "%8.3f%8.3f%8.3f", 0.1 * i, 0.05 * i * i - 0.5, (i % 3) * 0.2);
+    block.emplace_back(row);
+  }
+  lines.insert(lines.end() - 1, block.begin(), block.end());
+  const std::string fixed3 = test::joinCards(lines);
+  lines = test::cards(fixed3);
+  lines[3].replace(16, 4, "   4");
+  const test::RunResult fix3 = test::runDeck(fixed3), fix4 = test::runDeck(test::joinCards(lines));
+  ASSERT_EQ(fix3.status, 0) << fix3.screen;
+  EXPECT_TRUE(test::contains(fix4.report, "4 = READ, PRINT AND FIX"));
+  const auto from = [](const std::string& r) { return r.substr(std::min(r.size(), r.find(" ITERATION HISTORY"))); };
+  EXPECT_EQ(from(fix4.report), from(fix3.report));
+}
+
 TEST(STEP0, BlankAndPositiveIterationLimitsNeedNoWarning) {
   for (const auto& [punched, used] : std::vector<std::pair<int, int>>{{0, 30}, {1, 1}, {250, 250}}) {
     const Cards c = readCards(deck("T", i4({6, 6, 2}), i4({0, 0, 0, 0, punched}), ""));

@@ -129,6 +129,25 @@ def test_a_configuration_plot_has_one_point_per_stimulus_at_its_coordinates(docu
             kp.plt.close(fig)
 
 
+def test_a_one_dimensional_solution_puts_the_stimuli_on_a_line(tmp_path):
+    with open(os.path.join(EXAMPLES, "wish-o32.dek"), encoding="ascii") as f:
+        cards = f.read().split("\n")
+    cards[2] = cards[2][:4] + "   1   1" + cards[2][12:]  # NDIM = NDMN = 1
+    (tmp_path / "one.dek").write_text("\n".join(cards))
+    run = subprocess.run([korvex_exe(), "-q", "--json", "one.json", "one.dek"], cwd=tmp_path, capture_output=True,
+                         text=True, check=False)
+    assert run.returncode == 0, run.stdout
+    assert kp.main([str(tmp_path / "one.json"), "-o", str(tmp_path / "pics")]) == 0
+    assert sorted(os.listdir(tmp_path / "pics")) == ["one-p1-1d-configuration-1.png", "one-p1-1d-history.png",
+                                                      "one-p1-1d-shepard-m1.png"]
+    doc = kp.load(str(tmp_path / "one.json"))
+    problem = doc["problems"][0]
+    fig = kp.configuration_figure(problem, problem["solutions"][0], 1, 1)
+    expected = [(float(r[0]), 0.0) for r in problem["solutions"][0]["configuration"]]
+    assert sorted(scatter_points(fig)) == pytest.approx(sorted(expected))
+    kp.plt.close(fig)
+
+
 def test_rectangular_row_and_column_stimuli_are_told_apart(documents):
     doc = kp.load(str(documents["breakfast-o32"]))
     problem = doc["problems"][0]
