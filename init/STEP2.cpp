@@ -311,8 +311,7 @@ void historyHeading(int formula) {
   WRITE(REPORT, "(A80//' ITERATION HISTORY FOR THE',I2,'  DIMENSIONAL SOLUTION')", PB.TITLE, PB.NDIM);
   CLEAR();
   constexpr const char* heading = "(' SSTRESS (IN SQUARED DISTANCES) FORMULA',I2,' IS USED.'///6X,'ITERATION',6X,'SSTRESS',6X,'IMPROVEMENT'/)";
-  WRITE(CONSOLE, heading, formula);
-  WRITE(REPORT, heading, formula);
+  reportAndScreen(heading, formula);
 }
 
 // Sort order and tie blocks of ordinal partition p, its L cells after offset
@@ -415,8 +414,7 @@ void secondStart(const Regions& R, int formula) {
   if (PB.NWE == 0 && PB.NDTYP == 1) return;
   DISTP(R);
   if (skipsSecondComputation(formula)) return;
-  WRITE(REPORT, "(10X,'0',2X,F15.5)", PB.SSTRESS);
-  WRITE(CONSOLE, "(10X,'0',2X,F15.5)", PB.SSTRESS);
+  reportAndScreen("(10X,'0',2X,F15.5)", PB.SSTRESS);
   // The second computation is the last thing done: no reads, listings or
   // partitions follow it.
   distFromDisparities(R);

@@ -1,6 +1,5 @@
 #include "iterate/DISTP.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <cmath>
 #include <span>
@@ -248,25 +247,6 @@ void DISTP(const Regions& R) {
     return;
   }
   P.SSTRESS = static_cast<float>(std::sqrt(sumS / partitionsWithData()));
-}
-
-void DISTP(const float* WSUBJ, const float* CONFIG, float* DISP, float* DIST, float* WORK, int* ORDER,
-           const int* TIEBLK, const int* TIEEND, float* SORTKEY, const int* NCATP, const float* WSTIM, int* NOBSP) {
-  const ParameterBlock& P = PB;
-  Regions R;
-  R.WSUBJ = Mat<float>(const_cast<float*>(WSUBJ), P.NS);
-  R.CONFIG = Mat<float>(const_cast<float*>(CONFIG), P.N);
-  R.WSTIM = Mat<float>(const_cast<float*>(WSTIM), P.N);
-  R.DISP = Vec<float>(DISP);
-  R.DIST = Arr3<float>(DIST, P.N, P.N);
-  R.WORK = Vec<float>(WORK);
-  R.ORDER = Vec<int>(ORDER);
-  R.TIEBLK = Vec<int>(const_cast<int*>(TIEBLK));
-  R.TIEEND = Vec<int>(const_cast<int*>(TIEEND));
-  R.WMAT = Vec<float>(SORTKEY, std::max(P.NS * P.NS, P.NSQ));
-  R.NCATP = Mat<int>(const_cast<int*>(NCATP), P.NS);
-  R.NOBSP = Mat<int>(NOBSP, P.NWC == 0 ? 1 : P.NS);
-  DISTP(R);
 }
 
 }  // namespace korvex

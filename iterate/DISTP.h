@@ -45,19 +45,10 @@ namespace korvex {
 
 void DISTP(const Regions& R);
 
-// Transitional, for callers that still hand the regions as bare pointers
-// (goes once they pass the Regions): the same computation, with the sort-key
-// room of region 3 as laid out.
-void DISTP(const float* WSUBJ, const float* CONFIG, float* DISP, float* DIST, float* WORK, int* ORDER,
-           const int* TIEBLK, const int* TIEEND, float* SORTKEY, const int* NCATP, const float* WSTIM, int* NOBSP);
-
 // The final-pass request travels in the sign of NOBSP(1,1); DISTP restores
 // the cell on entry. Unconditional data have no NOBSP region of their own:
 // the reserved cell then holds 0, so the request is marked there as -1 and
 // DISTP restores it to 0.
 inline void requestFinalPass(const Mat<int>& NOBSP) { NOBSP(1, 1) = NOBSP(1, 1) > 0 ? -NOBSP(1, 1) : -1; }
-
-// Transitional spelling of requestFinalPass for callers with a bare pointer.
-inline void REQFIN(int* NOBSP) { NOBSP[0] = NOBSP[0] > 0 ? -NOBSP[0] : -1; }
 
 }  // namespace korvex

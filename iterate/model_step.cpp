@@ -62,6 +62,22 @@ void keepScaleInRange(float* CONFIG, float* WSUBJ, float* WSTIM, bool subjectWei
   scaleBy(CONFIG, N * NDIM, -ex);  // distances by 2^(-2 ex)
 }
 
+// The arrays of the subject-weight refit, or of the stimulus-weight refit.
+WeightRefit refit(const Regions& R, bool subjects) {
+  const int N = PB.N, NS = PB.NS, NDIM = PB.NDIM;
+  const Mat<float> W = R.WSUBJ.reshaped(NS, NDIM), S = R.WSTIM.reshaped(N, NDIM);
+  return {subjects ? W : S,
+          subjects ? S : W,
+          R.WORK.mat(N * N, NDIM),
+          R.DIST.storage().mat(N * N, NS),
+          R.normalMatrix,
+          R.itemWork,
+          R.pointLinearU,
+          N,
+          NS,
+          NDIM};
+}
+
 }  // namespace
 
 bool configFixed() {
@@ -79,13 +95,11 @@ void modelStep(const Regions& R, int& IZERO) {
   const bool stimulusWeights = PB.NWE >= 2 && PB.INITWS != 3;
   if (PB.NWE != 0) squaredDifferences(R.CONFIG.p, R.WORK.at(1), N, NDIM);
   if (subjectWeights) {
-    refitSubjectWeights(R.WSUBJ.p, R.WSTIM.p, R.WORK.at(1), target.p, R.normalMatrix.p, R.itemWork.at(1), R.pointLinearU.at(1), N,
-           NS, NDIM, PB.MDIM1, PB.NNC, IZERO);
+    refitSubjectWeights(refit(R, true), PB.NNC, IZERO);
     if (IZERO == 1) return;
   }
   if (stimulusWeights) {
-    refitStimulusWeights(R.WSTIM.p, R.WSUBJ.p, R.WORK.at(1), target.p, R.normalMatrix.p, R.itemWork.at(1), R.pointLinearU.at(1), N,
-           NS, NDIM, PB.MDIM1, PB.NNC, IZERO);
+    refitStimulusWeights(refit(R, false), PB.NNC, IZERO);
     if (IZERO == 1) return;
   }
   const PointUpdateWork work{R.pointQuartic,  R.pointCubic,  R.pointQuadratic,

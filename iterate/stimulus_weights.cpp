@@ -13,8 +13,11 @@ namespace korvex {
 
 using wtrules::zeroDimension;
 
-void nonNegativeStimulusWeights(int i, float* WSTIM, const float* WSUBJ, const float* DELTA, const float* TARGET, float* V, int N,
-            int NS, int NDIM) {
+void nonNegativeStimulusWeights(int i, const WeightRefit& f) {
+  float* WSTIM = f.weights.p;
+  const float *WSUBJ = f.held.p, *DELTA = f.DELTA.p, *TARGET = f.TARGET.p;
+  float* V = f.V.p;
+  const int N = f.N, NS = f.NS, NDIM = f.NDIM;
   const int NSQ = N * N;
   Mat<float> S(WSTIM, N);
   Mat<const float> W(WSUBJ, NS);
@@ -44,8 +47,11 @@ void nonNegativeStimulusWeights(int i, float* WSTIM, const float* WSUBJ, const f
   });
 }
 
-void refitStimulusWeights(float* WSTIM, const float* WSUBJ, const float* DELTA, const float* TARGET, float* A, float* V, float* C,
-            int N, int NS, int NDIM, int MDIM1, int NNC, int& IZERO) {
+void refitStimulusWeights(const WeightRefit& f, int NNC, int& IZERO) {
+  float* WSTIM = f.weights.p;
+  const float *WSUBJ = f.held.p, *DELTA = f.DELTA.p, *TARGET = f.TARGET.p;
+  float *A = f.A.p, *V = f.V.p, *C = f.C.p;
+  const int N = f.N, NS = f.NS, NDIM = f.NDIM, MDIM1 = f.A.ld;
   IZERO = 0;
   if (N < 1 || NS < 1 || NDIM < 1) return;
 
@@ -90,7 +96,7 @@ void refitStimulusWeights(float* WSTIM, const float* WSUBJ, const float* DELTA, 
       for (int b = 1; b <= NDIM; ++b) s += static_cast<double>(BM(b, a)) * static_cast<double>(c(b));
       S(i, a) = static_cast<float>(s);
     }
-    if (NNC != 1) nonNegativeStimulusWeights(i, WSTIM, WSUBJ, DELTA, TARGET, V, N, NS, NDIM);
+    if (NNC != 1) nonNegativeStimulusWeights(i, f);
   }
   if (zeroDimension(S, N, NDIM)) IZERO = 1;
 }

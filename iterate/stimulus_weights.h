@@ -14,16 +14,18 @@
 // After all stimuli, whatever NNC: IZERO = 1 when some dimension has
 // s(i,a) = 0 for every i (the solution is to be abandoned), else IZERO = 0.
 //
-// Arguments: WSTIM (N x NDIM, ld N, in/out), WSUBJ (NS x NDIM, ld NS),
-// DELTA (N^2 x NDIM), TARGET (N^2 x NS), A (normal matrix, ld MDIM1, work),
-// V and C (NDIM work values each), counts, NNC, IZERO (out).
+// Arguments: f (WeightRefit) with weights = WSTIM (N x NDIM, in/out), held
+// = WSUBJ (NS x NDIM), DELTA (N^2 x NDIM), TARGET (N^2 x NS), A (normal
+// matrix, ld MDIM1, work), V and C (NDIM work values each) and the counts;
+// NNC and IZERO (out).
 // Sums are double precision; B, c, v and s are stored in single precision.
 #pragma once
 
+#include "iterate/weight_rules.h"
+
 namespace korvex {
 
-void refitStimulusWeights(float* WSTIM, const float* WSUBJ, const float* DELTA, const float* TARGET, float* A, float* V, float* C,
-            int N, int NS, int NDIM, int MDIM1, int NNC, int& IZERO);
+void refitStimulusWeights(const WeightRefit& f, int NNC, int& IZERO);
 
 // Non-negative refit of the weights of stimulus i (row i of WSTIM), started
 // from its unconstrained weights; the same rule as nonNegativeSubjectWeights with v = s(i,.),
@@ -34,7 +36,6 @@ void refitStimulusWeights(float* WSTIM, const float* WSUBJ, const float* DELTA, 
 // Degenerate case: a dimension b with sum x^2 = 0 (point i coincides with
 // every other point on b, or every subject weight of b is 0) leaves the
 // loss independent of v(b); that weight is set to 0 instead of 0/0.
-void nonNegativeStimulusWeights(int i, float* WSTIM, const float* WSUBJ, const float* DELTA, const float* TARGET, float* V, int N,
-            int NS, int NDIM);
+void nonNegativeStimulusWeights(int i, const WeightRefit& f);
 
 }  // namespace korvex

@@ -13,8 +13,11 @@ namespace korvex {
 
 using wtrules::zeroDimension;
 
-void nonNegativeSubjectWeights(int m, float* WSUBJ, const float* WSTIM, const float* DELTA, const float* TARGET, float* V, int N,
-            int NS, int NDIM) {
+void nonNegativeSubjectWeights(int m, const WeightRefit& f) {
+  float* WSUBJ = f.weights.p;
+  const float *WSTIM = f.held.p, *DELTA = f.DELTA.p, *TARGET = f.TARGET.p;
+  float* V = f.V.p;
+  const int N = f.N, NS = f.NS, NDIM = f.NDIM;
   const int NSQ = N * N;
   Mat<float> W(WSUBJ, NS);
   Mat<const float> S(WSTIM, N);
@@ -44,8 +47,11 @@ void nonNegativeSubjectWeights(int m, float* WSUBJ, const float* WSTIM, const fl
   });
 }
 
-void refitSubjectWeights(float* WSUBJ, const float* WSTIM, const float* DELTA, const float* TARGET, float* A, float* V, float* C,
-            int N, int NS, int NDIM, int MDIM1, int NNC, int& IZERO) {
+void refitSubjectWeights(const WeightRefit& f, int NNC, int& IZERO) {
+  float* WSUBJ = f.weights.p;
+  const float *WSTIM = f.held.p, *DELTA = f.DELTA.p, *TARGET = f.TARGET.p;
+  float *A = f.A.p, *V = f.V.p, *C = f.C.p;
+  const int N = f.N, NS = f.NS, NDIM = f.NDIM, MDIM1 = f.A.ld;
   IZERO = 0;
   if (N < 1 || NS < 1 || NDIM < 1) return;
 
@@ -98,7 +104,7 @@ void refitSubjectWeights(float* WSUBJ, const float* WSTIM, const float* DELTA, c
   }
 
   if (NNC == 1) return;
-  for (int m = 1; m <= NS; ++m) nonNegativeSubjectWeights(m, WSUBJ, WSTIM, DELTA, TARGET, V, N, NS, NDIM);
+  for (int m = 1; m <= NS; ++m) nonNegativeSubjectWeights(m, f);
   if (zeroDimension(W, NS, NDIM)) IZERO = 1;
 }
 

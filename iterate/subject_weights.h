@@ -6,11 +6,12 @@
 // and refitSubjectWeights minimises sum_m sum_(i,j) (t(i,j,m) - d(i,j,m))^2 over the
 // subject weights w, all N^2 ordered pairs taking part.
 //
-// Arguments: WSUBJ (NS x NDIM, ld NS, in/out), WSTIM (N x NDIM, ld N),
-// DELTA (N^2 x NDIM, ld N^2, from squaredDifferences), TARGET (N^2 x NS, ld N^2, from
-// buildTargets), A (the NDIM x NDIM normal matrix, ld MDIM1, work), V (NDIM work
-// values: the constrained weights), C (NDIM work values: the right-hand
-// sides), the counts, NNC (1 = negative weights permitted) and IZERO (out).
+// Arguments: f (WeightRefit) with weights = WSUBJ (NS x NDIM, in/out), held
+// = WSTIM (N x NDIM), DELTA (N^2 x NDIM, from squaredDifferences), TARGET
+// (N^2 x NS, from buildTargets), A (the NDIM x NDIM normal matrix, ld MDIM1,
+// work), V (NDIM work values: the constrained weights), C (NDIM work values:
+// the right-hand sides) and the counts; NNC (1 = negative weights
+// permitted) and IZERO (out).
 //
 // 1. The normal matrix A(a,b) = sum_(i,j) s(i,a) s(i,b) delta(i,j,a)
 //    delta(i,j,b) is inverted in place by MINV (a singular matrix ends the
@@ -23,10 +24,11 @@
 // Sums are double precision; A, c, v and w are stored in single precision.
 #pragma once
 
+#include "iterate/weight_rules.h"
+
 namespace korvex {
 
-void refitSubjectWeights(float* WSUBJ, const float* WSTIM, const float* DELTA, const float* TARGET, float* A, float* V, float* C,
-            int N, int NS, int NDIM, int MDIM1, int NNC, int& IZERO);
+void refitSubjectWeights(const WeightRefit& f, int NNC, int& IZERO);
 
 // Non-negative refit of the weights of matrix m (row m of WSUBJ), started
 // from its unconstrained weights; V holds NDIM work values.
@@ -48,7 +50,6 @@ void refitSubjectWeights(float* WSUBJ, const float* WSTIM, const float* DELTA, c
 // its coordinate step would divide 0 by 0. Such a weight is set to 0: the
 // loss does not change, and the dimension is then reported as a zero
 // dimension like any other weight that became 0.
-void nonNegativeSubjectWeights(int m, float* WSUBJ, const float* WSTIM, const float* DELTA, const float* TARGET, float* V, int N,
-            int NS, int NDIM);
+void nonNegativeSubjectWeights(int m, const WeightRefit& f);
 
 }  // namespace korvex

@@ -9,13 +9,13 @@
 //
 // Keys that are all distinct (no two compare equal, no NaN) have exactly
 // one ascending order, which the Shell walk reaches as any sort does: such
-// inputs of some size are sorted in O(N log N) on a copy, which is checked
-// for equal neighbours; when there are any, the copy is dropped and the
+// inputs of some size are sorted in linear time (by radix) on a copy, which
+// is checked for equal neighbours; when there are any, the copy is dropped and the
 // Shell walk decides the order of the ties.
 #include "kernels/SHEL9.h"
 
-#include <algorithm>
-#include <utility>
+#include <bit>
+#include <cstdint>
 #include <vector>
 
 #include "core/view.h"
@@ -44,21 +44,42 @@ void shellWalk(float* X, int* Y, int N) {
   }
 }
 
-// Sorts distinct keys with their companions; false (and nothing changed)
-// when some keys are NaN or equal.
+// The order of a float's bits as an unsigned key: ascending keys are
+// ascending values for every value but NaN (-0 comes just before +0).
+std::uint32_t orderedBits(float x) {
+  const std::uint32_t b = std::bit_cast<std::uint32_t>(x);
+  return (b & 0x80000000u) != 0 ? ~b : b | 0x80000000u;
+}
+
+float fromOrderedBits(std::uint32_t k) {
+  return std::bit_cast<float>((k & 0x80000000u) != 0 ? k & 0x7fffffffu : ~k);
+}
+
+// Sorts distinct keys with their companions (a radix sort of key and
+// companion packed in 64 bits, three passes of 11 bits of the key); false
+// (and nothing changed) when some keys are NaN or equal.
 bool sortDistinct(float* X, int* Y, int N) {
-  thread_local std::vector<std::pair<float, int>> pairs;
-  pairs.resize(static_cast<std::size_t>(N));
+  thread_local std::vector<std::uint64_t> a, b;
+  a.resize(static_cast<std::size_t>(N));
+  b.resize(static_cast<std::size_t>(N));
   for (int i = 0; i < N; ++i) {
     if (X[i] != X[i]) return false;
-    pairs[i] = {X[i], Y[i]};
+    a[i] = (std::uint64_t{orderedBits(X[i])} << 32) | std::bit_cast<std::uint32_t>(Y[i]);
   }
-  std::sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (int shift = 32; shift < 64; shift += 11) {
+    std::size_t count[2049] = {};
+    for (const std::uint64_t v : a) ++count[((v >> shift) & 2047u) + 1];
+    for (int d = 0; d < 2048; ++d) count[d + 1] += count[d];
+    for (const std::uint64_t v : a) b[count[(v >> shift) & 2047u]++] = v;
+    a.swap(b);
+  }
   for (int i = 1; i < N; ++i)
-    if (!(pairs[i - 1].first < pairs[i].first)) return false;
+    if (!(fromOrderedBits(static_cast<std::uint32_t>(a[i - 1] >> 32)) <
+          fromOrderedBits(static_cast<std::uint32_t>(a[i] >> 32))))
+      return false;
   for (int i = 0; i < N; ++i) {
-    X[i] = pairs[i].first;
-    Y[i] = pairs[i].second;
+    X[i] = fromOrderedBits(static_cast<std::uint32_t>(a[i] >> 32));
+    Y[i] = std::bit_cast<int>(static_cast<std::uint32_t>(a[i]));
   }
   return true;
 }

@@ -104,11 +104,9 @@ TEST(INNER, AlternatingUpdatesEndAtAStationaryConfiguration) {
       int izero = 0;
       if (p.NWE != 0) squaredDifferences(p.X.data(), p.DELTA.data(), p.N, p.NDIM);
       if (p.NWE == 1 || p.NWE == 3)
-        refitSubjectWeights(p.W.data(), p.S.data(), p.DELTA.data(), p.T.data(), p.A.data(), p.VW.data(), p.C.data(), p.N, p.NS,
-               p.NDIM, p.NDIM + 1, 1, izero);
+        refitSubjectWeights(p.weightRefit(true), 1, izero);
       if (p.NWE >= 2)
-        refitStimulusWeights(p.S.data(), p.W.data(), p.DELTA.data(), p.T.data(), p.A.data(), p.VW.data(), p.C.data(), p.N, p.NS,
-               p.NDIM, p.NDIM + 1, 1, izero);
+        refitStimulusWeights(p.weightRefit(false), 1, izero);
       inner(p);
     }
     EXPECT_LT(p.maxGradient(), 2e-3 * g0) << kShapes[shape].name;

@@ -221,9 +221,7 @@ TEST(STEP3, ReturnsTheParametersOfTheLastStress) {
   REWIND(SCRATCH11);
   WRITEU(SCRATCH11, it.record1);
   REWIND(SCRATCH11);
-  DISTP(it.A.WSUBJ.data(), it.A.CONFIG.data(), it.A.DISP.data(), it.A.DIST.data(), it.A.WORK.data(), it.A.ORDER.data(),
-        it.A.TIEBLK.data(), it.A.TIEEND.data(), it.A.WMAT.data(), it.A.NCATP.data(), it.A.WSTIM.data(),
-        it.A.NOBSP.data());
+  DISTP(bindRegions(it.A));
   closeUnits();
   EXPECT_EQ(PB.SSTRESS, last);
 }

@@ -17,6 +17,7 @@
 #include "core/parameters.h"
 #include "core/regions.h"
 #include "iterate/INNER.h"
+#include "iterate/weight_rules.h"
 
 namespace korvex::testing {
 
@@ -83,6 +84,15 @@ struct ModelProblem {
   }
 
   // The parameter-block cells that the model step reads.
+  // The arrays of a subject-weight refit, or of a stimulus-weight refit.
+  WeightRefit weightRefit(bool subjects) {
+    const int NSQ = N * N;
+    Mat<float> w(W.data(), NS, NDIM), s(S.data(), N, NDIM);
+    return {subjects ? w : s, subjects ? s : w,
+            Mat<const float>(DELTA.data(), NSQ, NDIM), Mat<const float>(T.data(), NSQ, NS),
+            Mat<float>(A.data(), NDIM + 1, NDIM), Vec<float>(VW.data(), static_cast<int>(VW.size())),
+            Vec<float>(C.data(), NDIM), N, NS, NDIM};
+  }
   // The work regions of the point update.
   PointUpdateWork pointWork() {
     return {Mat<float>(R4.data(), NDIM, NDIM), Mat<float>(T2.data(), NDIM, NDIM), Mat<float>(P.data(), NDIM, NDIM),

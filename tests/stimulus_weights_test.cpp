@@ -15,8 +15,7 @@ using testing::ModelProblem;
 int update(ModelProblem& p, int NNC) {
   int izero = -1;
   squaredDifferences(p.X.data(), p.DELTA.data(), p.N, p.NDIM);
-  refitStimulusWeights(p.S.data(), p.W.data(), p.DELTA.data(), p.T.data(), p.A.data(), p.VW.data(), p.C.data(), p.N, p.NS,
-         p.NDIM, p.NDIM + 1, NNC, izero);
+  refitStimulusWeights(p.weightRefit(false), NNC, izero);
   return izero;
 }
 
@@ -100,7 +99,7 @@ TEST(NonNegativeStimulusWeights, DimensionWithoutSubjectWeightGetsWeightZero) {
   squaredDifferences(p.X.data(), p.DELTA.data(), p.N, p.NDIM);
   p.s(1, 1) = -0.2f;
   p.s(1, 2) = 0.7f;
-  nonNegativeStimulusWeights(1, p.S.data(), p.W.data(), p.DELTA.data(), p.T.data(), p.VW.data(), p.N, p.NS, p.NDIM);
+  nonNegativeStimulusWeights(1, p.weightRefit(false));
   EXPECT_EQ(p.s(1, 2), 0.0f);
   EXPECT_TRUE(std::isfinite(p.s(1, 1)));
   EXPECT_GE(p.s(1, 1), 0.0f);

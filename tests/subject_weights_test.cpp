@@ -26,8 +26,7 @@ ModelProblem exactProblem(const std::vector<std::vector<double>>& weights) {
 int update(ModelProblem& p, int NNC) {
   int izero = -1;
   squaredDifferences(p.X.data(), p.DELTA.data(), p.N, p.NDIM);
-  refitSubjectWeights(p.W.data(), p.S.data(), p.DELTA.data(), p.T.data(), p.A.data(), p.VW.data(), p.C.data(), p.N, p.NS,
-         p.NDIM, p.NDIM + 1, NNC, izero);
+  refitSubjectWeights(p.weightRefit(true), NNC, izero);
   return izero;
 }
 
@@ -162,7 +161,7 @@ TEST(NonNegativeSubjectWeights, DimensionWithoutSpreadGetsWeightZero) {
     squaredDifferences(p.X.data(), p.DELTA.data(), p.N, p.NDIM);
     p.w(1, 1) = static_cast<float>(start[0]);
     p.w(1, 2) = static_cast<float>(start[1]);
-    nonNegativeSubjectWeights(1, p.W.data(), p.S.data(), p.DELTA.data(), p.T.data(), p.VW.data(), p.N, p.NS, p.NDIM);
+    nonNegativeSubjectWeights(1, p.weightRefit(true));
     EXPECT_EQ(p.w(1, 2), 0.0f);
     EXPECT_NEAR(p.w(1, 1), 0.8, 1e-5);
   }
@@ -173,7 +172,7 @@ TEST(NonNegativeSubjectWeights, NonNegativeWeightsAreLeftAlone) {
   squaredDifferences(p.X.data(), p.DELTA.data(), p.N, p.NDIM);
   p.w(1, 1) = 3.0f;
   p.w(1, 2) = 0.0f;
-  nonNegativeSubjectWeights(1, p.W.data(), p.S.data(), p.DELTA.data(), p.T.data(), p.VW.data(), p.N, p.NS, p.NDIM);
+  nonNegativeSubjectWeights(1, p.weightRefit(true));
   EXPECT_EQ(p.w(1, 1), 3.0f);
   EXPECT_EQ(p.w(1, 2), 0.0f);
 }
