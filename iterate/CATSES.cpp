@@ -5,9 +5,9 @@
 namespace korvex {
 
 void CATSES(const float* Dp, float* Hp, const int* Pp, int L, float* Sp, int ncat) {
-  Vec<const float> D(Dp);
-  Vec<float> H(Hp);
-  Vec<const int> P(Pp);
+  Vec<const float> D(Dp, L);
+  Vec<float> H(Hp, L);
+  Vec<const int> P(Pp, L);
   Vec<float> S(Sp);
   Vec<float> count = H;  // the counts borrow H, which the last loop rewrites
 

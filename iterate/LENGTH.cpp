@@ -20,8 +20,8 @@ bool representable(double f, double shift, double maxAbsH) {
 void LENGTH(const float* Dp, float* Hp, int N) {
   const float MISSING = PB.MISSING;
   const bool rectangular = PB.NSIM >= 4;
-  Vec<const float> D(Dp);
-  Vec<float> H(Hp);
+  Vec<const float> D(Dp, N);
+  Vec<float> H(Hp, N);
 
   int nObs = 0;
   double sumD = 0.0, sumH = 0.0, maxAbsH = 0.0;

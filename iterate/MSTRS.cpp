@@ -31,8 +31,8 @@ float boundedRatio(double num, double den) {
 void MSTRS(int N, float* Hp, const float* Dp, float& S, float& Q) {
   const float MISSING = PB.MISSING;
   const bool rectangular = PB.NSIM >= 4;
-  Vec<float> H(Hp);
-  Vec<const float> D(Dp);
+  Vec<float> H(Hp, N);
+  Vec<const float> D(Dp, N);
 
   int nObs = 0;
   double sH = 0.0, sHH = 0.0, sD = 0.0, sDD = 0.0, sDH = 0.0, sErr = 0.0;

@@ -8,8 +8,8 @@ void squaredDifferences(const float* CONFIG, float* DELTA, int N, int NDIM) {
   if (N < 1 || NDIM < 1) return;
 
   const int NSQ = N * N;
-  Mat<const float> X(CONFIG, N);
-  Mat<float> D(DELTA, NSQ);
+  Mat<const float> X(CONFIG, N, NDIM);
+  Mat<float> D(DELTA, NSQ, NDIM);
   for (int a = 1; a <= NDIM; ++a) {
     for (int i = 1; i <= N; ++i) {
       for (int j = 1; j <= N; ++j) {

@@ -15,9 +15,9 @@ void buildTargets(const float* DISP, float* TARGET, int N, int NS, int NSIM, flo
 
   const int NSQ = N * N;
   const double f = targetFactor(SSTRESS);
-  Vec<const float> H(DISP);
+  Vec<const float> H(DISP, NSIM <= 1 ? NS * (N * (N - 1) / 2) : NSQ * NS);
   if (NSIM <= 1) {
-    Mat<float> T(TARGET, NSQ);
+    Mat<float> T(TARGET, NSQ, NS);
     int k = 0;
     for (int m = 1; m <= NS; ++m) {
       for (int i = 1; i <= N; ++i) T(pairRow(i, i, N), m) = 0.0f;
@@ -32,7 +32,7 @@ void buildTargets(const float* DISP, float* TARGET, int N, int NS, int NSIM, flo
     }
     return;
   }
-  Vec<float> T(TARGET);
+  Vec<float> T(TARGET, NSQ * NS);
   for (int k = 1; k <= NSQ * NS; ++k) T(k) = static_cast<float>(f * static_cast<double>(H(k)));
 }
 
