@@ -337,8 +337,7 @@ bool readTitle(int& IEND) {
   }
   if (!title.ok()) INPUTERR(title, "THE TITLE CARD");
   if (!isEndCard(PB.TITLE)) return true;
-  WRITE(REPORT, "(/' END-CARD ENCOUNTERED')");
-  WRITE(CONSOLE, "(/' END-CARD ENCOUNTERED')");
+  reportAndScreen("(/' END-CARD ENCOUNTERED')");
   IEND = 1;
   return false;
 }

@@ -78,11 +78,9 @@ void STEP3(const Regions& R, int K, int& ISKIP) {
     DISTP(R);
     const float delta = PB.SSTOLD - PB.SSTRESS;
     if (it == 1) {
-      WRITE(REPORT, kHistory, it, PB.SSTRESS);
-      WRITE(CONSOLE, kHistory, it, PB.SSTRESS);
+      reportAndScreen(kHistory, it, PB.SSTRESS);
     } else {
-      WRITE(REPORT, kHistory, it, PB.SSTRESS, delta);
-      WRITE(CONSOLE, kHistory, it, PB.SSTRESS, delta);
+      reportAndScreen(kHistory, it, PB.SSTRESS, delta);
     }
     RESULTS.iteration(it, PB.SSTRESS, it == 1 ? std::nullopt : std::optional<float>(delta));
     StopRule rule = StopRule::None;
