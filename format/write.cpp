@@ -55,15 +55,19 @@ void edit(char* f, int w, const Node& n, const ItemWalk& list, const Controls& c
   }
 }
 
+// Room for a line-printer line, so that a record rarely grows its buffer.
+constexpr std::size_t LINEROOM = 136;
+
 struct Writer {
   std::vector<std::string> records;
   std::string rec;
+  Writer() { rec.reserve(LINEROOM); }
   std::string spill;  // a field that runs past MAXRECORD, before its cut
 
   void place(std::string_view s, std::size_t& pos) {
     const std::size_t n = std::min(s.size(), MAXRECORD - pos);
     if (rec.size() < pos + n) rec.resize(pos + n, ' ');
-    rec.replace(pos, n, s.substr(0, n));
+    std::copy_n(s.begin(), n, rec.begin() + static_cast<std::ptrdiff_t>(pos));
     pos += n;
   }
   // The field is edited in place in the record; only one that runs past
@@ -85,12 +89,11 @@ struct Writer {
     place(n.text, pos);
     return true;
   }
-  // The next record gets the room of this one, so that a row of fields
-  // grows its record once.
+  // The next record gets the room of this one.
   bool record() {
     const std::size_t size = rec.size();
     finish();
-    rec.reserve(size);
+    rec.reserve(std::max(size, LINEROOM));
     return true;
   }
   void finish() {

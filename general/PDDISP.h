@@ -1,17 +1,24 @@
-// Prepares one subject's data matrix D (N x N) for the generalized weight
-// estimation, in place: the used cells off the diagonal are squared,
-// symmetric data are completed to a full symmetric matrix with zero
-// diagonal, and SSQ is the sum of the squares of the prepared used cells
-// (the diagonal included for asymmetric data).
+// PDDISP: one subject's data prepared for the generalized weight estimation.
 //
-// D holds disparities, which are on the distance scale for every data type:
-// similarities were turned into dissimilarities before the iterations, so
-// they are not converted again here (a second conversion would fit the
-// reversed order of the data).
+// Purpose: the used cells off the diagonal are squared, symmetric data are
+// completed to a full symmetric matrix with zero diagonal, and their
+// normalizing sum is formed.
 //
-// Used cells: the strict lower triangle for symmetric data; every cell for
-// asymmetric and rectangular data (ASYM = 1). D(i,j) of asymmetric data is
-// the cell of data row j and column i.
+// Arguments: D (N x N) in/out: disparities on the distance scale for every
+// data type (similarities were turned into dissimilarities before the
+// iterations, so they are not converted again here: a second conversion
+// would fit the reversed order of the data); D(i,j) of asymmetric data is
+// the cell of data row j and column i. ASYM 1 for asymmetric and
+// rectangular data. Used cells: the strict lower triangle for symmetric
+// data, every cell otherwise.
+//
+// Results: D squared in place; SSQ, the sum of the squares of the prepared
+// used cells (the diagonal included for asymmetric data).
+//
+// Degenerate cases: all-zero data give SSQ = 0 (the stress quotients that
+// divide by it are kept defined by their callers).
+//
+// Precision: squares in single; SSQ summed in double, stored once in single.
 #pragma once
 
 namespace korvex {

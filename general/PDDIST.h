@@ -1,7 +1,16 @@
-// Squared generalized distances of the fixed configuration X (N x 6, NDIM
-// columns used) under the weight matrix A A^T (A: 6 x 6, NDIM x NDIR used),
-// d2(i,j) = (x_i - x_j)^T A A^T (x_i - x_j), into the strict lower triangle
-// (i > j) of M1 (N x N). The rest of M1 is not touched.
+// PDDIST: the squared generalized distances of one subject.
+//
+// Purpose: d2(i,j) = (x_i - x_j)^T A A^T (x_i - x_j) for every pair i > j.
+//
+// Arguments: X (N x 6, NDIM columns used) in; A (6 x 6, NDIM x NDIR used)
+// in; M1 (N x N) out.
+//
+// Results: the distances in the strict lower triangle of M1; the rest of M1
+// is not touched.
+//
+// Degenerate cases: none (coincident points give 0).
+//
+// Precision: sums in double, each distance stored once in single.
 #pragma once
 
 namespace korvex {

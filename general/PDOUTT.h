@@ -1,7 +1,15 @@
-// Lists one subject's oblique decomposition on IUNIT: the correlations
-// between oblique axes (lower triangle with 1.0 on the diagonal), the weights
-// on the oblique axes (the diagonal of W, 6 x 6, as PDTUCK leaves it) and the
-// oblique space Z (N x 6).
+// PDOUTT: the listing of one subject's oblique decomposition.
+//
+// Purpose: a new page with the correlations between oblique axes (lower
+// triangle with 1.0 on the diagonal), the weights on the oblique axes and
+// the oblique space.
+//
+// Arguments: W (6 x 6, NDIM used) in, as PDTUCK leaves it; Z (N x 6, NDIM
+// used) in; K the subject; IUNIT the report unit.
+//
+// Degenerate cases: NDIM = 1 lists the single correlation line 1.0.
+//
+// Precision: F10.4 fields.
 #pragma once
 
 namespace korvex {

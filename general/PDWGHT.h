@@ -1,15 +1,26 @@
-// Moves one direction coefficient a(p,q) of A (6 x 6) to the exact
-// minimizer of the stress sum along it, with every other coefficient held,
-// and brings the squared distances in the lower triangle of M1 up to date
-// without recomputing them. M2 (N x N) keeps, for each pair i > j, the
-// coordinate difference u on dimension p below the diagonal and the partial
-// projection s above it. DELTA is the change of the coefficient.
+// PDWGHT: one exact update of one direction coefficient.
 //
-// The stationary points are the roots of a monic cubic whose coefficients
-// divide by S4, the sum of u^4; its coefficients and its root are computed
-// in double precision (quarticMinimum) and the root rounded once to single. When all stimuli coincide on dimension p,
-// S4 is 0 and the stress does not depend on a(p,q): it is left unchanged
-// (DELTA = 0).
+// Purpose: moves a(p,q) to the minimizer of the subject's stress sum along
+// it, every other coefficient held, and brings the squared distances up to
+// date without recomputing them.
+//
+// Arguments: A (6 x 6, NDIM x NDIR used) in/out; X (N x 6, NDIM used) in;
+// M1 (N x N) in/out, the squared distances in its strict lower triangle;
+// D (N x N) in, the prepared squared data; M2 (N x N) work: for each pair
+// i > j the coordinate difference u on dimension p below the diagonal and
+// the partial projection s above it; P, Q the coefficient; ASYM 1 for
+// asymmetric data (both cells of a pair fitted by one distance).
+//
+// Results: DELTA, the change of the coefficient.
+//
+// Degenerate cases: when all stimuli coincide on dimension p, S4 (the sum
+// of u^4, which every cubic coefficient divides by) is 0 and the stress does
+// not depend on a(p,q): it is left unchanged (DELTA = 0).
+//
+// Precision: the sums S1 ... S4 in double; the cubic's coefficients and its
+// root in double (quarticMinimum, with the choice among three real roots of
+// the main iterations' cubic), the root rounded once to single; the distance
+// updates in single.
 #pragma once
 
 namespace korvex {

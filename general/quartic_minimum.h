@@ -1,8 +1,9 @@
-// quarticMinimum: the real root y of the monic cubic y^3 + A y^2 + B y + C
-// = 0 at which the quartic F(y) = y^4/4 + A y^3/3 + B y^2/2 + C y, whose
-// derivative the cubic is, is lowest; everything in double precision.
+// quarticMinimum: the minimizer of a quartic through its cubic derivative.
 //
-// Arguments: the three coefficients A, B, C. Result: the root, in double.
+// Purpose: the real root y of the monic cubic y^3 + A y^2 + B y + C = 0 at
+// which the quartic F(y) = y^4/4 + A y^3/3 + B y^2/2 + C y is lowest.
+//
+// Arguments: the three coefficients A, B, C. Results: the root, in double.
 // The choice among three real roots is that of the single-precision cubic
 // of the main iterations: the lowest and the highest root are the two
 // minima of F, and the lowest wins unless F is strictly lower at the

@@ -30,31 +30,20 @@ int scaleExponent(const float* xp, int L, int NDEG, int nobs, float MISSING) {
   return e;
 }
 
-}  // namespace
-
-void POLYF(float* Hp, const float* Dp, int L, const float* xp, float* Ap, float* Cp, int NDEG, int INTCPT, int nobs) {
-  const float MISSING = PB.MISSING;
-  Vec<float> H(Hp);
-  Vec<const float> D(Dp);
-  Vec<const float> x(xp);
-  Mat<float> A(Ap, kOrder);
-  Vec<float> C(Cp);
-  float Ystore[kOrder] = {};
-  Vec<float> Y(Ystore);
-
-  const int g = NDEG;
-  int np = g + 1;
-  const int e = scaleExponent(xp, L, NDEG, nobs, MISSING);
-  auto var = [&](int k) { return e == 0 ? x(k) : std::ldexp(x(k), -e); };
-
+// The normal equations A c = Y of the fit of D on the powers of the
+// (scaled) data, the constant term included: A(i, j) the power sums of order
+// i + j - 2 (A(1,1) = nobs), Y(i) the sums of D times the power i - 1.
+template <class Power>
+void normalEquations(const Mat<float>& A, const Vec<float>& Y, const Vec<const float>& D, const Vec<const float>& x,
+                     int L, int g, int nobs, Power var) {
+  const int np = g + 1;
   for (int i = 1; i <= np; ++i) {
     Y(i) = 0.0f;
     for (int j = 1; j <= i; ++j) A(i, j) = 0.0f;
   }
   A(1, 1) = static_cast<float>(nobs);
-
   for (int k = 1; k <= L; ++k) {
-    if (x(k) == MISSING) continue;
+    if (x(k) == PB.MISSING) continue;
     const float v = var(k);
     Y(1) += D(k);
     float p = 1.0f;
@@ -72,26 +61,24 @@ void POLYF(float* Hp, const float* Dp, int L, const float* xp, float* Ap, float*
     for (int j = 1; j <= i - 2; ++j) A(i, j) = A(i - 1, j + 1);
   for (int i = 1; i <= np; ++i)
     for (int j = 1; j <= i; ++j) A(j, i) = A(i, j);
+}
 
-  if (INTCPT != 1) {
-    for (int i = 2; i <= np; ++i) {
-      Y(i - 1) = Y(i);
-      for (int j = 2; j <= np; ++j) A(i - 1, j - 1) = A(i, j);
-    }
-    np = g;
+// Without a constant term the first equation and the first unknown go.
+void dropConstantTerm(const Mat<float>& A, const Vec<float>& Y, int np) {
+  for (int i = 2; i <= np; ++i) {
+    Y(i - 1) = Y(i);
+    for (int j = 2; j <= np; ++j) A(i - 1, j - 1) = A(i, j);
   }
+}
 
-  MINV(A.p, np, kOrder);
-
-  for (int i = 1; i <= np; ++i) {
-    float c = 0.0f;
-    for (int j = 1; j <= np; ++j) c += A(i, j) * Y(j);
-    C(i) = c;
-  }
-
+// H = the fitted polynomial of the data (negative values held at 0), MISSING
+// for a missing datum.
+template <class Power>
+void evaluate(const Vec<float>& H, const Vec<const float>& x, int L, const Vec<const float>& C, int np, int INTCPT,
+              Power var) {
   for (int k = 1; k <= L; ++k) {
-    if (x(k) == MISSING) {
-      H(k) = MISSING;
+    if (x(k) == PB.MISSING) {
+      H(k) = PB.MISSING;
       continue;
     }
     const float v = var(k);
@@ -111,6 +98,35 @@ void POLYF(float* Hp, const float* Dp, int L, const float* xp, float* Ap, float*
     }
     H(k) = h < 0.0f ? 0.0f : h;
   }
+}
+
+}  // namespace
+
+void POLYF(float* Hp, const float* Dp, int L, const float* xp, float* Ap, float* Cp, int NDEG, int INTCPT, int nobs) {
+  const Vec<float> H(Hp, L);
+  const Vec<const float> D(Dp, L), x(xp, L);
+  const Mat<float> A(Ap, kOrder, kOrder);
+  const Vec<float> C(Cp, kOrder);
+  float Ystore[kOrder] = {};
+  const Vec<float> Y(Ystore, kOrder);
+
+  const int g = NDEG;
+  int np = g + 1;
+  const int e = scaleExponent(xp, L, NDEG, nobs, PB.MISSING);
+  auto var = [&](int k) { return e == 0 ? x(k) : std::ldexp(x(k), -e); };
+
+  normalEquations(A, Y, D, x, L, g, nobs, var);
+  if (INTCPT != 1) {
+    dropConstantTerm(A, Y, np);
+    np = g;
+  }
+  MINV(A.p, np, kOrder);
+  for (int i = 1; i <= np; ++i) {
+    float c = 0.0f;
+    for (int j = 1; j <= np; ++j) c += A(i, j) * Y(j);
+    C(i) = c;
+  }
+  evaluate(H, x, L, C, np, INTCPT, var);
 }
 
 }  // namespace korvex

@@ -1,17 +1,21 @@
-// A character plot on the screen, with its pause, and then in the report.
+// PLOTR: a character plot on the screen, with its pause, then in the report.
 //
-// X and Y hold the horizontal and vertical values of NPTS points; the bounds
-// are passed as maximum, maximum, minimum, minimum (equal bounds ask for the
-// data range) and MODE selects axes and symbols as PPLOT describes. LEN is
-// the declared length of X and Y and has no other use. LETTERS is
+// Purpose: the plot is drawn on the console with 27 lines and 80 columns,
+// followed by the line (T2,'Hit <RETURN>',T76,'X'); one console line is read
+// and ignored (the end of input reads as an empty line, so a piped run never
+// waits); then the screen is cleared and the plot is drawn on unit IUNIT
+// with 60 lines and 120 columns, closed by the line (T115,'X'). The caller
+// writes the plot title to the report before the call.
+//
+// Arguments: X and Y, the horizontal and vertical values of NPTS points;
+// the bounds as maximum, maximum, minimum, minimum (equal bounds ask for the
+// data range); MODE selects axes and symbols as PPLOT describes; LEN is the
+// declared length of X and Y and has no other use; LETTERS is
 // PlotLetters::columnsAndRows only for the stimuli of rectangular data.
 //
-// The plot is drawn on the console with 27 lines and 80 columns, followed by
-// the line (T2,'Hit <RETURN>',T76,'X'); one console line is read and ignored
-// (the end of input reads as an empty line, so a piped run never waits);
-// then the screen is cleared and the plot is drawn on unit IUNIT with 60
-// lines and 120 columns, closed by the line (T115,'X'). The caller writes
-// the plot title to the report before the call.
+// Degenerate cases: those of PPLOT.
+//
+// Precision: that of PPLOT.
 #pragma once
 
 #include "report/PPLOT.h"

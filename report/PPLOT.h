@@ -1,24 +1,28 @@
-// Draws one character plot of LINES x COLS onto unit IUNIT: point i is
-// (X(i), Y(i)), i = 1 ... NPTS, on a grid framed with code page 437
-// box-drawing characters, with labelled lines and horizontal labels.
+// PPLOT: one character plot on one unit.
 //
-// Grid: W = 10*XT + 1 columns and H = 10*YT + 1 lines, XT = (min(COLS-15,101)-1)/10
-// and YT = (min(LINES-6,101)-1)/10 (27 x 80: 61 x 21; 60 x 120: 101 x 51);
-// centre column CX = W/2 + 1, centre line CY = H/2 + 1.
+// Purpose: draws LINES x COLS onto unit IUNIT: point i is (X(i), Y(i)),
+// i = 1 ... NPTS, on a grid framed with code page 437 box-drawing
+// characters, with labelled lines and horizontal labels.
 //
-// MODE > 0 draws the centre axes (unless every X(i) = Y(i): a one-dimensional
-// plot, all points on line CY, no axes); |MODE| = 2 marks points with letters
-// (a later point wins its cell), any other mode with the counts "X23456789M"
-// (a count replaces an axis character); |MODE| = 1 raises a lower bound <= 0
-// to 0.00001. LETTERS says which letters the points get, the same as in the
-// listing of what is plotted: PlotLetters::sequence cycles through
-// "A".."Z", "a".."z"; PlotLetters::columnsAndRows, for the stimuli of
-// rectangular data only, gives the first PB.NCOL points (column stimuli)
-// "a".."z" and the rest (row stimuli) "A".."Z", each cycling through its 26
-// letters. The caller knows what it plots; a count of points cannot tell
-// (a weight plot may have as many points as there are stimuli).
-// XMIN = XMAX asks for the data range of X (symmetric about 0 when axes are
-// drawn); likewise for Y. A point is placed in the nearest grid position
+// Arguments: X, Y (NPTS) in; the bounds XMIN, XMAX, YMIN, YMAX (XMIN = XMAX
+// asks for the data range of X, symmetric about 0 when axes are drawn;
+// likewise for Y); MODE: > 0 draws the centre axes (unless every
+// X(i) = Y(i): a one-dimensional plot, all points on line CY, no axes);
+// |MODE| = 2 marks points with letters (a later point wins its cell), any
+// other mode with the counts "X23456789M" (a count replaces an axis
+// character); |MODE| = 1 raises a lower bound <= 0 to 0.00001. LETTERS says
+// which letters the points get, the same as in the listing of what is
+// plotted: PlotLetters::sequence cycles through "A".."Z", "a".."z";
+// PlotLetters::columnsAndRows, for the stimuli of rectangular data only,
+// gives the first PB.NCOL points (column stimuli) "a".."z" and the rest
+// (row stimuli) "A".."Z", each cycling through its 26 letters. The caller
+// knows what it plots; a count of points cannot tell (a weight plot may
+// have as many points as there are stimuli).
+//
+// Results: the plot on IUNIT. Grid: W = 10*XT + 1 columns and H = 10*YT + 1
+// lines, XT = (min(COLS-15,101)-1)/10 and YT = (min(LINES-6,101)-1)/10
+// (27 x 80: 61 x 21; 60 x 120: 101 x 51); centre column CX = W/2 + 1,
+// centre line CY = H/2 + 1. A point is placed in the nearest grid position
 // (halves upwards) and dropped when that lies outside the grid.
 //
 // Degenerate cases, resolved so that the mapping is always defined:
@@ -35,8 +39,10 @@
 //   plotted.
 // - LINES or COLS too small for ten tick intervals (LINES < 17, COLS < 26)
 //   are drawn with one grid step per tick (XT or YT of 1).
-// Bounds given in reverse order (minimum above maximum) are taken as given
-// and draw a mirrored plot.
+// - Bounds given in reverse order (minimum above maximum) are taken as given
+//   and draw a mirrored plot.
+//
+// Precision: single-precision grid steps and labels, as the layout has them.
 #pragma once
 
 namespace korvex {

@@ -1,5 +1,7 @@
-// Writes the plot-data file "CPLOT.DAT" in the current directory for the
-// current solution, replacing any earlier content:
+// WPLOT: the plot-data file of a solution.
+//
+// Purpose: writes "CPLOT.DAT" in the current directory for the current
+// solution, replacing any earlier content:
 //
 //   (1X,A)                    the 80-character job title
 //   (3I4,'  1  0 0 0 0')      NDIM, N and NC (N - NROW for rectangular data, else 0)
@@ -11,10 +13,11 @@
 //   empty record, then (6F9.5) for every subject     only when NWE is odd
 //   empty record, then (6F9.5) for every stimulus    only when NWE >= 2
 //
-// CONFIG and WSTIM are N x NDIM (leading dimension N), WSUBJ is NS x NDIM
-// (leading dimension NS). NROW and TITLE come from the parameter block.
+// Arguments: CONFIG and WSTIM are N x NDIM (leading dimension N), WSUBJ is
+// NS x NDIM (leading dimension NS), all in. NROW and TITLE come from the
+// parameter block.
 //
-// Failures never end the run, and never pass unnoticed:
+// Degenerate cases and failures, which never pass unnoticed:
 // - When CPLOT.DAT cannot be opened for writing (for example because a
 //   directory or a protected file of that name is in the way), whatever has
 //   that name is left untouched and a warning saying so, and that the plot
@@ -26,6 +29,8 @@
 // - When a record cannot be written (a full disk), the run ends with a fatal
 //   error naming the file and the system's reason: the plot data are lost.
 // - N < 1 or NDIM < 1: there is nothing to plot; no file is written.
+//
+// Precision: F9.5 fields.
 #pragma once
 
 namespace korvex {

@@ -319,9 +319,9 @@ TEST(KnownGeneralizedModel, EverySubjectFitsWrittenAsSimilaritiesOrDissimilariti
 struct Fit {
   double stress, rsq;
 };
-Fit recomputedFit(const Table& x, const Table& s, const Table& h) {
+Fit recomputedFit(const Table& x, const Table& s, const Table& h, size_t firstRow, size_t lastRow) {
   double sr = 0, shh = 0, sdd = 0, sh = 0, sd = 0, shd = 0, n = 0;
-  for (size_t i = 0; i < x.size(); ++i)
+  for (size_t i = firstRow; i <= lastRow; ++i)
     for (size_t j = 0; j < x.size(); ++j) {
       double d2 = 0.0;
       for (size_t a = 0; a < x[i].size(); ++a) d2 += s[i][a] * (x[i][a] - x[j][a]) * (x[i][a] - x[j][a]);
@@ -336,6 +336,22 @@ Fit recomputedFit(const Table& x, const Table& s, const Table& h) {
     }
   const double cov = shd - sh * sd / n;
   return {std::sqrt(sr / shh), cov * cov / ((shh - sh * sh / n) * (sdd - sd * sd / n))};
+}
+
+// The (stress, RSQ) pairs of the next packed table of partitions after
+// `from` (groups of number, stress, RSQ, four to a line).
+std::vector<Fit> listedFitTable(const std::vector<std::string>& lines, size_t& from) {
+  size_t i = from;
+  while (i < lines.size() && lines[i].find("MATRIX     STRESS      RSQ") == std::string::npos) ++i;
+  std::vector<Fit> fits;
+  for (++i; i < lines.size() && !lines[i].empty(); ++i) {
+    std::istringstream in(lines[i]);
+    int number = 0;
+    double stress = 0.0, rsq = 0.0;
+    while (in >> number >> stress >> rsq) fits.push_back({stress, rsq});
+  }
+  from = i;
+  return fits;
 }
 
 // The N x N disparities listed (blocks of ten columns) after `from`.
@@ -383,10 +399,31 @@ TEST(StimulusWeightListing, ReproducesTheListedFitOfEverySolution) {
       const Table s = listedRows(lines, " STIMULUS WEIGHTS", at);
       const Table h = listedDisparities(lines, x.size(), at);
       ASSERT_EQ(s.size(), x.size());
-      const Fit fit = recomputedFit(x, s, h);
+      const Fit fit = recomputedFit(x, s, h, 0, x.size() - 1);
       EXPECT_NEAR(fit.stress, stress[sol], 0.001) << "solution " << sol + 1;
       EXPECT_NEAR(fit.rsq, rsq[sol], 0.001) << "solution " << sol + 1;
     }
+  }
+}
+
+// Three matrices with stimulus weights (the synthetic deck, matrix
+// conditional): every matrix's listed stress and RSQ, recomputed from the
+// listed configuration, stimulus weights and that matrix's disparities.
+TEST(StimulusWeightListing, ReproducesTheListedFitOfEveryMatrix) {
+  const std::string deck = setParameter(exampleDeck("synthetic-q2.dek"), 2, 1, 2);  // stimulus weights only
+  const RunResult r = runDeck(deck);
+  ASSERT_EQ(r.status, 0) << r.screen;
+  const std::vector<std::string> lines = reportLines(r.report);
+  size_t at = 0;
+  const std::vector<Fit> matrices = listedFitTable(lines, at);
+  ASSERT_EQ(matrices.size(), 3u) << r.report;
+  const Table x = listedRows(lines, "STIMULUS COORDINATES", at);
+  const Table s = listedRows(lines, " STIMULUS WEIGHTS", at);
+  for (size_t k = 0; k < matrices.size(); ++k) {
+    const Table h = listedDisparities(lines, x.size(), at);
+    const Fit fit = recomputedFit(x, s, h, 0, x.size() - 1);
+    EXPECT_NEAR(fit.stress, matrices[k].stress, 0.001) << "matrix " << k + 1;
+    EXPECT_NEAR(fit.rsq, matrices[k].rsq, 0.001) << "matrix " << k + 1;
   }
 }
 

@@ -7,12 +7,10 @@ coordinates and, in a Shepard diagram, one point per observed cell at its
 datum and distance.
 """
 
-import importlib.machinery
-import importlib.util
-import json
 import os
 import subprocess
 import sys
+import types
 
 import pytest
 
@@ -22,10 +20,11 @@ EXAMPLES = os.path.join(SOURCE, "examples")
 
 
 def load_tool():
-    loader = importlib.machinery.SourceFileLoader("korvex_plot", TOOL)
-    spec = importlib.util.spec_from_loader("korvex_plot", loader)
-    module = importlib.util.module_from_spec(spec)
-    loader.exec_module(module)
+    """The program as a module (its file has no .py suffix)."""
+    module = types.ModuleType("korvex_plot")
+    module.__file__ = TOOL
+    with open(TOOL, encoding="utf-8") as f:
+        exec(compile(f.read(), TOOL, "exec"), module.__dict__)  # noqa: S102
     return module
 
 
