@@ -191,7 +191,7 @@ void run(benchmark::State& state, bool withDistp) {
   }
   state.counters["N"] = N;
   state.counters["NREQ"] = PB.NREQ;
-  state.counters["SSTRESS"] = PB.SSTRESS;
+  state.counters["SSTRESS"] = static_cast<double>(PB.SSTRESS);
 }
 
 void guarded(benchmark::State& state, bool withDistp) {

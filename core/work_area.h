@@ -7,11 +7,18 @@
 // get the extra room they need.
 #pragma once
 
+#include <limits>
+
 #include <vector>
 
 #include "core/parameters.h"
 
 namespace korvex {
+
+// The required size of a problem whose counts do not fit 32-bit arithmetic:
+// no work area holds it, however large a capacity the run was given.
+inline constexpr int kBeyondAnyWorkArea = std::numeric_limits<int>::max();
+
 
 // Size in words of region k (0 ... 30) for the problem in PB. Region 26 is
 // both parts a + b; region 27 has size 0 (it is the start of 26's second part).

@@ -28,7 +28,7 @@ void PDWGHT(float* A, const float* X, float* M1, const float* D, int N, int NDIM
       const float c = u * u * aOld * aOld + 2.0f * u * aOld * s;
       float r = d(i, j) - m1(i, j) + c;
       if (ASYM != 0) r = 0.5f * (r + d(j, i) - m1(i, j) + c);
-      const double du = u, dr = r, ds = s;
+      const double du = static_cast<double>(u), dr = static_cast<double>(r), ds = static_cast<double>(s);
       s1 += du * dr * ds;
       s2 += du * du * (dr - 2.0 * ds * ds);
       s3 += du * du * du * ds;

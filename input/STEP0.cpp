@@ -542,7 +542,7 @@ void listAlgorithmicOptions() {
 // fit 32-bit arithmetic is looked at only by the size check, which refuses it.
 int layOut() {
   if (!countsFit(PB)) {
-    PB.NREQ = INT_MAX;
+    PB.NREQ = kBeyondAnyWorkArea;
   } else {
     computePointers();
   }

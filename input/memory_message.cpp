@@ -6,12 +6,13 @@
 
 #include "core/run_state.h"
 #include "core/units.h"
+#include "core/work_area.h"
 
 namespace korvex {
 
 void memoryMessage(int NREQ) {
   RS.STATUS = 1;
-  if (NREQ == INT_MAX) {
+  if (NREQ == kBeyondAnyWorkArea) {
     // The counts of the problem do not fit 32-bit arithmetic: no work area
     // the run can be given holds it.
     reportAndScreen(

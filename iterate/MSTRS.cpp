@@ -57,7 +57,7 @@ void MSTRS(int N, float* Hp, const float* Dp, float& S, float& Q) {
       const float dev = H(k) - hBar;
       centred += dev * dev;
     }
-    sDenom = centred;
+    sDenom = static_cast<double>(centred);
   }
 
   for (int k = 1; k <= N; ++k)

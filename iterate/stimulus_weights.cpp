@@ -50,7 +50,7 @@ void nonNegativeStimulusWeights(int i, const WeightRefit& f) {
 void refitStimulusWeights(const WeightRefit& f, int NNC, int& IZERO) {
   float* WSTIM = f.weights.p;
   const float *WSUBJ = f.held.p, *DELTA = f.DELTA.p, *TARGET = f.TARGET.p;
-  float *A = f.A.p, *V = f.V.p, *C = f.C.p;
+  float *A = f.A.p, *C = f.C.p;
   const int N = f.N, NS = f.NS, NDIM = f.NDIM, MDIM1 = f.A.ld;
   IZERO = 0;
   if (N < 1 || NS < 1 || NDIM < 1) return;

@@ -5,7 +5,7 @@
 namespace korvex {
 
 double targetFactor(float SSTRESS) {
-  const double s = SSTRESS;
+  const double s = static_cast<double>(SSTRESS);
   if (!(s < 1.0)) return 1.0;
   return 1.0 / (1.0 - s * s);
 }

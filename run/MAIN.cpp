@@ -200,7 +200,9 @@ bool openNamedFiles(const RunRequest& request, std::istream& in) {
   return true;
 }
 
-bool tooLarge(const WorkArea& AREA, int NREQ) { return AREA.capacity - NREQ < 0; }
+// A problem beyond 32-bit counts has no layout: it is refused whatever the
+// capacity, even the largest the command line takes.
+bool tooLarge(const WorkArea& AREA, int NREQ) { return NREQ == kBeyondAnyWorkArea || AREA.capacity - NREQ < 0; }
 
 // The capacity and the required size in I8; a capacity of more than eight
 // digits widens both fields alike, keeping a blank before the number.

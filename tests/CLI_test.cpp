@@ -401,5 +401,19 @@ TEST(LargeProblem, WorkAreaOptionRunsADeckTheDefaultRefuses) {
             std::string::npos);
 }
 
+// A problem whose counts do not fit 32-bit arithmetic has no layout: the
+// largest capacity the option takes refuses it like the default does.
+TEST(LargeProblem, ProblemBeyondAnyWorkAreaIsRefusedWithTheLargestCapacity) {
+  const std::string korvex = korvexCommand();
+  TempDir top;
+  const fs::path dir = runFolder(top, "run",
+                                 "HUGE\n9000900010   3   0   1   1   1   0  0.0000\n   1   2   2\n\n(10F8.3)\nEND\n");
+  for (const char* capacity : {"", " -w 2147483647"}) {
+    const auto refused = runShell(korvex + " -q" + capacity + " deck.dek", dir);
+    EXPECT_EQ(refused.status, 1) << capacity;
+    EXPECT_NE(refused.out.find("MORE THAN ANY WORK AREA HOLDS"), std::string::npos) << refused.out;
+  }
+}
+
 }  // namespace
 }  // namespace korvex

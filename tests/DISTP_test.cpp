@@ -182,8 +182,8 @@ Fit definitions(const Problem& P, int b, int L) {
   std::vector<double> h, d;
   for (int c = b; c < b + L; ++c)
     if (!P.missing(c)) {
-      h.push_back(P.A.DISP[c - 1]);
-      d.push_back(P.A.DIST[c - 1]);
+      h.push_back(static_cast<double>(P.A.DISP[c - 1]));
+      d.push_back(static_cast<double>(P.A.DIST[c - 1]));
     }
   Fit f;
   f.n = static_cast<int>(h.size());
@@ -261,7 +261,7 @@ TEST_F(DISTPTest, DisparitiesAndSSTRESSAgreeWithTheDefinitionsInEveryCase) {
         }
       for (int c = b; c < b + P.partLen; ++c) {
         if (P.missing(c)) continue;
-        const double D = P.A.DIST[c - 1], H = P.A.DISP[c - 1];
+        const double D = static_cast<double>(P.A.DIST[c - 1]), H = static_cast<double>(P.A.DISP[c - 1]);
         if (p.NSIM >= 4) {
           dd += (D - md) * (D - md);
           dh += (D - md) * (H - mh);

@@ -59,7 +59,7 @@ TEST(EIGK, OrderTwoClosedFormGivesSignedValuesAndTheSignRule) {
     Matrix a = {c.a11, c.a12, c.a12, c.a22};
     std::vector<float> e(2);
     EIGK(a.data(), e.data(), 2, 2);
-    const double a11 = c.a11, a12 = c.a12, a22 = c.a22;
+    const double a11 = static_cast<double>(c.a11), a12 = static_cast<double>(c.a12), a22 = static_cast<double>(c.a22);
     const double t = a11 + a22, d = std::sqrt((a11 - a22) * (a11 - a22) + 4.0 * a12 * a12);
     EXPECT_NEAR(e[0], 0.5 * (t + d), 1e-5 * (1 + std::fabs(t) + d));
     EXPECT_NEAR(e[1], 0.5 * (t - d), 1e-5 * (1 + std::fabs(t) + d));
@@ -307,7 +307,7 @@ TEST(EIGK, AgreesWithLapackOnRandomSymmetricMatrices) {
       Matrix a = testmat::symmetricWithSpectrum(sp.make(N), seed++, ND);
       std::vector<double> ref(static_cast<size_t>(N) * N), w(N);
       for (int j = 1; j <= N; ++j)
-        for (int i = 1; i <= N; ++i) ref[(j - 1) * N + (i - 1)] = at(a, ND, i, j);
+        for (int i = 1; i <= N; ++i) ref[(j - 1) * N + (i - 1)] = static_cast<double>(at(a, ND, i, j));
       ASSERT_EQ(LAPACKE_dsyev(LAPACK_COL_MAJOR, 'V', 'U', N, ref.data(), N, w.data()), 0);
       // Reference order: EIGK's (signed descending for N = 2, |value| descending otherwise).
       std::vector<int> order(N);
@@ -330,7 +330,7 @@ TEST(EIGK, AgreesWithLapackOnRandomSymmetricMatrices) {
         for (int j = i + 1; j <= N; ++j) {
           double d = 0.0;
           for (int k = 1; k <= N; ++k) d += static_cast<double>(at(a, ND, k, i)) * static_cast<double>(at(a, ND, k, j));
-          const double ei = e[i - 1], ej = e[j - 1];
+          const double ei = static_cast<double>(e[i - 1]), ej = static_cast<double>(e[j - 1]);
           EXPECT_LT(std::fabs(d), (N == 2 ? 0.0 : tol / (ei * ej)) + 2e-6 * N) << "columns " << i << "," << j;
         }
       for (int j = 0; j < N; ++j) {

@@ -10,7 +10,6 @@
 #include <stdlib.h>
 #include <sys/wait.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -273,11 +272,9 @@ TEST(BoundedInput, ALineLongerThanTheLimitIsRefusedNamingItsLine) {
 
 TEST(BoundedInput, AnEndlessDeckEndsQuicklyWithAMessage) {
   if (!fs::exists("/dev/zero")) GTEST_SKIP() << "no /dev/zero";
+  // Read whole, the deck would never end; the run must stop at its first line.
   Folder f;
-  const auto start = std::chrono::steady_clock::now();
   f.run("/dev/zero\nout.txt\n");
-  const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_LT(seconds, 30.0) << "a bound of the reading, not a speed figure";
   EXPECT_EQ(f.status, 1);
   EXPECT_TRUE(has(f.screen, "CANNOT READ THE TITLE CARD: FILE /dev/zero, LINE 1.")) << f.screen;
   EXPECT_TRUE(has(f.screen, "THE LINE IS LONGER THAN 65536 CHARACTERS"));

@@ -80,7 +80,7 @@ void turn(Work& w) {
   for (int l = 1; l < w.NDIM; ++l) {
     const double c = std::cos(0.4 + 0.3 * l), s = std::sin(0.4 + 0.3 * l);
     for (int i = 1; i <= w.N; ++i) {
-      const double a = X(i, l), b = X(i, l + 1);
+      const double a = static_cast<double>(X(i, l)), b = static_cast<double>(X(i, l + 1));
       X(i, l) = static_cast<float>(c * a - s * b);
       X(i, l + 1) = static_cast<float>(s * a + c * b);
     }

@@ -52,7 +52,7 @@ TEST(LINT, NoisyDataConvergeToTheLeastSquaresLine) {
   auto loss = [&](double aa, double bb) {
     double f = 0;
     for (int k = 0; k < 6; ++k) {
-      const double xk = x[k], e = (aa * xk + bb) * (aa * xk + bb) - double(D[k]);
+      const double xk = static_cast<double>(x[k]), e = (aa * xk + bb) * (aa * xk + bb) - double(D[k]);
       f += e * e;
     }
     return f;

@@ -25,8 +25,8 @@ Fit definitions(const std::vector<float>& H, const std::vector<float>& D, bool r
   std::vector<double> h, d;
   for (size_t k = 0; k < H.size(); ++k)
     if (H[k] != kMissing) {
-      h.push_back(H[k]);
-      d.push_back(D[k]);
+      h.push_back(static_cast<double>(H[k]));
+      d.push_back(static_cast<double>(D[k]));
     }
   const double n = static_cast<double>(h.size());
   double mh = 0, md = 0;

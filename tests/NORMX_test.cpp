@@ -11,7 +11,7 @@ namespace {
 double sumSq(const std::vector<float>& X, int N, int a) {
   double s = 0.0;
   for (int i = 0; i < N; ++i) {
-    const double x = X[(a - 1) * N + i];
+    const double x = static_cast<double>(X[(a - 1) * N + i]);
     s += x * x;
   }
   return s;
@@ -67,7 +67,8 @@ TEST(NORMX, WeightedModelsKeepEveryDistance) {
         for (int j = 0; j < N; ++j) {
           double d0 = 0, d1 = 0;
           for (int a = 0; a < R; ++a) {
-            const double e0 = X0[a * N + i] - X0[a * N + j], e1 = X[a * N + i] - X[a * N + j];
+            const double e0 = static_cast<double>(X0[a * N + i] - X0[a * N + j]),
+                         e1 = static_cast<double>(X[a * N + i] - X[a * N + j]);
             d0 += static_cast<double>(W0[a * NS + m]) * static_cast<double>(S0[a * N + i]) * e0 * e0;
             d1 += static_cast<double>(W[a * NS + m]) * static_cast<double>(S[a * N + i]) * e1 * e1;
           }

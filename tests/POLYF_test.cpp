@@ -44,9 +44,9 @@ std::vector<long double> reference(const std::vector<float>& data, const std::ve
   std::vector<long double> M(np * np, 0.0L), y(np, 0.0L);
   for (size_t k = 0; k < data.size(); ++k) {
     if (data[k] == kMissing) continue;
-    const long double u = static_cast<long double>(data[k]) * data[k] / scale;
+    const long double u = static_cast<long double>(data[k]) * static_cast<long double>(data[k]) / scale;
     for (int i = 0; i < np; ++i) {
-      y[i] += std::pow(u, i + p0) * D[k];
+      y[i] += std::pow(u, i + p0) * static_cast<long double>(D[k]);
       for (int j = 0; j < np; ++j) M[i * np + j] += std::pow(u, i + j + 2 * p0);
     }
   }
@@ -92,7 +92,7 @@ TEST(POLYF, QuadraticIntervalFitAgreesWithAReferenceAndClipsAtZero) {
   for (int i = 0; i < 3; ++i) EXPECT_NEAR(r.C[i], static_cast<double>(c[i]), 1e-3 * (1 + std::fabs(static_cast<double>(c[i]))));
   int clipped = 0;
   for (size_t k = 0; k < data.size(); ++k) {
-    const long double u = static_cast<long double>(data[k]) * data[k];
+    const long double u = static_cast<long double>(data[k]) * static_cast<long double>(data[k]);
     const double want = static_cast<double>(evaluate(c, 1, u));
     EXPECT_NEAR(r.H[k], want, 1e-3 * (1 + want)) << k;
     EXPECT_GE(r.H[k], 0.0f);
@@ -159,7 +159,7 @@ TEST(POLYF, LargeDataFitAgreesWithADoublePrecisionReference) {
   const Result r = fit(data, D, 2, 1);
   const auto c = reference(data, D, 2, 1, 9.0e6L);
   for (size_t k = 0; k < data.size(); ++k) {
-    const long double u = static_cast<long double>(data[k]) * data[k] / 9.0e6L;
+    const long double u = static_cast<long double>(data[k]) * static_cast<long double>(data[k]) / 9.0e6L;
     const double want = static_cast<double>(evaluate(c, 1, u));
     EXPECT_NEAR(r.H[k], want, 1e-3 * (1 + want)) << k;
   }

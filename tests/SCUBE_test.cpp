@@ -48,7 +48,7 @@ TEST(SCUBE, ReturnsTheRootOfLowestQuarticOnRandomCubics) {
   std::mt19937 gen(5);
   std::uniform_real_distribution<float> u(-3.0f, 3.0f);
   for (int k = 0; k < 2000; ++k) {
-    const double r1 = u(gen), r2 = u(gen), r3 = u(gen);
+    const double r1 = static_cast<double>(u(gen)), r2 = static_cast<double>(u(gen)), r3 = static_cast<double>(u(gen));
     const bool three = k % 2 == 0;
     // Three real roots r1, r2, r3, or one real root r1 with the pair r2 +- i |r3| - 0.3
     const double im = std::fabs(r3) + 0.3;
@@ -57,7 +57,7 @@ TEST(SCUBE, ReturnsTheRootOfLowestQuarticOnRandomCubics) {
     const double C = three ? -(r1 * r2 * r3) : -(r1 * (r2 * r2 + im * im));
     const float y = root(static_cast<float>(A), static_cast<float>(B), static_cast<float>(C));
     ASSERT_TRUE(std::isfinite(y));
-    const double yd = y;
+    const double yd = static_cast<double>(y);
     const double fy = quartic(yd, A, B, C);
     const double scale = 1.0 + std::fabs(A) * std::fabs(A) * std::fabs(A) + std::fabs(C);
     EXPECT_NEAR(((yd + A) * yd + B) * yd + C, 0.0, 2e-3 * scale) << "a root: " << A << " " << B << " " << C;
