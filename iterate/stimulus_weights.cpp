@@ -14,16 +14,10 @@ namespace korvex {
 using wtrules::zeroDimension;
 
 void nonNegativeStimulusWeights(int i, const WeightRefit& f) {
-  float* WSTIM = f.weights.p;
-  const float *WSUBJ = f.held.p, *DELTA = f.DELTA.p, *TARGET = f.TARGET.p;
-  float* V = f.V.p;
   const int N = f.N, NS = f.NS, NDIM = f.NDIM;
-  const int NSQ = N * N;
-  Mat<float> S(WSTIM, N);
-  Mat<const float> W(WSUBJ, NS);
-  Mat<const float> D(DELTA, NSQ);
-  Mat<const float> T(TARGET, NSQ);
-  Vec<float> v(V);
+  const Mat<float> S = f.weights;
+  const Mat<const float> W = f.held, D = f.DELTA, T = f.TARGET;
+  const Vec<float> v = f.V;
   auto dd = [&](int k, int a) { return static_cast<double>(D(k, a)); };
   auto tt = [&](int k, int m) { return static_cast<double>(T(k, m)); };
   auto vv = [&](int a) { return static_cast<double>(v(a)); };
@@ -48,20 +42,14 @@ void nonNegativeStimulusWeights(int i, const WeightRefit& f) {
 }
 
 void refitStimulusWeights(const WeightRefit& f, int NNC, int& IZERO) {
-  float* WSTIM = f.weights.p;
-  const float *WSUBJ = f.held.p, *DELTA = f.DELTA.p, *TARGET = f.TARGET.p;
-  float *A = f.A.p, *C = f.C.p;
-  const int N = f.N, NS = f.NS, NDIM = f.NDIM, MDIM1 = f.A.ld;
+  const int N = f.N, NS = f.NS, NDIM = f.NDIM;
   IZERO = 0;
   if (N < 1 || NS < 1 || NDIM < 1) return;
 
-  const int NSQ = N * N;
-  Mat<float> S(WSTIM, N);
-  Mat<const float> W(WSUBJ, NS);
-  Mat<const float> D(DELTA, NSQ);
-  Mat<const float> T(TARGET, NSQ);
-  Mat<float> BM(A, MDIM1);
-  Vec<float> c(C);
+  const Mat<float> S = f.weights;
+  const Mat<const float> W = f.held, D = f.DELTA, T = f.TARGET;
+  const Mat<float> BM = f.A;
+  const Vec<float> c = f.C;
   auto dd = [&](int k, int a) { return static_cast<double>(D(k, a)); };
   auto tt = [&](int k, int m) { return static_cast<double>(T(k, m)); };
 
@@ -79,7 +67,7 @@ void refitStimulusWeights(const WeightRefit& f, int NNC, int& IZERO) {
         BM(b, a) = BM(a, b);
       }
     }
-    MINV(A, NDIM, MDIM1);
+    MINV(BM.p, NDIM, BM.ld);
 
     for (int b = 1; b <= NDIM; ++b) {
       double sum = 0.0;

@@ -14,16 +14,10 @@ namespace korvex {
 using wtrules::zeroDimension;
 
 void nonNegativeSubjectWeights(int m, const WeightRefit& f) {
-  float* WSUBJ = f.weights.p;
-  const float *WSTIM = f.held.p, *DELTA = f.DELTA.p, *TARGET = f.TARGET.p;
-  float* V = f.V.p;
-  const int N = f.N, NS = f.NS, NDIM = f.NDIM;
-  const int NSQ = N * N;
-  Mat<float> W(WSUBJ, NS);
-  Mat<const float> S(WSTIM, N);
-  Mat<const float> D(DELTA, NSQ);
-  Mat<const float> T(TARGET, NSQ);
-  Vec<float> v(V);
+  const int N = f.N, NDIM = f.NDIM;
+  const Mat<float> W = f.weights;
+  const Mat<const float> S = f.held, D = f.DELTA, T = f.TARGET;
+  const Vec<float> v = f.V;
   auto dd = [&](int k, int a) { return static_cast<double>(D(k, a)); };
   auto tt = [&](int k, int m) { return static_cast<double>(T(k, m)); };
   auto vv = [&](int a) { return static_cast<double>(v(a)); };
@@ -48,20 +42,14 @@ void nonNegativeSubjectWeights(int m, const WeightRefit& f) {
 }
 
 void refitSubjectWeights(const WeightRefit& f, int NNC, int& IZERO) {
-  float* WSUBJ = f.weights.p;
-  const float *WSTIM = f.held.p, *DELTA = f.DELTA.p, *TARGET = f.TARGET.p;
-  float *A = f.A.p, *C = f.C.p;
-  const int N = f.N, NS = f.NS, NDIM = f.NDIM, MDIM1 = f.A.ld;
+  const int N = f.N, NS = f.NS, NDIM = f.NDIM;
   IZERO = 0;
   if (N < 1 || NS < 1 || NDIM < 1) return;
 
-  const int NSQ = N * N;
-  Mat<float> W(WSUBJ, NS);
-  Mat<const float> S(WSTIM, N);
-  Mat<const float> D(DELTA, NSQ);
-  Mat<const float> T(TARGET, NSQ);
-  Mat<float> AM(A, MDIM1);
-  Vec<float> c(C);
+  const Mat<float> W = f.weights;
+  const Mat<const float> S = f.held, D = f.DELTA, T = f.TARGET;
+  const Mat<float> AM = f.A;
+  const Vec<float> c = f.C;
   auto dd = [&](int k, int a) { return static_cast<double>(D(k, a)); };
   auto tt = [&](int k, int m) { return static_cast<double>(T(k, m)); };
 
@@ -81,7 +69,7 @@ void refitSubjectWeights(const WeightRefit& f, int NNC, int& IZERO) {
       AM(b, a) = AM(a, b);
     }
   }
-  MINV(A, NDIM, MDIM1);
+  MINV(AM.p, NDIM, AM.ld);
 
   for (int m = 1; m <= NS; ++m) {
     for (int b = 1; b <= NDIM; ++b) {
