@@ -5,7 +5,7 @@
 namespace korvex {
 
 void PDDISP(float* D, int N, int ASYM, float& SSQ) {
-  Mat<float> d(D, N);
+  Mat<float> d(D, N, N);
   const bool asym = ASYM != 0;
   // The used cells of row i: every column for asymmetric data, else j < i.
   auto lastCol = [&](int i) { return asym ? N : i - 1; };

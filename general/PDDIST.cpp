@@ -9,10 +9,10 @@ namespace korvex {
 
 void PDDIST(const float* X, const float* A, int N, int NDIM, int NDIR, float* M1) {
   constexpr int LD = kSmallMatrixOrder;
-  Mat<const float> x(X, N), a(A, LD);
-  Mat<float> m1(M1, N);
+  Mat<const float> x(X, N, NDIM), a(A, LD, LD);
+  Mat<float> m1(M1, N, N);
   std::array<float, LD * LD> wbuf{};
-  Mat<float> w(wbuf.data(), LD);
+  Mat<float> w(wbuf.data(), LD, LD);
   for (int k = 1; k <= NDIM; ++k)
     for (int l = 1; l <= NDIM; ++l) {
       double sum = 0.0;

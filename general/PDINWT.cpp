@@ -11,12 +11,12 @@ namespace korvex {
 
 void PDINWT(const float* X, const float* D, float* Y, float* A, float* M1, int N, int NDIM, int NDIR, float* EVAL, float* W1, float* W2, int ASYM) {
   constexpr int LD = kSmallMatrixOrder;
-  Mat<const float> x(X, N), d(D, N);
-  Mat<float> y(Y, N), a(A, LD), b(M1, N), c(W1, LD), g(W2, LD);
-  Vec<const float> e(EVAL);
+  Mat<const float> x(X, N, NDIM), d(D, N, N);
+  Mat<float> y(Y, N, NDIR), a(A, LD, LD), b(M1, N, N), c(W1, LD, LD), g(W2, LD, LD);
+  Vec<const float> e(EVAL, N);
 
   // Row means stand for the column means as well.
-  Vec<float> r(EVAL);
+  Vec<float> r(EVAL, N);
   double total = 0.0;
   for (int i = 1; i <= N; ++i) {
     double sum = 0.0;

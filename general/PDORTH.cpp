@@ -10,8 +10,8 @@ namespace korvex {
 
 void weightMatrixFromDirections(const float* A, float* W, int NDIM, int NDIR) {
   constexpr int LD = kSmallMatrixOrder;
-  Mat<const float> a(A, LD);
-  Mat<float> w(W, LD);
+  Mat<const float> a(A, LD, LD);
+  Mat<float> w(W, LD, LD);
   for (int i = 1; i <= NDIM; ++i)
     for (int j = i; j <= NDIM; ++j) {
       double sum = 0.0;
@@ -23,9 +23,9 @@ void weightMatrixFromDirections(const float* A, float* W, int NDIM, int NDIR) {
 
 void PDORTH(float* A, float* W, float* Y, const float* X, int N, int NDIM, int NDIR, float* E) {
   constexpr int LD = kSmallMatrixOrder;
-  Mat<float> a(A, LD), w(W, LD), y(Y, N);
-  Mat<const float> x(X, N);
-  Vec<const float> e(E);
+  Mat<float> a(A, LD, LD), w(W, LD, LD), y(Y, N, NDIR);
+  Mat<const float> x(X, N, NDIM);
+  Vec<const float> e(E, NDIM);
 
   weightMatrixFromDirections(A, W, NDIM, NDIR);
   EIGK(W, E, NDIM, LD);

@@ -12,7 +12,7 @@ namespace korvex {
 
 void PDOUTT(const float* W, const float* Z, int N, int NDIM, int K, int IUNIT) {
   constexpr int LD = kSmallMatrixOrder;
-  Mat<const float> w(W, LD), z(Z, N);
+  Mat<const float> w(W, LD, LD), z(Z, N, NDIM);
   const std::vector<int> dims = fmt::indices(NDIM);
 
   PAGE(IUNIT);

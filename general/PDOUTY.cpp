@@ -12,7 +12,7 @@ namespace korvex {
 
 void PDOUTY(const float* A, const float* W, const float* Y, int N, int NDIM, int NDIR, int K, int IUNIT) {
   constexpr int LD = kSmallMatrixOrder;
-  Mat<const float> a(A, LD), w(W, LD), y(Y, N);
+  Mat<const float> a(A, LD, LD), w(W, LD, LD), y(Y, N, NDIR);
   const std::vector<int> dims = fmt::indices(NDIM), dirs = fmt::indices(NDIR);
 
   WRITE(IUNIT, "(/' GENERALIZED WEIGHT MATRIX FOR SUBJECT',I3/' DIMENSION',8X,'DIMENSION'/3X,(7I10))", K, dims);

@@ -15,7 +15,7 @@ constexpr int kLetterPlot = 2;
 }  // namespace
 
 void PDPLOT(const float* Y, int N, int NDIR, int IUNIT, int LEN) {
-  Mat<const float> y(Y, N);
+  Mat<const float> y(Y, N, NDIR);
   // The personal subspace holds the stimuli, lettered as in the configuration.
   const PlotLetters letters = PB.NSIM >= 4 ? PlotLetters::columnsAndRows : PlotLetters::sequence;
   if (NDIR == 1) {

@@ -25,8 +25,8 @@ bool settled(int convergedInARow) { return convergedInARow >= 2; }
 
 void PDSCAL(float* A, const float* X, float* D, float* M1, int N, int NDIM, int NDIR, int ASYM, int IUNIT, int MAXSW, float EPS, float* M2, float SSQ, int* FLAGS, int IDEBUG) {
   constexpr int LD = kSmallMatrixOrder;
-  Mat<float> a(A, LD), m1(M1, N);
-  Mat<int> flag(FLAGS, LD);
+  Mat<float> a(A, LD, LD), m1(M1, N, N);
+  Mat<int> flag(FLAGS, LD, LD);
   for (int j = 1; j <= N; ++j)
     for (int i = 1; i <= N; ++i) m1(i, j) = 0.0f;
   for (int q = 1; q <= LD; ++q)

@@ -13,7 +13,7 @@ float rootKeepingZero(float x) { return x == 0.0f ? 0.0f : signedRoot(x); }
 }  // namespace
 
 void PDSTRS(float* D, float* M1, int N, int ASYM, float& S, float& R) {
-  Mat<float> d(D, N), m1(M1, N);
+  Mat<float> d(D, N, N), m1(M1, N, N);
   const bool asym = ASYM != 0;
   const bool finalMode = R == -1.0f;
   auto dist = [&](int i, int j) { return i > j ? m1(i, j) : m1(j, i); };

@@ -18,8 +18,8 @@ constexpr float kUnusedAxisShare = 1.0e-5f;
 
 void PDTUCK(float* W, const float* X, float* Z, int N, int NDIM) {
   constexpr int LD = kSmallMatrixOrder;
-  Mat<float> w(W, LD), z(Z, N);
-  Mat<const float> x(X, N);
+  Mat<float> w(W, LD, LD), z(Z, N, NDIM);
+  Mat<const float> x(X, N, NDIM);
   std::array<float, LD> weight{};
   float largest = 0.0f;
   for (int i = 1; i <= NDIM; ++i) {

@@ -11,8 +11,8 @@ namespace korvex {
 
 void PDWGHT(float* A, const float* X, float* M1, const float* D, int N, int NDIM, float* M2, int P, int Q, int ASYM, float& DELTA) {
   constexpr int LD = kSmallMatrixOrder;
-  Mat<float> a(A, LD), m1(M1, N), m2(M2, N);
-  Mat<const float> x(X, N), d(D, N);
+  Mat<float> a(A, LD, LD), m1(M1, N, N), m2(M2, N, N);
+  Mat<const float> x(X, N, NDIM), d(D, N, N);
   const float aOld = a(P, Q);
 
   double s1 = 0.0, s2 = 0.0, s3 = 0.0, s4 = 0.0;

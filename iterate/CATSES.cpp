@@ -1,14 +1,16 @@
 #include "iterate/CATSES.h"
 
+#include <algorithm>
+
 #include "core/view.h"
 
 namespace korvex {
 
 void CATSES(const float* Dp, float* Hp, const int* Pp, int L, float* Sp, int ncat) {
   Vec<const float> D(Dp, L);
-  Vec<float> H(Hp, L);
+  Vec<float> H(Hp, std::max(L, ncat));
   Vec<const int> P(Pp, L);
-  Vec<float> S(Sp);
+  Vec<float> S(Sp, ncat);
   Vec<float> count = H;  // the counts borrow H, which the last loop rewrites
 
   for (int c = 1; c <= ncat; ++c) {

@@ -26,7 +26,7 @@ void scaleRow(Mat<float>& W, int i, int NDIM, double f) {
 void NORMW(float* M, int ROWS, int NDIM, float RHO, const float* RHOROW, int IFLAG) {
   if (ROWS <= 0 || NDIM <= 0) return;
 
-  Mat<float> W(M, ROWS);
+  Mat<float> W(M, ROWS, NDIM);
   double S = 0.0;
   for (int i = 1; i <= ROWS; ++i) {
     for (int a = 1; a <= NDIM; ++a) {
@@ -34,7 +34,7 @@ void NORMW(float* M, int ROWS, int NDIM, float RHO, const float* RHOROW, int IFL
       S += w * w;
     }
     if (IFLAG != 1) {
-      Vec<const float> rho(RHOROW);
+      Vec<const float> rho(RHOROW, ROWS);
       if (hasLength(S)) scaleRow(W, i, NDIM, std::sqrt(target(rho(i)) / S));
       S = 0.0;
     }

@@ -21,7 +21,7 @@ void divideColumn(Mat<float> W, int rows, int a, double f2) {
 void NORMX(float* CONFIG, float* WSUBJ, float* WSTIM, int N, int NS, int NDIM, int NWE) {
   if (N <= 0 || NDIM <= 0) return;
 
-  Mat<float> X(CONFIG, N);
+  Mat<float> X(CONFIG, N, NDIM);
   double S = 0.0;
   for (int a = 1; a <= NDIM; ++a) {
     double sum = 0.0;
@@ -37,9 +37,9 @@ void NORMX(float* CONFIG, float* WSUBJ, float* WSTIM, int N, int NS, int NDIM, i
         const double f = std::sqrt(N / S);
         for (int i = 1; i <= N; ++i) X(i, a) = static_cast<float>(static_cast<double>(X(i, a)) * f);
         if (NWE == 2)
-          divideColumn(Mat<float>(WSTIM, N), N, a, f * f);
+          divideColumn(Mat<float>(WSTIM, N, NDIM), N, a, f * f);
         else if (NS > 0)
-          divideColumn(Mat<float>(WSUBJ, NS), NS, a, f * f);
+          divideColumn(Mat<float>(WSUBJ, NS, NDIM), NS, a, f * f);
       }
       S = 0.0;
     }

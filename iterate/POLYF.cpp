@@ -16,7 +16,7 @@ constexpr double kPowerRange = 0x1p60;
 // The exponent e of the scaling 2^e that brings every power sum into range,
 // or 0 when the data need none.
 int scaleExponent(const float* xp, int L, int NDEG, int nobs, float MISSING) {
-  Vec<const float> x(xp);
+  Vec<const float> x(xp, L);
   float xmax = 0.0f;
   for (int k = 1; k <= L; ++k)
     if (x(k) != MISSING) xmax = std::fmax(xmax, std::fabs(x(k)));

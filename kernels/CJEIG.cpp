@@ -120,8 +120,8 @@ void copy(Mat<float> to, Mat<const float> from, int N, int K) {
 
 void CJEIG(const float* A, float* V, float* W, int N, int K, float* H, float* X, float* E, int ISTART, int ND) {
   if (N < 1 || K < 1) return;
-  Mat<const float> a(A, N);
-  Mat<float> v(V, N), w(W, N), h(H, ND), x(X, N);
+  Mat<const float> a(A, N, N);
+  Mat<float> v(V, N, K), w(W, N, K), h(H, ND, K), x(X, N, K);
 
   // Row i of an exactly symmetric A is its column i: the products then
   // read down columns, the same numbers in the same order.
@@ -161,7 +161,7 @@ void CJEIG(const float* A, float* V, float* W, int N, int K, float* H, float* X,
     // Orthonormalization: X'X = R'R, X = (A V U) R^-1, of X scaled by the
     // power of two sc (exact; 1 unless X is out of range), which leaves
     // X R^-1 unchanged.
-    const float sc = rangeScale(Mat<const float>(X, N), N, K);
+    const float sc = rangeScale(Mat<const float>(x), N, K);
     for (int j = 1; j <= K; ++j)
       for (int i = 1; i <= K; ++i) {
         double s = 0.0;
@@ -170,7 +170,7 @@ void CJEIG(const float* A, float* V, float* W, int N, int K, float* H, float* X,
       }
     const int m = cholesky(h, K);
     invertFactor(h, m);
-    copy(w, Mat<const float>(X, N), N, K);
+    copy(w, Mat<const float>(x), N, K);
     for (int j = 1; j <= m; ++j)
       for (int i = 1; i <= N; ++i) {
         double s = 0.0;
@@ -179,8 +179,8 @@ void CJEIG(const float* A, float* V, float* W, int N, int K, float* H, float* X,
       }
     for (int j = m + 1; j <= K; ++j) completeColumn(x, N, j - 1, j, [](int) { return true; });
 
-    const bool settled = basisSettled(Mat<const float>(X, N), Mat<const float>(V, N), N, K);
-    copy(v, Mat<const float>(X, N), N, K);
+    const bool settled = basisSettled(Mat<const float>(x), Mat<const float>(v), N, K);
+    copy(v, Mat<const float>(x), N, K);
     if (settled) return;
   }
 }

@@ -19,8 +19,8 @@ void ARNGE(float* WSUBJ, float* CONFIG, float* WSTIM, int N, int NS, int NDIM, f
   if (NDIM <= 1 || NDIM > kMaxDim) return;
   const bool subjectWeights = PB.NWE % 2 == 1;
   const bool stimulusWeights = PB.NWE >= 2;
-  Mat<float> X(CONFIG, N), WS(WSUBJ, NS), WT(WSTIM, N);
-  Vec<float> key(KEYS);
+  Mat<float> X(CONFIG, N, NDIM), WS(WSUBJ, NS, NDIM), WT(WSTIM, N, NDIM);
+  Vec<float> key(KEYS, NDIM);
 
   for (int j = 1; j <= NDIM; ++j) {
     double sum = 0.0;

@@ -18,7 +18,7 @@ void OUTA(const float* A, int N, int NM) {
   const int i0 = rectangular ? PB.NCOL + 1 : 1;
   const int nc = rectangular ? PB.NCOL : N;
 
-  Arr3<const float> a(A, N, N);
+  Arr3<const float> a(A, N, N, -NM);
   std::array<int, kBlock> heads{};
   for (int k = 1; k <= -NM; ++k) {
     for (int jb = 1; jb <= nc; jb += kBlock) {

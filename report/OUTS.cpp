@@ -12,11 +12,11 @@ namespace korvex {
 void OUTS(const float* V, int N, int NM, int IFLAG, float* W) {
   constexpr int kBlock = 10;  // columns per block of the listing
 
-  Mat<float> Wm(W, std::max(N, 1));
+  Mat<float> Wm(W, std::max(N, 0), std::max(N, 0));
   for (int i = 1; i <= N; ++i) Wm(i, i) = 0.0f;
   if (NM <= 0 || N < 1) return;
 
-  Vec<const float> v(V);
+  Vec<const float> v(V, NM * (N * (N - 1) / 2));
   int p = 0;
   std::array<int, kBlock> heads{};
   for (int k = 1; k <= NM; ++k) {

@@ -42,9 +42,9 @@ constexpr float RAISEDMIN = 0.00001f;  // lower bound of the positive-range mode
 // The character grid, addressed (column, line); each line is contiguous.
 struct Grid {
   std::array<char, GRIDMAX * GRIDMAX> cells;
-  char& operator()(int col, int line) { return Mat<char>(cells.data(), GRIDMAX)(col, line); }
+  char& operator()(int col, int line) { return Mat<char>(cells.data(), GRIDMAX, GRIDMAX)(col, line); }
   std::string line(int l, int width) const {
-    return std::string(Mat<const char>(cells.data(), GRIDMAX).col(l), static_cast<size_t>(width));
+    return std::string(Mat<const char>(cells.data(), GRIDMAX, GRIDMAX).col(l), static_cast<size_t>(width));
   }
 };
 
@@ -153,8 +153,8 @@ void PPLOT(const float* X, const float* Y, int NPTS, float XMIN, float XMAX, flo
   const bool letters = AMODE == 2;
 
   const int n = std::max(NPTS, 0);
-  Vec<const float> XV(X);
-  Vec<const float> YV(Y);
+  Vec<const float> XV(X, n);
+  Vec<const float> YV(Y, n);
 
   Grid G;
   G.cells.fill(' ');

@@ -50,10 +50,9 @@ void listRows(const Mat<const float>& A, int first, int last, int numberBase, bo
 
 // Moves, within each N x N matrix, the cells of row stimuli against column
 // stimuli to the front of the vector, in walking order.
-int compact(float* V) {
+int compact(Vec<float> v) {
   const int N = PB.N, NCOL = PB.NCOL;
-  Vec<float> v(V);
-  const Mat<float> cells(V, N * N);
+  const Mat<float> cells = v.mat(N * N, PB.NS);
   int to = 0;
   for (int k = 1; k <= PB.NS; ++k)
     for (int i = 1; i <= N; ++i)
@@ -74,11 +73,11 @@ struct Solution {
   const Regions& R;
   int N, NS, NDIM;
   bool rectangular, symmetric, subjectWeights, stimulusWeights;
-  Mat<float> X() const { return Mat<float>(R.CONFIG.col(1), N); }
-  Mat<float> WS() const { return Mat<float>(R.WSUBJ.col(1), NS); }
-  Mat<float> WT() const { return Mat<float>(R.WSTIM.col(1), N); }
-  float* DISP() const { return R.DISP.at(1); }
-  float* DIST() const { return R.DIST.storage().at(1); }
+  Mat<float> X() const { return R.CONFIG; }
+  Mat<float> WS() const { return R.WSUBJ; }
+  Mat<float> WT() const { return R.WSTIM; }
+  Vec<float> DISP() const { return R.DISP; }
+  Vec<float> DIST() const { return R.DIST.storage(); }
 };
 
 Solution solutionOf(const Regions& R) {
@@ -89,7 +88,7 @@ void toDistanceScale(const Solution& s) {
   Vec<float> disp(s.DISP()), dist(s.DIST());
   for (int c = 1; c <= PB.NTOT; ++c) disp(c) = signedRoot(disp(c));
   for (int c = 1; c <= PB.NSQS; ++c) dist(c) = signedRoot(dist(c));
-  RESULTS.finalPass(s.DISP(), s.DIST(), PB.NTOT);
+  RESULTS.finalPass(disp.p, dist.p, PB.NTOT);
 }
 
 void listConfiguration(const Solution& s) {
@@ -201,8 +200,8 @@ void listDisparities(const Solution& s, int k, int p) {
     OUTS(disp.at(p), N, 1, 1, s.R.WMAT.at(1));
     return;
   }
-  const Mat<float> W(s.R.WMAT.at(1), N);
-  const Vec<const float> cells(disp.at(p));
+  const Mat<float> W = s.R.WMAT.mat(N, N);
+  const Vec<const float> cells = disp.sub(p, N * N);
   for (int i = 1; i <= N; ++i)
     for (int j = 1; j <= N; ++j) W(i, j) = cells(pairRow(i, j, N));
   OUTA(W.col(1), N, -1);
@@ -220,7 +219,7 @@ int generalizedSubject(const Solution& s, int k, int p, const GeneralizedListing
     generalized(disp.at(p), k);
     return p + N * N;
   }
-  const Mat<float> W(s.R.WMAT.at(1), N);
+  const Mat<float> W = s.R.WMAT.mat(N, N);
   for (int i = 1; i <= N; ++i) W(i, i) = 0.0f;
   for (int j = 2; j <= N; ++j)
     for (int i = 1; i <= j - 1; ++i) {
@@ -284,9 +283,10 @@ void partitionTransformationPlots(const Solution& s) {
 
 // The plots of a transformation that is not linear; L is the plot length.
 void nonlinearFitPlots(const Solution& s, int L) {
-  float* DISP = s.DISP();
-  float* DIST = s.DIST();
-  if (s.rectangular) compact(DISP);
+  const Vec<float> disp = s.DISP(), dist = s.DIST();
+  float* DISP = disp.p;
+  float* DIST = dist.p;
+  if (s.rectangular) compact(disp);
   const bool pooled = PB.NWC == 0 || (PB.NWC == 1 && s.NS == 1);
   if (pooled) {
     PAGE(REPORT);
@@ -295,7 +295,7 @@ void nonlinearFitPlots(const Solution& s, int L) {
   }
   READU(SCRATCH12, std::span<float>(DIST, static_cast<size_t>(PB.NTOT)));
   REWIND(SCRATCH12);
-  if (s.rectangular) compact(DIST);
+  if (s.rectangular) compact(dist);
   if (pooled) {
     PAGE(REPORT);
     WRITE(REPORT, "(A80/6X,'PLOT OF TRANSFORMATION'/6X,'DISPARITIES (VERTICAL) VS OBSERVATIONS (HORIZONTAL)')", PB.TITLE);
@@ -307,16 +307,17 @@ void nonlinearFitPlots(const Solution& s, int L) {
 // The scattergram; the disparities are kept on scratch unit 12 for the
 // transformation plots.
 void fitPlots(const Solution& s) {
-  float* DISP = s.DISP();
-  float* DIST = s.DIST();
+  const Vec<float> disp = s.DISP(), dist = s.DIST();
+  float* DISP = disp.p;
+  float* DIST = dist.p;
   PAGE(REPORT);
   WRITE(REPORT, "(A80/6X,'SCATTERGRAM (PLOT OF LINEAR FIT)'/6X,'DISTANCES (VERTICAL) VS DISPARITIES (HORIZONTAL)')", PB.TITLE);
   WRITEU(SCRATCH12, std::span<const float>(DISP, static_cast<size_t>(PB.NTOT)));
   REWIND(SCRATCH12);
   int L = PB.NTOT;
   if (s.rectangular) {
-    compact(DISP);
-    L = compact(DIST);
+    compact(disp);
+    L = compact(dist);
   }
   fitPlot(DISP, DIST, L);
   reloadObservations(s);
@@ -340,8 +341,8 @@ void punch(const Solution& s) {
 // The data of the first solution back from scratch unit 11.
 void restoreData(const Solution& s) {
   REWIND(SCRATCH11);
-  READU(SCRATCH11, std::span<float>(s.DISP(), static_cast<size_t>(PB.NTOT)));
-  READU(SCRATCH11, std::span<float>(s.DIST(), static_cast<size_t>(PB.NSQS)));
+  READU(SCRATCH11, std::span<float>(s.DISP().p, static_cast<size_t>(PB.NTOT)));
+  READU(SCRATCH11, std::span<float>(s.DIST().p, static_cast<size_t>(PB.NSQS)));
   REWIND(SCRATCH11);
 }
 
@@ -399,8 +400,8 @@ void flattenedWeights(const Solution& s) {
 float weirdness(const float* W, int NS, int NDIM, int I, const float* A) {
 
   if (NDIM <= 1) return 0.0f;
-  Mat<const float> w(W, NS);
-  Vec<const float> a(A);
+  Mat<const float> w(W, NS, NDIM);
+  Vec<const float> a(A, NDIM);
   const float c = 1.0f / std::sqrt(static_cast<float>(NDIM));
   double s1 = 0.0, s2 = 0.0;
   for (int j = 1; j <= NDIM; ++j) {

@@ -56,7 +56,7 @@ void WPLOT(const float* CONFIG, const float* WSUBJ, const float* WSTIM, int NWE,
     return;
   }
   std::vector<std::string> out;
-  const Mat<const float> X(CONFIG, N);
+  const Mat<const float> X(CONFIG, N, NDIM);
   const int NC = N > PB.NROW ? N - PB.NROW : 0;
   std::vector<int> target(static_cast<size_t>(N));
   std::iota(target.begin(), target.end(), 1);
@@ -70,12 +70,12 @@ void WPLOT(const float* CONFIG, const float* WSUBJ, const float* WSTIM, int NWE,
   put(out, "(I3,2X,2(25I3))", one, target);
   put(out, "(6F9.5)", row(X, 1, NDIM));
   if (NWE % 2 == 1) {
-    const Mat<const float> W(WSUBJ, NS);
+    const Mat<const float> W(WSUBJ, NS, NDIM);
     emptyRecord(out);
     for (int m = 1; m <= NS; ++m) put(out, "(6F9.5)", row(W, m, NDIM));
   }
   if (NWE >= 2) {
-    const Mat<const float> S(WSTIM, N);
+    const Mat<const float> S(WSTIM, N, NDIM);
     emptyRecord(out);
     for (int i = 1; i <= N; ++i) put(out, "(6F9.5)", row(S, i, NDIM));
   }
