@@ -26,10 +26,10 @@ void COEF(const float* R4, const float* T2, const float* P, const float* U, cons
           float* CONFIG, int I, float* OLD, int N, int MDIM) {
   if (NDIM < 1 || I < 1 || I > N) return;
 
-  Mat<const float> r4(R4, MDIM), t2(T2, MDIM), p(P, MDIM);
-  Vec<const float> u(U), v(V);
-  Vec<float> old(OLD);
-  Mat<float> X(CONFIG, N);
+  Mat<const float> r4(R4, MDIM, NDIM), t2(T2, MDIM, NDIM), p(P, MDIM, NDIM);
+  Vec<const float> u(U, NDIM), v(V, NDIM);
+  Vec<float> old(OLD, NDIM);
+  Mat<float> X(CONFIG, N, NDIM);
 
   for (int sweep = 1; sweep <= kMaxSweeps; ++sweep) {
     for (int a = 1; a <= NDIM; ++a) old(a) = X(I, a);

@@ -60,7 +60,7 @@ int blocksFrom(Vec<const float> x, int i, int L) {
 
 void BLOC2(const float* X, int* TIEBLK, int& NB, int L) {
   if (L < 2) return;
-  Vec<const float> x(X);
+  Vec<const float> x(X, L);
   Vec<int> tieblk(TIEBLK);
 
   int i = 1;

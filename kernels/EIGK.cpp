@@ -192,8 +192,8 @@ void eigenOfScaled(Mat<float> a, Vec<float> e, int N) {
 
 void EIGK(float* A, float* E, int N, int ND) {
   if (N < 1) return;
-  Mat<float> a(A, ND);
-  Vec<float> e(E);
+  Mat<float> a(A, ND, N);
+  Vec<float> e(E, N);
 
   if (N == 1) {
     e(1) = a(1, 1);

@@ -26,8 +26,8 @@ namespace {
 constexpr int kFastSortFrom = 64;
 
 void shellWalk(float* X, int* Y, int N) {
-  Vec<float> x(X);
-  Vec<int> y(Y);
+  Vec<float> x(X, N);
+  Vec<int> y(Y, N);
   for (int m = N / 2; m > 0; m /= 2) {
     for (int j = 1; j <= N - m; ++j) {
       for (int i = j; i >= 1; i -= m) {
