@@ -6,7 +6,9 @@
 //
 // The additive constant alone at N = 100 ... 1000: the library's walk (both
 // rows read as columns, contiguously) against the walk along the rows that
-// it replaces (stride N); both give the same bits.
+// it replaces (stride N); both give the same bits. Likewise the
+// triangle-inequality estimates of a matrix with every tenth cell missing
+// (each run starts from a fresh copy of the matrix, timed in both walks).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -24,8 +26,10 @@
 #include "core/parameters.h"
 #include "core/units.h"
 #include "input/additive_constant.h"
+#include "input/bound_estimates.h"
 #include "tests/support/PROBLEM.h"
 #include "tests/support/additive_reference.h"
+#include "tests/support/bound_reference.h"
 
 namespace {
 
@@ -119,6 +123,38 @@ BENCHMARK(BM_additiveConstant<additiveConstant>)
 BENCHMARK(BM_additiveConstant<test::additiveConstantByRows>)
     ->Name("BM_additiveConstant/alongRows")
     ->Arg(100)->Arg(200)->Arg(400)->Arg(700)->Arg(1000)
+    ->Unit(benchmark::kMillisecond);
+
+// symmetricMatrix with every tenth lower cell missing (-1) and flagged in
+// the upper triangle, as the completion leaves it before the estimates.
+std::vector<float> flaggedMatrix(int N) {
+  std::vector<float> x = symmetricMatrix(N);
+  int cell = 0;
+  for (int j = 0; j < N; ++j)
+    for (int i = j + 1; i < N; ++i)
+      if (++cell % 10 == 0) x[static_cast<size_t>(j) * N + i] = x[static_cast<size_t>(i) * N + j] = -1.0f;
+  return x;
+}
+
+template <void (*Walk)(const Mat<float>&, int, double)>
+void BM_boundEstimates(benchmark::State& state) {
+  const int N = static_cast<int>(state.range(0));
+  const std::vector<float> flagged = flaggedMatrix(N);
+  std::vector<float> x(flagged.size());
+  for (auto _ : state) {
+    x = flagged;
+    Walk(Mat<float>(x.data(), N, N), N, 0.0);
+    benchmark::DoNotOptimize(x.data());
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(N) * N * (N - 1) / 20);
+}
+BENCHMARK(BM_boundEstimates<estimateFromBounds>)
+    ->Name("BM_boundEstimates/contiguous")
+    ->Arg(100)->Arg(300)->Arg(1000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_boundEstimates<test::estimateFromBoundsAlongRows>)
+    ->Name("BM_boundEstimates/alongRows")
+    ->Arg(100)->Arg(300)->Arg(1000)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

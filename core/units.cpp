@@ -25,7 +25,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <streambuf>
 #include <istream>
 #include <iterator>
 #include <array>
@@ -121,8 +121,42 @@ class StreamConsole final : public Console {
   bool terminal_;
 };
 
-enum class LineEnd { Ok, TooLong };
+enum class LineEnd { Ok, TooLong, ReadError };
 constexpr size_t kMaxLineLength = LONGEST_LINE;
+
+// The bytes of a file read through the system's own calls, so that a read
+// the system refuses (a damaged medium) is told from the end of the file and
+// keeps its reason; a stream library reports both as the end.
+class FileReader final : public std::streambuf {
+ public:
+  explicit FileReader(int fd) : fd_(fd) {}
+  ~FileReader() override { ::close(fd_); }
+  FileReader(const FileReader&) = delete;
+  FileReader& operator=(const FileReader&) = delete;
+  int error() const { return error_; }
+
+ protected:
+  int_type underflow() override {
+    while (error_ == 0) {
+      const ssize_t n = ::read(fd_, buffer_.data(), buffer_.size());
+      if (n > 0) {
+        setg(buffer_.data(), buffer_.data(), buffer_.data() + n);
+        return traits_type::to_int_type(buffer_[0]);
+      }
+      if (n == 0) break;
+      if (errno != EINTR) error_ = errno;
+    }
+    return traits_type::eof();
+  }
+
+ private:
+  int fd_;
+  int error_ = 0;  // errno of the first failed read
+  // Left uninitialised: only the bytes a read returned are ever looked at,
+  // and clearing 64 KiB that a short deck never fills cost a sixth of the
+  // instructions and a fifth of the page faults of a run of an END card.
+  std::array<char, 1 << 16> buffer_;
+};
 
 // A text file read as line records from its start, one line at a time, so
 // that a file without an end (a device, an endless line) costs no more than
@@ -131,8 +165,8 @@ constexpr size_t kMaxLineLength = LONGEST_LINE;
 struct LineFile {
   bool open = false;
   std::string name;
-  std::unique_ptr<std::istream> file;  // the stream when the unit owns it
-  std::istream* in = nullptr;
+  std::unique_ptr<FileReader> file;  // the bytes when the unit owns its file
+  std::streambuf* in = nullptr;
   bool haveAhead = false;
   std::string ahead;
   LineEnd aheadEnd = LineEnd::Ok;
@@ -173,16 +207,23 @@ struct UnitTable {
 UnitTable UT;
 
 // One raw line of the stream: LF, CR LF and CR alone all end a line, and a
-// last line without a line end counts. False at the end of the file.
-bool rawLine(std::istream& in, std::string& line, LineEnd& why) {
+// last line without a line end counts. False at the end of the file. A read
+// the system refuses ends the records like a line that is too long, so that
+// what was read of the line is not taken for a whole one.
+bool rawLine(std::streambuf* sb, const FileReader* reader, std::string& line, LineEnd& why) {
   line.clear();
   why = LineEnd::Ok;
-  std::streambuf* sb = in.rdbuf();
   using traits = std::char_traits<char>;
   bool any = false;
   for (;;) {
     const traits::int_type c = sb->sbumpc();
-    if (traits::eq_int_type(c, traits::eof())) return any;
+    if (traits::eq_int_type(c, traits::eof())) {
+      if (reader != nullptr && reader->error() != 0) {
+        why = LineEnd::ReadError;
+        return true;
+      }
+      return any;
+    }
     any = true;
     if (c == '\n') return true;
     if (c == '\r') {
@@ -198,11 +239,12 @@ bool rawLine(std::istream& in, std::string& line, LineEnd& why) {
 }
 
 void readAhead(LineFile& f) {
-  f.haveAhead = f.in != nullptr && rawLine(*f.in, f.ahead, f.aheadEnd);
+  f.haveAhead = f.in != nullptr && rawLine(f.in, f.file.get(), f.ahead, f.aheadEnd);
 }
 
 // The next record of a line file, or false at its end (or at a line that is
-// too long, which stops the records for good and is remembered in `failed`).
+// too long or cannot be read, which stops the records for good and is
+// remembered in `failed`).
 bool nextLine(LineFile& f, std::string& record) {
   if (!f.haveAhead || f.failed != LineEnd::Ok) return false;
   if (f.aheadEnd != LineEnd::Ok) {
@@ -230,10 +272,11 @@ bool isDirectory(const std::string& name) {
 }
 
 // Line records from a stream that stays valid while the unit is open.
-void attachLines(const std::string& name, std::istream& in, LineFile& f) {
+void attachLines(const std::string& name, std::streambuf* in, std::unique_ptr<FileReader> file, LineFile& f) {
   f = LineFile{};
   f.name = name;
-  f.in = &in;
+  f.file = std::move(file);
+  f.in = in;
   f.open = true;
   readAhead(f);
 }
@@ -242,10 +285,11 @@ bool openLines(const std::string& name, LineFile& f) {
   f = LineFile{};
   f.name = name;
   if (!usableName(name) || isDirectory(name)) return false;
-  auto file = std::make_unique<std::ifstream>(name, std::ios::binary);
-  if (!*file) return false;
-  attachLines(name, *file, f);
-  f.file = std::move(file);
+  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  auto file = std::make_unique<FileReader>(fd);
+  std::streambuf* in = file.get();
+  attachLines(name, in, std::move(file), f);
   return true;
 }
 
@@ -431,7 +475,7 @@ bool openDeck(const std::string& name) { return openLines(name, UT.deck); }
 
 bool openDeck(const std::string& name, std::istream& in) {
   if (in.bad()) return false;
-  attachLines(name, in, UT.deck);
+  attachLines(name, in.rdbuf(), nullptr, UT.deck);
   return true;
 }
 
@@ -528,6 +572,10 @@ IoResult readRecords(int unit, const fmt::Format& f, std::span<const fmt::Item> 
       rr = fmt::ReadResult{};
       rr.status = fmt::ReadResult::Bad;
       rr.message = "THE LINE IS LONGER THAN " + numberText(LONGEST_LINE) + " CHARACTERS; IT IS NOT READ.";
+    } else if (lf->failed == LineEnd::ReadError) {
+      rr = fmt::ReadResult{};
+      rr.status = fmt::ReadResult::Bad;
+      rr.message = "THE FILE CANNOT BE READ: " + systemReason(lf->file->error()) + ".";
     }
   }
   r.status = rr.status;
@@ -648,7 +696,8 @@ void FATALERR(std::string_view headline, std::span<const std::string> reasons) {
   std::vector<std::string> lines;
   lines.emplace_back();
   lines.push_back(" KORVEX FATAL ERROR:  " + std::string(headline));
-  for (const std::string& r : reasons) lines.push_back("        " + r);
+  // A reason may hold a name the user gave, with any bytes in it.
+  for (const std::string& r : reasons) lines.push_back("        " + visibleText(r));
   for (const std::string& l : lines) reportAndScreen("(A)", l);
   STOPRUN(1);
 }

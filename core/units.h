@@ -26,7 +26,10 @@
 // Line files are read one line at a time. A line longer than LONGEST_LINE
 // characters is not read: the read gives an unreadable-input result naming
 // its line, and the file gives no more records, so an endless file (a
-// device) ends the run at once instead of filling the memory.
+// device) ends the run at once instead of filling the memory. A read that
+// the system refuses (a damaged medium) is not the end of the file: the read
+// gives an unreadable-input result naming the file, its line and the
+// system's reason, and the file gives no more records.
 //
 // Every write to the report and the punch file is checked, and so are the
 // final flush and close: a write the system refuses ends the run with a
@@ -198,7 +201,8 @@ struct RunEnded {
 [[noreturn]] void STOPRUN(int status);
 
 // " KORVEX FATAL ERROR:  <headline>" and each reason line as (8X,A), to the
-// report (when open) and then to the screen; ends the run with status 1.
+// report (when open) and then to the screen, the control bytes of the
+// reasons made visible as visibleText shows them; ends the run with status 1.
 [[noreturn]] void FATALERR(std::string_view headline, std::span<const std::string> reasons);
 // An unreadable or missing record: names the file, the line, what was being
 // read (`what`, e.g. "PARAMETER CARD 2" or "MATRIX 3, ROW 5"), the columns of

@@ -6,6 +6,8 @@
 #include <string>
 #include <system_error>
 
+#include "format/scratch_buffer.h"
+
 namespace korvex::fmt {
 
 namespace {
@@ -17,25 +19,8 @@ constexpr long EXPLIMIT = 100000;  // beyond any exponent of a finite nonzero va
 
 bool digit(char c) { return c >= '0' && c <= '9'; }
 
-// Room for the text of one field: on the stack, on the heap only for a
-// field of hundreds of columns.
-class Buffer {
- public:
-  explicit Buffer(std::size_t need) {
-    if (need > sizeof local_) {
-      heap_.resize(need);
-      begin_ = heap_.data();
-    }
-  }
-  Buffer(const Buffer&) = delete;
-  Buffer& operator=(const Buffer&) = delete;
-  char* begin() { return begin_; }
-
- private:
-  char local_[256];
-  std::string heap_;
-  char* begin_ = local_;
-};
+// The text of one field; only a field of hundreds of columns needs the heap.
+using Buffer = ScratchBuffer<256>;
 
 // The field without leading blanks, other blanks dropped (BN) or zeros (BZ),
 // into out (room for field.size() characters); its length.

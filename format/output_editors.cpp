@@ -11,6 +11,8 @@
 #include <cstring>
 #include <string>
 
+#include "format/scratch_buffer.h"
+
 namespace korvex::fmt {
 
 namespace {
@@ -49,28 +51,8 @@ constexpr std::uint64_t POWERS10[] = {1ULL,
 // The most characters a fixed-form double takes before its decimals.
 constexpr std::size_t FIXEDINTEGER = 320;
 
-// Room for one conversion: on the stack, on the heap only when a precision
-// of hundreds of digits asks for more.
-class Buffer {
- public:
-  explicit Buffer(std::size_t need) {
-    if (need > sizeof local_) {
-      heap_.resize(need);
-      begin_ = heap_.data();
-      size_ = need;
-    }
-  }
-  Buffer(const Buffer&) = delete;
-  Buffer& operator=(const Buffer&) = delete;
-  char* begin() { return begin_; }
-  char* end() { return begin_ + size_; }
-
- private:
-  char local_[400];
-  std::string heap_;
-  char* begin_ = local_;
-  std::size_t size_ = sizeof local_;
-};
+// One conversion; only a precision of hundreds of digits needs the heap.
+using Buffer = ScratchBuffer<400>;
 
 // |x| = 0.digits x 10**exp, rounded to sig >= 1 significant digits.
 struct Significand {

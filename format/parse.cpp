@@ -107,6 +107,16 @@ class Parser {
     return v;
   }
 
+  // A descriptor of one letter that a second letter may follow (T, TL,
+  // TR; S, SP, SS): passes over the letters and gives the descriptor.
+  Op letterPair(Op alone, char second1, Op with1, char second2, Op with2) {
+    ++i_;
+    const char c2 = peek();
+    if (c2 != second1 && c2 != second2) return alone;
+    ++i_;
+    return c2 == second1 ? with1 : with2;
+  }
+
   Node group(int repeat, int column) {
     Node g;
     g.op = Op::Group;
@@ -225,29 +235,13 @@ class Parser {
       case 'G':
       case 'L':
       case 'A': return data(1, column);
-      case 'T': {
-        ++i_;
-        const char c2 = peek();
-        if (c2 == 'L' || c2 == 'R') {
-          ++i_;
-          n.op = c2 == 'L' ? Op::TL : Op::TR;
-        } else {
-          n.op = Op::T;
-        }
+      case 'T':
+        n.op = letterPair(Op::T, 'L', Op::TL, 'R', Op::TR);
         n.w = positive("EXPECTED A COLUMN NUMBER", "COLUMN MUST NOT BE ZERO");
         return n;
-      }
-      case 'S': {
-        ++i_;
-        const char c2 = peek();
-        if (c2 == 'P' || c2 == 'S') {
-          ++i_;
-          n.op = c2 == 'P' ? Op::SP : Op::SS;
-        } else {
-          n.op = Op::S;
-        }
+      case 'S':
+        n.op = letterPair(Op::S, 'P', Op::SP, 'S', Op::SS);
         return n;
-      }
       case 'B': {
         ++i_;
         const char c2 = peek();

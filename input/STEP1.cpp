@@ -18,6 +18,7 @@
 #include "core/view.h"
 #include "format/FORMAT.h"
 #include "input/additive_constant.h"
+#include "input/bound_estimates.h"
 #include "report/OUTA.h"
 #include "report/OUTS.h"
 
@@ -26,7 +27,6 @@ namespace korvex {
 namespace {
 
 // Starting upper bound of the triangle-inequality estimates.
-constexpr float kUpperStart = 1.0E11f;
 
 // The shape of the problem's matrices as they are read and stored.
 struct Shape {
@@ -408,39 +408,6 @@ void symmetrizePairs(const Shape& s, const Mat<float>& X, double cut) {
   }
 }
 
-// The midpoint of the triangle-inequality bounds on cell (i, j) from the
-// lower-triangle cells above the cutoff; false when no point bounds it.
-bool boundMidpoint(const Mat<float>& X, int N, int i, int j, double cut, float& midpoint) {
-  float U = kUpperStart;
-  float L = 0.0f;
-  bool bounded = false;
-  for (int p = 1; p <= N; ++p) {
-    if (p == i || p == j) continue;
-    const float a = X(std::max(i, p), std::min(i, p));
-    const float b = X(std::max(j, p), std::min(j, p));
-    if (static_cast<double>(a) > cut && static_cast<double>(b) > cut) {
-      U = std::min(U, a + b);
-      L = std::max(L, std::fabs(a - b));
-      bounded = true;
-    }
-  }
-  if (bounded) midpoint = (U + L) * 0.5f;
-  return bounded;
-}
-
-// Flagged cells bounded by the triangle inequality take the bounds'
-// midpoint. Only the upper triangle changes, so an estimate never feeds a
-// later bound.
-void estimateFromBounds(const Shape& s, const Mat<float>& X, double cut) {
-  for (int i = 2; i <= s.N; ++i) {
-    for (int j = 1; j <= i - 1; ++j) {
-      if (!(static_cast<double>(X(j, i)) <= cut)) continue;
-      float midpoint = 0.0f;
-      if (boundMidpoint(X, s.N, i, j, cut, midpoint)) X(j, i) = midpoint;
-    }
-  }
-}
-
 // The flags undone (a cell still below CUT gets its estimate back) and the
 // upper triangle mirrored into the lower one.
 void unflag(const Shape& s, const Mat<float>& X, double cut) {
@@ -477,7 +444,7 @@ void completeSymmetric(const Shape& s, const Arrays& a, int k, int missing, doub
     symmetrizePairs(s, X, flagCut);
     if (s.debug) listRows(s, X, "(/' SYMMETRIC NORMALIZED DATA')");
   }
-  if (PB.NOULB == 0) estimateFromBounds(s, X, flagCut);
+  if (PB.NOULB == 0) estimateFromBounds(X, s.N, flagCut);
   unflag(s, X, flagCut);
   if (s.debug) listRows(s, X, "(/' MISSING DATA NOW ESTIMATED BY MEAN U/L BOUNDS')");
 }

@@ -46,22 +46,22 @@ class TableLine {
   int c_ = 0;
 };
 
-void stressLine(float stress, float rsq, bool screenToo) {
-  constexpr std::string_view line = "(' STRESS = ',F5.3,'      RSQ = ',F5.3)";
+// A fit of stress and RSQ to the report, and then to the screen as well
+// when asked.
+void fitLine(std::string_view format, float stress, float rsq, bool screenToo) {
   if (screenToo) {
-    reportAndScreen(line, stress, rsq);
+    reportAndScreen(format, stress, rsq);
   } else {
-    WRITE(REPORT, line, stress, rsq);
+    WRITE(REPORT, format, stress, rsq);
   }
 }
 
+void stressLine(float stress, float rsq, bool screenToo) {
+  fitLine("(' STRESS = ',F5.3,'      RSQ = ',F5.3)", stress, rsq, screenToo);
+}
+
 void overallSentence(float stress, float rsq, bool screenToo) {
-  constexpr std::string_view sentence = "(/' OVERALL STRESS =',F6.3,' AND RSQ =',F6.3)";
-  if (screenToo) {
-    reportAndScreen(sentence, stress, rsq);
-  } else {
-    WRITE(REPORT, sentence, stress, rsq);
-  }
+  fitLine("(/' OVERALL STRESS =',F6.3,' AND RSQ =',F6.3)", stress, rsq, screenToo);
 }
 
 struct Fit {

@@ -45,6 +45,7 @@
 
 #include "input/STEP0.h"
 #include "input/memory_message.h"
+#include "core/units.h"
 #include "core/work_area.h"
 #include "run/DRIVER.h"
 #include "run/results_run.h"
@@ -98,7 +99,8 @@ std::string askName() {
 
 bool noReply(const std::string& name) { return name.empty() || name.front() == ' '; }
 
-void writeNotFound(const std::string& name, const char* what) {
+void writeNotFound(const std::string& reply, const char* what) {
+  const std::string name = visibleText(reply);
   if (static_cast<int>(name.size()) <= kShortName) {
     std::string held = name;
     held.resize(kShortName, ' ');
@@ -112,8 +114,8 @@ void writeNotFound(const std::string& name, const char* what) {
 // screen only, and the run goes on to its end.
 void dialogueError(const std::string& reason1, const std::string& reason2) {
   WRITE(CONSOLE, "(/' KORVEX FATAL ERROR:  COMPUTATIONS TERMINATED.')");
-  WRITE(CONSOLE, "(8X,A)", reason1);
-  if (!reason2.empty()) WRITE(CONSOLE, "(8X,A)", reason2);
+  WRITE(CONSOLE, "(8X,A)", visibleText(reason1));
+  if (!reason2.empty()) WRITE(CONSOLE, "(8X,A)", visibleText(reason2));
   RS.STATUS = 1;
 }
 

@@ -214,6 +214,8 @@ TEST(Replies, ANameWithANulByteIsNotTakenForTheNameBeforeIt) {
   f.run(std::string("deck.dek\0.txt\nout.txt\n", 22));
   EXPECT_EQ(f.status, 1);
   EXPECT_TRUE(has(f.screen, " not found!"));
+  EXPECT_TRUE(has(f.screen, " File  deck.dek<00>.txt not found!")) << "the NUL byte is shown visibly";
+  EXPECT_FALSE(has(f.screen, std::string(1, '\0')));
   EXPECT_FALSE(f.exists("out.txt"));
 }
 
@@ -278,6 +280,18 @@ TEST(BoundedInput, AnEndlessDeckEndsQuicklyWithAMessage) {
   EXPECT_EQ(f.status, 1);
   EXPECT_TRUE(has(f.screen, "CANNOT READ THE TITLE CARD: FILE /dev/zero, LINE 1.")) << f.screen;
   EXPECT_TRUE(has(f.screen, "THE LINE IS LONGER THAN 65536 CHARACTERS"));
+}
+
+TEST(BoundedInput, ADeckTheSystemCannotReadIsAFatalErrorNotANormalEnd) {
+  // Reading the process's own memory from its start is refused with EIO,
+  // as a damaged medium refuses a read.
+  if (!fs::exists("/proc/self/mem")) GTEST_SKIP() << "no /proc/self/mem";
+  Folder f;
+  f.run("/proc/self/mem\nout.txt\n");
+  EXPECT_EQ(f.status, 1);
+  EXPECT_TRUE(has(f.screen, "CANNOT READ THE TITLE CARD: FILE /proc/self/mem, LINE 1.")) << f.screen;
+  EXPECT_TRUE(has(f.screen, "THE FILE CANNOT BE READ: INPUT/OUTPUT ERROR."));
+  EXPECT_FALSE(has(f.screen, " KORVEX END"));
 }
 
 TEST(BadFields, ControlBytesOfABadFieldAreShownVisibly) {

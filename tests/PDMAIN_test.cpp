@@ -95,6 +95,20 @@ std::array<float, 36> coefficients(const Coefficients& entries) {
   return a;
 }
 
+// One subject estimated as the program does it: the data normalized, the
+// starting directions of PDINWT, then at most 50 sweeps of PDSCAL to the
+// convergence limit 0.0005 (no debugging); the fitted coefficients.
+std::array<float, 36> estimateFromStart(const std::vector<float>& x, std::vector<float>& d, int N, int NDIM, int NDIR) {
+  float ssq = 0.0f;
+  PDDISP(d.data(), N, 0, ssq);
+  std::array<float, 36> a{}, w1{}, w2{};
+  std::array<int, 36> flags{};
+  std::vector<float> y(static_cast<size_t>(N * LD)), m1(static_cast<size_t>(N * N)), m2(m1), e(static_cast<size_t>(N));
+  PDINWT(x.data(), d.data(), y.data(), a.data(), m1.data(), N, NDIM, NDIR, e.data(), w1.data(), w2.data(), 0);
+  PDSCAL(a.data(), x.data(), d.data(), m1.data(), N, NDIM, NDIR, 0, REPORT, 50, 0.0005f, m2.data(), ssq, flags.data(), 0);
+  return a;
+}
+
 // The sweeps of one subject: data made from a random configuration (seed)
 // and the coefficients `truth` with `noise`, estimated by PDSCAL from `start`
 // with the given sweep limit, convergence limit and debugging switch.
@@ -162,14 +176,7 @@ TEST_F(ReportFixture, ExactDataAreReproducedWithZeroStress) {
   Mat<float> A0(a0.data(), LD);
   A0(1, 1) = 1.2f; A0(2, 1) = 0.3f; A0(2, 2) = 0.8f; A0(3, 2) = -0.2f; A0(3, 3) = 0.6f; A0(1, 3) = 0.1f;
   std::vector<float> d = distances(x, N, NDIM, a0, NDIR);
-
-  float ssq = 0.0f;
-  PDDISP(d.data(), N, 0, ssq);
-  std::array<float, 36> a{}, w1{}, w2{};
-  std::array<int, 36> flags{};
-  std::vector<float> y(static_cast<size_t>(N * LD)), m1(static_cast<size_t>(N * N)), m2(m1), e(static_cast<size_t>(N));
-  PDINWT(x.data(), d.data(), y.data(), a.data(), m1.data(), N, NDIM, NDIR, e.data(), w1.data(), w2.data(), 0);
-  PDSCAL(a.data(), x.data(), d.data(), m1.data(), N, NDIM, NDIR, 0, REPORT, 50, 0.0005f, m2.data(), ssq, flags.data(), 0);
+  const std::array<float, 36> a = estimateFromStart(x, d, N, NDIM, NDIR);
 
   std::array<float, 36> w{}, wTrue{};
   weightMatrixFromDirections(a.data(), w.data(), NDIM, NDIR);
@@ -590,13 +597,7 @@ TEST_F(ReportFixture, SweepsKeepAnExactRankOneFit) {
     const std::vector<float> x = configuration(N, NDIM, seed);
     const std::array<float, 36> a0 = coefficients({{1, 1, 1.3f}, {2, 1, -0.6f}, {3, 1, 0.45f}});
     std::vector<float> d = distances(x, N, NDIM, a0, NDIR);
-    float ssq = 0.0f;
-    PDDISP(d.data(), N, 0, ssq);
-    std::array<float, 36> a{}, w1{}, w2{};
-    std::array<int, 36> flags{};
-    std::vector<float> y(static_cast<size_t>(N * LD)), m1(static_cast<size_t>(N * N)), m2(m1), e(static_cast<size_t>(N));
-    PDINWT(x.data(), d.data(), y.data(), a.data(), m1.data(), N, NDIM, NDIR, e.data(), w1.data(), w2.data(), 0);
-    PDSCAL(a.data(), x.data(), d.data(), m1.data(), N, NDIM, NDIR, 0, REPORT, 50, 0.0005f, m2.data(), ssq, flags.data(), 0);
+    estimateFromStart(x, d, N, NDIM, NDIR);
   }
   for (const std::string& l : lines(report())) {
     if (l.size() != 36 || l[5] == '0' || l.find("ITER") != std::string::npos) continue;  // sweep lines only

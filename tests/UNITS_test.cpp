@@ -84,6 +84,31 @@ TEST_F(Units, ALineLongerThanTheLimitStopsTheRecordsWithItsLineNumber) {
   EXPECT_EQ(READ(DECK, "(A6)", s).status, fmt::ReadResult::Bad) << "no records after it";
 }
 
+// Reading the process's own memory from its start (an address never mapped)
+// is refused with EIO, as a damaged medium refuses a read.
+constexpr const char* kUnreadable = "/proc/self/mem";
+
+TEST_F(Units, AReadTheSystemRefusesIsAnErrorNamingTheReasonNotTheEnd) {
+  if (!std::filesystem::exists(kUnreadable)) GTEST_SKIP() << "no " << kUnreadable;
+  std::filesystem::create_symlink(kUnreadable, dir_ / "fort.7");
+  struct Case {
+    int unit;
+    std::string file;
+  };
+  for (const Case& c : {Case{DECK, kUnreadable}, Case{7, "fort.7"}}) {
+    if (c.unit == DECK) {
+      ASSERT_TRUE(openDeck(kUnreadable));
+    }
+    std::string s(6, ' ');
+    const IoResult r = READ(c.unit, "(A6)", s);
+    EXPECT_EQ(r.status, fmt::ReadResult::Bad) << c.file;
+    EXPECT_EQ(r.file, c.file);
+    EXPECT_EQ(r.line, 1) << c.file;
+    EXPECT_EQ(r.message, "THE FILE CANNOT BE READ: INPUT/OUTPUT ERROR.") << c.file;
+    EXPECT_EQ(READ(c.unit, "(A6)", s).status, fmt::ReadResult::Bad) << c.file << ": no records after it";
+  }
+}
+
 TEST_F(Units, ControlBytesAreShownAsHexInBrackets) {
   EXPECT_EQ(visibleText("A\x1b[2J\t\x7f\xdbZ"), "A<1B>[2J<09><7F>\xdbZ");
 }
