@@ -152,7 +152,10 @@ class FileReader final : public std::streambuf {
  private:
   int fd_;
   int error_ = 0;  // errno of the first failed read
-  std::array<char, 1 << 16> buffer_{};
+  // Left uninitialised: only the bytes a read returned are ever looked at,
+  // and clearing 64 KiB that a short deck never fills cost a sixth of the
+  // instructions and a fifth of the page faults of a run of an END card.
+  std::array<char, 1 << 16> buffer_;
 };
 
 // A text file read as line records from its start, one line at a time, so
