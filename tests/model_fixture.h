@@ -17,6 +17,7 @@
 #include "core/parameters.h"
 #include "core/regions.h"
 #include "iterate/INNER.h"
+#include "iterate/squared_differences.h"
 #include "iterate/weight_rules.h"
 
 namespace korvex::testing {
@@ -188,6 +189,16 @@ struct ModelProblem {
     return worst;
   }
 };
+
+// The squared differences of the problem's configuration, then one refit of
+// its subject weights (`subjects`) or stimulus weights by `refit`; IZERO.
+using WeightRefitRoutine = void (*)(const WeightRefit&, int NNC, int& IZERO);
+inline int refitOnConfiguration(ModelProblem& p, WeightRefitRoutine refit, bool subjects, int NNC) {
+  int izero = -1;
+  squaredDifferences(p.X.data(), p.DELTA.data(), p.N, p.NDIM);
+  refit(p.weightRefit(subjects), NNC, izero);
+  return izero;
+}
 
 // A problem of this shape with its arrays sized (all data zero, weights 1).
 inline ModelProblem sizedProblem(const ModelShape& shape) {
