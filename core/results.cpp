@@ -169,27 +169,21 @@ Capture Results::listing(const std::string& title) {
   return Capture(this, Capture::Listing);
 }
 
-Capture Results::warning() {
+Capture Results::beginMessage(Capture::Kind kind) {
   if (!active_ || capturing_ != Capture::None) return Capture(nullptr, Capture::None);
   captured_.clear();
-  capturing_ = Capture::Warning;
-  return Capture(this, Capture::Warning);
+  capturing_ = kind;
+  return Capture(this, kind);
 }
+
+Capture Results::warning() { return beginMessage(Capture::Warning); }
 
 Capture Results::stop(std::string_view code) {
-  if (!active_ || capturing_ != Capture::None) return Capture(nullptr, Capture::None);
-  captured_.clear();
-  stopCode_ = std::string(code);
-  capturing_ = Capture::Stop;
-  return Capture(this, Capture::Stop);
+  if (active_ && capturing_ == Capture::None) stopCode_ = std::string(code);
+  return beginMessage(Capture::Stop);
 }
 
-Capture Results::fatal() {
-  if (!active_ || capturing_ != Capture::None) return Capture(nullptr, Capture::None);
-  captured_.clear();
-  capturing_ = Capture::Fatal;
-  return Capture(this, Capture::Fatal);
-}
+Capture Results::fatal() { return beginMessage(Capture::Fatal); }
 
 void Results::reportRecord(std::string_view record) {
   if (active_ && capturing_ != Capture::None) captured_.emplace_back(record);

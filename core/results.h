@@ -176,6 +176,9 @@ class Results {
  private:
   friend class Capture;
   void endCapture(Capture::Kind kind);
+  // Starts capturing a message of this kind unless results are not kept or
+  // another capture is under way (then a capture that keeps nothing).
+  Capture beginMessage(Capture::Kind kind);
   ProblemResults* problem();
   SolutionResults* solution();
   GeneralizedSubject* subject();

@@ -272,26 +272,25 @@ TEST(BoundedInput, ALineLongerThanTheLimitIsRefusedNamingItsLine) {
   f.expectPlacedFilesKept();
 }
 
-TEST(BoundedInput, AnEndlessDeckEndsQuicklyWithAMessage) {
-  if (!fs::exists("/dev/zero")) GTEST_SKIP() << "no /dev/zero";
-  // Read whole, the deck would never end; the run must stop at its first line.
-  Folder f;
-  f.run("/dev/zero\nout.txt\n");
-  EXPECT_EQ(f.status, 1);
-  EXPECT_TRUE(has(f.screen, "CANNOT READ THE TITLE CARD: FILE /dev/zero, LINE 1.")) << f.screen;
-  EXPECT_TRUE(has(f.screen, "THE LINE IS LONGER THAN 65536 CHARACTERS"));
-}
-
-TEST(BoundedInput, ADeckTheSystemCannotReadIsAFatalErrorNotANormalEnd) {
-  // Reading the process's own memory from its start is refused with EIO,
-  // as a damaged medium refuses a read.
-  if (!fs::exists("/proc/self/mem")) GTEST_SKIP() << "no /proc/self/mem";
-  Folder f;
-  f.run("/proc/self/mem\nout.txt\n");
-  EXPECT_EQ(f.status, 1);
-  EXPECT_TRUE(has(f.screen, "CANNOT READ THE TITLE CARD: FILE /proc/self/mem, LINE 1.")) << f.screen;
-  EXPECT_TRUE(has(f.screen, "THE FILE CANNOT BE READ: INPUT/OUTPUT ERROR."));
-  EXPECT_FALSE(has(f.screen, " KORVEX END"));
+// Decks that give no whole line: an endless one (read whole, it would never
+// end, so the run must stop at its first line) and one whose reads the system
+// refuses with EIO (the process's own memory from its start, as a damaged
+// medium refuses a read). Either is a fatal error, never a normal end.
+TEST(BoundedInput, ADeckWithoutAReadableLineEndsQuicklyWithAFatalError) {
+  struct Case {
+    const char* deck;
+    const char* reason;
+  };
+  for (const Case& c : {Case{"/dev/zero", "THE LINE IS LONGER THAN 65536 CHARACTERS"},
+                        Case{"/proc/self/mem", "THE FILE CANNOT BE READ: INPUT/OUTPUT ERROR."}}) {
+    if (!fs::exists(c.deck)) continue;
+    Folder f;
+    f.run(std::string(c.deck) + "\nout.txt\n");
+    EXPECT_EQ(f.status, 1) << c.deck;
+    EXPECT_TRUE(has(f.screen, "CANNOT READ THE TITLE CARD: FILE " + std::string(c.deck) + ", LINE 1.")) << f.screen;
+    EXPECT_TRUE(has(f.screen, c.reason)) << f.screen;
+    EXPECT_FALSE(has(f.screen, " KORVEX END")) << c.deck;
+  }
 }
 
 TEST(BadFields, ControlBytesOfABadFieldAreShownVisibly) {
