@@ -157,77 +157,94 @@ class Parser {
     }
   }
 
+  // One item of a list: a group, a quoted text, a signed scale factor, or an
+  // edit descriptor with or without a count in front.
   Node item() {
     const char c = peek();
-    const std::size_t at = i_;
-    const int column = static_cast<int>(at) + 1;
+    const int column = static_cast<int>(i_) + 1;
     if (c == '(') return group(1, column);
     if (c == '\'') return quoted();
-    if (c == '+' || c == '-') {
-      ++i_;
-      if (!digit(peek())) fail("EXPECTED A SCALE FACTOR", i_);
-      const int k = number("EXPECTED A SCALE FACTOR");
-      if (peek() != 'P') fail("EXPECTED P AFTER A SIGNED SCALE FACTOR", i_);
-      ++i_;
-      Node n;
-      n.op = Op::P;
-      n.w = c == '-' ? -k : k;
-      n.column = column;
-      return n;
-    }
-    if (digit(c)) {
-      const int count = number("EXPECTED A NUMBER");
-      const char c2 = peek();
-      const std::size_t at2 = i_;
-      Node n;
-      n.column = column;
-      switch (c2) {
-        case 'P':
-          ++i_;
-          n.op = Op::P;
-          n.w = count;
-          return n;
-        case 'H': {
-          if (count == 0) fail("H TEXT MUST NOT BE EMPTY", at);
-          if (s_.size() - (at2 + 1) < static_cast<std::size_t>(count))
-            fail("H TEXT RUNS PAST THE END OF THE FORMAT", at);
-          n.op = Op::Text;
-          n.text = std::string(s_.substr(at2 + 1, static_cast<std::size_t>(count)));
-          i_ = at2 + 1 + static_cast<std::size_t>(count);
-          return n;
-        }
-        case 'X':
-          if (count == 0) fail("COUNT MUST NOT BE ZERO", at);
-          ++i_;
-          n.op = Op::X;
-          n.w = count;
-          return n;
-        case '(':
-          if (count == 0) fail("REPEAT COUNT MUST NOT BE ZERO", at);
-          return group(count, column);
-        case 'I':
-        case 'F':
-        case 'E':
-        case 'D':
-        case 'G':
-        case 'L':
-        case 'A':
-          if (count == 0) fail("REPEAT COUNT MUST NOT BE ZERO", at);
-          return data(count, column);
-        case '\'':
-        case '/':
-        case ':':
-        case 'T':
-        case 'S':
-        case 'B': fail("REPEAT COUNT NOT ALLOWED HERE", at);
-        default:
-          fail(c2 == '\0' ? "MISSING RIGHT PARENTHESIS" : "EXPECTED AN EDIT DESCRIPTOR",
-               c2 == '\0' ? s_.size() : at2);
-      }
-    }
+    if (c == '+' || c == '-') return signedScaleFactor(c, column);
+    if (digit(c)) return countedItem(column);
+    return uncountedItem(column);
+  }
+
+  // kP with a sign in front of k.
+  Node signedScaleFactor(char sign, int column) {
+    ++i_;
+    if (!digit(peek())) fail("EXPECTED A SCALE FACTOR", i_);
+    const int k = number("EXPECTED A SCALE FACTOR");
+    if (peek() != 'P') fail("EXPECTED P AFTER A SIGNED SCALE FACTOR", i_);
+    ++i_;
+    Node n;
+    n.op = Op::P;
+    n.w = sign == '-' ? -k : k;
+    n.column = column;
+    return n;
+  }
+
+  // A number and what it counts: kP, nH text, nX, a repeated group or a
+  // repeated data descriptor.
+  Node countedItem(int column) {
+    const std::size_t at = i_;
+    const int count = number("EXPECTED A NUMBER");
+    const char c = peek();
+    const std::size_t after = i_;
     Node n;
     n.column = column;
     switch (c) {
+      case 'P':
+        ++i_;
+        n.op = Op::P;
+        n.w = count;
+        return n;
+      case 'H': return hollerith(count, at, after, n);
+      case 'X':
+        if (count == 0) fail("COUNT MUST NOT BE ZERO", at);
+        ++i_;
+        n.op = Op::X;
+        n.w = count;
+        return n;
+      case '(':
+        if (count == 0) fail("REPEAT COUNT MUST NOT BE ZERO", at);
+        return group(count, column);
+      case 'I':
+      case 'F':
+      case 'E':
+      case 'D':
+      case 'G':
+      case 'L':
+      case 'A':
+        if (count == 0) fail("REPEAT COUNT MUST NOT BE ZERO", at);
+        return data(count, column);
+      case '\'':
+      case '/':
+      case ':':
+      case 'T':
+      case 'S':
+      case 'B': fail("REPEAT COUNT NOT ALLOWED HERE", at);
+      default:
+        fail(c == '\0' ? "MISSING RIGHT PARENTHESIS" : "EXPECTED AN EDIT DESCRIPTOR", c == '\0' ? s_.size() : after);
+    }
+  }
+
+  // nH followed by its n characters; `letter` is the position of the H.
+  Node hollerith(int count, std::size_t at, std::size_t letter, Node& n) {
+    if (count == 0) fail("H TEXT MUST NOT BE EMPTY", at);
+    if (s_.size() - (letter + 1) < static_cast<std::size_t>(count)) fail("H TEXT RUNS PAST THE END OF THE FORMAT", at);
+    n.op = Op::Text;
+    n.text = std::string(s_.substr(letter + 1, static_cast<std::size_t>(count)));
+    i_ = letter + 1 + static_cast<std::size_t>(count);
+    return n;
+  }
+
+  // A descriptor without a count: a data descriptor once, T/TL/TR, S/SP/SS,
+  // BN/BZ; X, P and H without their number are faults.
+  Node uncountedItem(int column) {
+    const std::size_t at = i_;
+    Node n;
+    n.column = column;
+    switch (peek()) {
       case 'I':
       case 'F':
       case 'E':

@@ -16,10 +16,8 @@ using wtrules::zeroDimension;
 void nonNegativeStimulusWeights(int i, const WeightRefit& f) {
   const int N = f.N, NS = f.NS, NDIM = f.NDIM;
   const Mat<float> S = f.weights;
-  const Mat<const float> W = f.held, D = f.DELTA, T = f.TARGET;
+  const Mat<const float> W = f.held;
   const Vec<float> v = f.V;
-  auto dd = [&](int k, int a) { return static_cast<double>(D(k, a)); };
-  auto tt = [&](int k, int m) { return static_cast<double>(T(k, m)); };
   auto vv = [&](int a) { return static_cast<double>(v(a)); };
 
   wtrules::refitNonNegative(S, i, v, NDIM, [&](int b) {
@@ -28,11 +26,11 @@ void nonNegativeStimulusWeights(int i, const WeightRefit& f) {
     for (int m = 1; m <= NS; ++m) {
       for (int j = 1; j <= N; ++j) {
         const int k = pairRow(i, j, N);
-        double e = tt(k, m);
+        double e = f.target(k, m);
         for (int c = 1; c <= NDIM; ++c) {
-          if (c != b) e -= dd(k, c) * vv(c) * static_cast<double>(W(m, c));
+          if (c != b) e -= f.delta(k, c) * vv(c) * static_cast<double>(W(m, c));
         }
-        const double x = dd(k, b) * static_cast<double>(W(m, b));
+        const double x = f.delta(k, b) * static_cast<double>(W(m, b));
         num += e * x;
         den += x * x;
       }
@@ -47,11 +45,9 @@ void refitStimulusWeights(const WeightRefit& f, int NNC, int& IZERO) {
   if (N < 1 || NS < 1 || NDIM < 1) return;
 
   const Mat<float> S = f.weights;
-  const Mat<const float> W = f.held, D = f.DELTA, T = f.TARGET;
+  const Mat<const float> W = f.held;
   const Mat<float> BM = f.A;
   const Vec<float> c = f.C;
-  auto dd = [&](int k, int a) { return static_cast<double>(D(k, a)); };
-  auto tt = [&](int k, int m) { return static_cast<double>(T(k, m)); };
 
   for (int i = 1; i <= N; ++i) {
     for (int a = 1; a <= NDIM; ++a) {
@@ -61,7 +57,7 @@ void refitStimulusWeights(const WeightRefit& f, int NNC, int& IZERO) {
         double pairs = 0.0;
         for (int j = 1; j <= N; ++j) {
           const int k = pairRow(i, j, N);
-          pairs += dd(k, a) * dd(k, b);
+          pairs += f.delta(k, a) * f.delta(k, b);
         }
         BM(a, b) = static_cast<float>(pairs * g);
         BM(b, a) = BM(a, b);
@@ -74,8 +70,8 @@ void refitStimulusWeights(const WeightRefit& f, int NNC, int& IZERO) {
       for (int j = 1; j <= N; ++j) {
         const int k = pairRow(i, j, N);
         double tw = 0.0;
-        for (int m = 1; m <= NS; ++m) tw += tt(k, m) * static_cast<double>(W(m, b));
-        sum += dd(k, b) * tw;
+        for (int m = 1; m <= NS; ++m) tw += f.target(k, m) * static_cast<double>(W(m, b));
+        sum += f.delta(k, b) * tw;
       }
       c(b) = static_cast<float>(sum);
     }

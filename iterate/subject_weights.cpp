@@ -16,10 +16,8 @@ using wtrules::zeroDimension;
 void nonNegativeSubjectWeights(int m, const WeightRefit& f) {
   const int N = f.N, NDIM = f.NDIM;
   const Mat<float> W = f.weights;
-  const Mat<const float> S = f.held, D = f.DELTA, T = f.TARGET;
+  const Mat<const float> S = f.held;
   const Vec<float> v = f.V;
-  auto dd = [&](int k, int a) { return static_cast<double>(D(k, a)); };
-  auto tt = [&](int k, int m) { return static_cast<double>(T(k, m)); };
   auto vv = [&](int a) { return static_cast<double>(v(a)); };
 
   wtrules::refitNonNegative(W, m, v, NDIM, [&](int b) {
@@ -28,11 +26,11 @@ void nonNegativeSubjectWeights(int m, const WeightRefit& f) {
     for (int i = 1; i <= N; ++i) {
       for (int j = 1; j <= N; ++j) {
         const int k = pairRow(i, j, N);
-        double e = tt(k, m);
+        double e = f.target(k, m);
         for (int c = 1; c <= NDIM; ++c) {
-          if (c != b) e -= dd(k, c) * static_cast<double>(S(i, c)) * vv(c);
+          if (c != b) e -= f.delta(k, c) * static_cast<double>(S(i, c)) * vv(c);
         }
-        const double x = dd(k, b) * static_cast<double>(S(i, b));
+        const double x = f.delta(k, b) * static_cast<double>(S(i, b));
         num += e * x;
         den += x * x;
       }
@@ -47,11 +45,9 @@ void refitSubjectWeights(const WeightRefit& f, int NNC, int& IZERO) {
   if (N < 1 || NS < 1 || NDIM < 1) return;
 
   const Mat<float> W = f.weights;
-  const Mat<const float> S = f.held, D = f.DELTA, T = f.TARGET;
+  const Mat<const float> S = f.held;
   const Mat<float> AM = f.A;
   const Vec<float> c = f.C;
-  auto dd = [&](int k, int a) { return static_cast<double>(D(k, a)); };
-  auto tt = [&](int k, int m) { return static_cast<double>(T(k, m)); };
 
   for (int a = 1; a <= NDIM; ++a) {
     for (int b = 1; b <= a; ++b) {
@@ -61,7 +57,7 @@ void refitSubjectWeights(const WeightRefit& f, int NNC, int& IZERO) {
         double pairs = 0.0;
         for (int j = 1; j <= N; ++j) {
           const int k = pairRow(i, j, N);
-          pairs += dd(k, a) * dd(k, b);
+          pairs += f.delta(k, a) * f.delta(k, b);
         }
         sum += ss * pairs;
       }
@@ -78,7 +74,7 @@ void refitSubjectWeights(const WeightRefit& f, int NNC, int& IZERO) {
         double row = 0.0;
         for (int j = 1; j <= N; ++j) {
           const int k = pairRow(i, j, N);
-          row += tt(k, m) * dd(k, b);
+          row += f.target(k, m) * f.delta(k, b);
         }
         sum += static_cast<double>(S(i, b)) * row;
       }

@@ -22,6 +22,10 @@ struct WeightRefit {
   Vec<float> V;           // NDIM work values: the constrained weights
   Vec<float> C;           // NDIM work values: the right-hand sides
   int N = 0, NS = 0, NDIM = 0;
+
+  // DELTA(k, a) and TARGET(k, m) widened for the double sums of the refits.
+  double delta(int k, int a) const { return static_cast<double>(DELTA(k, a)); }
+  double target(int k, int m) const { return static_cast<double>(TARGET(k, m)); }
 };
 
 }  // namespace korvex

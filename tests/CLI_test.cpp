@@ -362,18 +362,7 @@ std::string planeDeck(int n) {
     x[i] = std::cos(0.37 * i) * (1.0 + 0.013 * i);
     y[i] = std::sin(0.37 * i) * (1.0 + 0.013 * i);
   }
-  for (int i = 1; i < n; ++i) {
-    std::string row;
-    for (int j = 0; j < i; ++j) {
-      char field[16];
-      std::snprintf(field, sizeof field, "%8.4f", std::hypot(x[i] - x[j], y[i] - y[j]));
-      row += field;
-      if ((j + 1) % 10 == 0 || j + 1 == i) {
-        c.push_back(row);
-        row.clear();
-      }
-    }
-  }
+  test::appendPlaneDistances(c, x, y, "%8.4f", 10);
   c.push_back("END");
   return test::joinCards(c);
 }

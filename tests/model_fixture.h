@@ -17,6 +17,7 @@
 #include "core/parameters.h"
 #include "core/regions.h"
 #include "iterate/INNER.h"
+#include "iterate/squared_differences.h"
 #include "iterate/weight_rules.h"
 
 namespace korvex::testing {
@@ -51,6 +52,11 @@ inline std::vector<double> numbers(const char* text) {
   while (in >> x) v.push_back(x);
   return v;
 }
+
+// The counts that shape a model-step problem.
+struct ModelShape {
+  int N = 0, NS = 0, NDIM = 0, NSIM = 0, NWE = 0, NCOL = 0;
+};
 
 // One model-step problem. Arrays are sized as the work area sizes them for
 // MDIM = NDIM; every view uses the leading dimensions of the iteration.
@@ -184,19 +190,35 @@ struct ModelProblem {
   }
 };
 
+// The squared differences of the problem's configuration, then one refit of
+// its subject weights (`subjects`) or stimulus weights by `refit`; IZERO.
+using WeightRefitRoutine = void (*)(const WeightRefit&, int NNC, int& IZERO);
+inline int refitOnConfiguration(ModelProblem& p, WeightRefitRoutine refit, bool subjects, int NNC) {
+  int izero = -1;
+  squaredDifferences(p.X.data(), p.DELTA.data(), p.N, p.NDIM);
+  refit(p.weightRefit(subjects), NNC, izero);
+  return izero;
+}
+
+// A problem of this shape with its arrays sized (all data zero, weights 1).
+inline ModelProblem sizedProblem(const ModelShape& shape) {
+  ModelProblem p;
+  p.N = shape.N;
+  p.NS = shape.NS;
+  p.NDIM = shape.NDIM;
+  p.NSIM = shape.NSIM;
+  p.NWE = shape.NWE;
+  p.NCOL = shape.NCOL;
+  p.size();
+  return p;
+}
+
 // Helm's colours, subjects picked from the three texts above (1 and 3 are
 // N1 and CD1; 2 is N1 with its estimates scaled, standing in for a second
 // normal subject), squared as targets; a circle as the start, since the
 // colours lie near one. Symmetric data, N = 10.
 inline ModelProblem helmProblem(int NS, int NDIM, int NWE) {
-  ModelProblem p;
-  p.N = 10;
-  p.NS = NS;
-  p.NDIM = NDIM;
-  p.NSIM = 0;
-  p.NWE = NWE;
-  p.NCOL = 10;
-  p.size();
+  ModelProblem p = sizedProblem({.N = 10, .NS = NS, .NDIM = NDIM, .NSIM = 0, .NWE = NWE, .NCOL = 10});
   for (int m = 1; m <= NS; ++m) {
     const std::vector<double> v = numbers(m % 2 == 1 ? kHelm[0] : kHelm[1]);
     const double scale = m == 3 ? 0.8 : 1.0;
@@ -218,14 +240,7 @@ inline ModelProblem helmProblem(int NS, int NDIM, int NWE) {
 // the later ones with their rows scaled, so that subject and stimulus
 // weights have something to fit.
 inline ModelProblem morseProblem(int NS, int NDIM, int NWE) {
-  ModelProblem p;
-  p.N = 8;
-  p.NS = NS;
-  p.NDIM = NDIM;
-  p.NSIM = 2;
-  p.NWE = NWE;
-  p.NCOL = 8;
-  p.size();
+  ModelProblem p = sizedProblem({.N = 8, .NS = NS, .NDIM = NDIM, .NSIM = 2, .NWE = NWE, .NCOL = 8});
   const std::vector<double> v = numbers(kMorse8);
   for (int m = 1; m <= NS; ++m)
     for (int i = 1; i <= 8; ++i)
@@ -242,14 +257,7 @@ inline ModelProblem morseProblem(int NS, int NDIM, int NWE) {
 // (NSIM = 4): points 1 ... 6 are the items, 7 ... 12 the students. The cells
 // without data carry the start's own distances, as missing cells do.
 inline ModelProblem breakfastProblem(int NDIM, int NWE) {
-  ModelProblem p;
-  p.N = 12;
-  p.NS = 1;
-  p.NDIM = NDIM;
-  p.NSIM = 4;
-  p.NWE = NWE;
-  p.NCOL = 6;
-  p.size();
+  ModelProblem p = sizedProblem({.N = 12, .NS = 1, .NDIM = NDIM, .NSIM = 4, .NWE = NWE, .NCOL = 6});
   for (int i = 1; i <= 12; ++i)
     for (int a = 1; a <= NDIM; ++a) p.x(i, a) = static_cast<float>((i <= 6 ? 0.6 : 0.3) * std::cos(0.9 * i * a + 0.5 * a));
   const std::vector<double> v = numbers(kBreakfast6);

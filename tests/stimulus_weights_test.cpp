@@ -12,12 +12,7 @@ namespace {
 
 using testing::ModelProblem;
 
-int update(ModelProblem& p, int NNC) {
-  int izero = -1;
-  squaredDifferences(p.X.data(), p.DELTA.data(), p.N, p.NDIM);
-  refitStimulusWeights(p.weightRefit(false), NNC, izero);
-  return izero;
-}
+int update(ModelProblem& p, int NNC) { return testing::refitOnConfiguration(p, refitStimulusWeights, false, NNC); }
 
 // Targets built from known stimulus and subject weights are fitted exactly:
 // the weight of a stimulus belongs to its row, so every row is its own fit.

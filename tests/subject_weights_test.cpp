@@ -23,12 +23,7 @@ ModelProblem exactProblem(const std::vector<std::vector<double>>& weights) {
   return p;
 }
 
-int update(ModelProblem& p, int NNC) {
-  int izero = -1;
-  squaredDifferences(p.X.data(), p.DELTA.data(), p.N, p.NDIM);
-  refitSubjectWeights(p.weightRefit(true), NNC, izero);
-  return izero;
-}
+int update(ModelProblem& p, int NNC) { return testing::refitOnConfiguration(p, refitSubjectWeights, true, NNC); }
 
 TEST(SubjectWeightRefit, RecoversTheWeightsOfAnExactModel) {
   ModelProblem p = exactProblem({{0.7, 1.3}, {1.6, 0.2}, {0.9, 0.9}});

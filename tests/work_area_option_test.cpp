@@ -33,18 +33,7 @@ std::string spiralDeck(int n) {
     x[i] = r * std::cos(0.61 * i);
     y[i] = r * std::sin(0.61 * i);
   }
-  for (int i = 1; i < n; ++i) {
-    std::string card;
-    for (int j = 0; j < i; ++j) {
-      char field[16];
-      std::snprintf(field, sizeof field, "%9.5f", std::hypot(x[i] - x[j], y[i] - y[j]));
-      card += field;
-      if ((j + 1) % 8 == 0 || j + 1 == i) {
-        c.push_back(card);
-        card.clear();
-      }
-    }
-  }
+  test::appendPlaneDistances(c, x, y, "%9.5f", 8);
   c.push_back("END");
   return test::joinCards(c);
 }

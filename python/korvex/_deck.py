@@ -38,7 +38,7 @@ CONDITIONALITIES = {"matrix": 1, "row": 2, "unconditional": 3}
 
 
 @dataclass
-class DeckSpec:
+class DeckProblem:
     """Everything a deck of one problem says, as the parameter cards hold it."""
 
     matrices: np.ndarray  # NS x NROW x NCOL, float32, NaN for missing cells
@@ -100,15 +100,15 @@ def _rows(values: np.ndarray) -> List[str]:
     return cards
 
 
-def data_cards(spec: DeckSpec) -> List[str]:
+def data_cards(problem: DeckProblem) -> List[str]:
     cards: List[str] = []
-    for matrix in spec.matrices:
+    for matrix in problem.matrices:
         m = np.where(np.isnan(matrix), np.float32(MISSING_VALUE), matrix).astype(np.float32)
-        if spec.shape == "symmetric":
+        if problem.shape == "symmetric":
             for i in range(1, m.shape[0]):
                 cards += _rows(m[i, :i])
         else:
-            if spec.shape == "asymmetric":
+            if problem.shape == "asymmetric":
                 m = m.copy()
                 np.fill_diagonal(m, np.float32(0.0))
             for i in range(m.shape[0]):
@@ -116,27 +116,27 @@ def data_cards(spec: DeckSpec) -> List[str]:
     return cards
 
 
-def write_deck(spec: DeckSpec) -> str:
-    ns, nrow, ncol = spec.matrices.shape
-    nsim = {"symmetric": 0, "asymmetric": 2, "rectangular": 4}[spec.shape] + (1 if spec.similarities else 0)
-    observed = spec.matrices[~np.isnan(spec.matrices)]
+def write_deck(problem: DeckProblem) -> str:
+    ns, nrow, ncol = problem.matrices.shape
+    nsim = {"symmetric": 0, "asymmetric": 2, "rectangular": 4}[problem.shape] + (1 if problem.similarities else 0)
+    observed = problem.matrices[~np.isnan(problem.matrices)]
     if observed.size and np.max(np.abs(observed)) > DATA_LIMIT:
         raise ValueError(f"data values must be at most {DATA_LIMIT:g} in magnitude")
-    has_missing = bool(np.isnan(spec.matrices).any())
+    has_missing = bool(np.isnan(problem.matrices).any())
     if has_missing and observed.size and np.min(observed) <= float(MISSING_CUTOFF):
         raise ValueError(f"with missing cells, data values must lie above {MISSING_CUTOFF}")
     cutoff = MISSING_CUTOFF if has_missing else NO_CUTOFF
-    card1 = _i4([nrow, ncol, ns, spec.level, nsim, spec.ties, spec.conditionality, spec.degree, spec.tie_cells])
+    card1 = _i4([nrow, ncol, ns, problem.level, nsim, problem.ties, problem.conditionality, problem.degree, problem.tie_cells])
     card1 += _real(cutoff, 8)
-    card2 = _i4([spec.model, spec.n_components, spec.min_components, 1 if spec.negative_weights else 0, spec.max_iter])
-    card2 += _fixed(spec.eps) + _fixed(spec.min_sstress) + _i4([0])
-    initx = 0 if spec.init is None else 2
+    card2 = _i4([problem.model, problem.n_components, problem.min_components, 1 if problem.negative_weights else 0, problem.max_iter])
+    card2 += _fixed(problem.eps) + _fixed(problem.min_sstress) + _i4([0])
+    initx = 0 if problem.init is None else 2
     card3 = _i4([0, 0, 0, 1, initx, 0, 0, 0, 0, 0, 0])
-    cards = [spec.title[:80], card1, card2, card3, DATA_FORMAT] + data_cards(spec)
-    if spec.init is not None:
+    cards = [problem.title[:80], card1, card2, card3, DATA_FORMAT] + data_cards(problem)
+    if problem.init is not None:
         cards.append(DATA_FORMAT)
-        for row in np.asarray(spec.init, dtype=np.float32):
+        for row in np.asarray(problem.init, dtype=np.float32):
             cards += _rows(row)
-    cards += spec.extra_cards
+    cards += problem.extra_cards
     cards.append("END")
     return "\n".join(cards) + "\n"

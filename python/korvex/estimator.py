@@ -115,8 +115,8 @@ class MDS:
     # --- fitting -----------------------------------------------------------
     def fit(self, X: ArrayLike, y: Any = None) -> "MDS":
         """Fits the model to X and returns self."""
-        spec = self._deck_spec(X)
-        doc = run_deck_text(_deck.write_deck(spec), work_area=self.work_area)
+        problem = self._deck_problem(X)
+        doc = run_deck_text(_deck.write_deck(problem), work_area=self.work_area)
         self._take_results(doc)
         return self
 
@@ -141,7 +141,7 @@ class MDS:
         self.generalized_ = best.generalized
 
     # --- checks and the deck -----------------------------------------------
-    def _deck_spec(self, X: ArrayLike) -> _deck.DeckSpec:
+    def _deck_problem(self, X: ArrayLike) -> _deck.DeckProblem:
         matrices, shape = _matrices(X, self.rectangular)
         ns, nrow, ncol = matrices.shape
         n = nrow + ncol if shape == "rectangular" else nrow
@@ -179,7 +179,7 @@ class MDS:
                 raise ValueError(f"{name} must be a positive number")
         if self.work_area is not None:
             _integer("work_area", self.work_area, 1, 2**31 - 1)
-        return _deck.DeckSpec(matrices=matrices, shape=shape, similarities=bool(self.similarities),
+        return _deck.DeckProblem(matrices=matrices, shape=shape, similarities=bool(self.similarities),
                               level=level, ties=ties, conditionality=conditionality, degree=degree,
                               model=model, n_components=high, min_components=low,
                               negative_weights=bool(self.negative_weights), max_iter=int(self.max_iter),

@@ -23,7 +23,7 @@ D = np.sqrt(((x0[:, None, :] - x0[None, :, :]) ** 2).sum(2))
 mds = korvex.MDS(n_components=2, level="ratio")
 X = mds.fit_transform(D)
 with open("same.dek", "w") as f:
-    f.write(_deck.write_deck(mds._deck_spec(D)))
+    f.write(_deck.write_deck(mds._deck_problem(D)))
 subprocess.run([os.environ["KORVEX_EXE"], "-q", "--json", "same.json", "same.dek", "same.out"],
                check=True, stdin=subprocess.DEVNULL)
 direct = korvex.read_results("same.json")["problems"][0]["solutions"][0]

@@ -50,8 +50,8 @@ def test_deck_values_read_back_as_the_same_float(value):
 
 def test_deck_writes_the_lower_triangle_of_symmetric_data():
     d = distances(points(4)).astype(np.float32)
-    spec = _deck.DeckSpec(matrices=d[np.newaxis], shape="symmetric")
-    cards = _deck.write_deck(spec).splitlines()
+    problem = _deck.DeckProblem(matrices=d[np.newaxis], shape="symmetric")
+    cards = _deck.write_deck(problem).splitlines()
     assert cards[4] == _deck.DATA_FORMAT
     assert len(cards) == 5 + 3 + 1  # rows 2..4, then END
     assert all(len(c) <= 80 for c in cards)
@@ -61,8 +61,8 @@ def test_deck_writes_the_lower_triangle_of_symmetric_data():
 def test_deck_marks_missing_cells_below_the_cutoff():
     d = distances(points(5)).astype(np.float32)
     d[3, 1] = d[1, 3] = np.nan
-    spec = _deck.DeckSpec(matrices=d[np.newaxis], shape="symmetric")
-    cards = _deck.write_deck(spec).splitlines()
+    problem = _deck.DeckProblem(matrices=d[np.newaxis], shape="symmetric")
+    cards = _deck.write_deck(problem).splitlines()
     assert cards[1][36:44] == _deck.MISSING_CUTOFF
     assert np.float32(float(cards[5 + 2][16:32])) == np.float32(_deck.MISSING_VALUE)
 
@@ -136,7 +136,7 @@ def test_a_fit_equals_a_direct_run_of_the_same_deck(tmp_path):
     assert mds.fit(d) is mds
     x = mds.embedding_
     deck = tmp_path / "same.dek"
-    deck.write_text(_deck.write_deck(mds._deck_spec(d)))
+    deck.write_text(_deck.write_deck(mds._deck_problem(d)))
     subprocess.run([EXE, "-q", "--json", "direct.json", str(deck), "direct.out"], cwd=tmp_path, check=True,
                    stdin=subprocess.DEVNULL)
     direct = korvex.read_results(tmp_path / "direct.json")

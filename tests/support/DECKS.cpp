@@ -1,5 +1,7 @@
 #include "tests/support/DECKS.h"
 
+#include <cmath>
+#include <cstdio>
 #include <sstream>
 #include <stdexcept>
 
@@ -33,6 +35,23 @@ std::string i4(std::initializer_list<int> fields) {
     s += std::string(4 - f.size(), ' ') + f;
   }
   return s;
+}
+
+void appendPlaneDistances(std::vector<std::string>& cards, const std::vector<double>& x, const std::vector<double>& y,
+                          const char* field, int perCard) {
+  const int n = static_cast<int>(x.size());
+  for (int i = 1; i < n; ++i) {
+    std::string card;
+    for (int j = 0; j < i; ++j) {
+      char text[32];
+      std::snprintf(text, sizeof text, field, std::hypot(x[i] - x[j], y[i] - y[j]));
+      card += text;
+      if ((j + 1) % perCard == 0 || j + 1 == i) {
+        cards.push_back(card);
+        card.clear();
+      }
+    }
+  }
 }
 
 std::string setParameter(const std::string& deck, int card, int field, int value) {
