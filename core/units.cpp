@@ -134,6 +134,10 @@ class FileReader final : public std::streambuf {
   FileReader(const FileReader&) = delete;
   FileReader& operator=(const FileReader&) = delete;
   int error() const { return error_; }
+  // The bytes read but not yet taken, and taking n of them: lines are cut
+  // from the buffer a run of bytes at a time instead of byte by byte.
+  std::string_view pending() const { return {gptr(), static_cast<size_t>(egptr() - gptr())}; }
+  void take(size_t n) { gbump(static_cast<int>(n)); }
 
  protected:
   int_type underflow() override {
@@ -210,9 +214,43 @@ UnitTable UT;
 // last line without a line end counts. False at the end of the file. A read
 // the system refuses ends the records like a line that is too long, so that
 // what was read of the line is not taken for a whole one.
-bool rawLine(std::streambuf* sb, const FileReader* reader, std::string& line, LineEnd& why) {
+// One line of a file the unit owns, the same bytes and outcome as
+// rawLine, with the bytes up to the line end appended at once.
+bool fileLine(FileReader& file, std::string& line, LineEnd& why) {
+  using traits = std::char_traits<char>;
+  bool any = false;
+  for (;;) {
+    if (traits::eq_int_type(file.sgetc(), traits::eof())) {
+      if (file.error() != 0) {
+        why = LineEnd::ReadError;
+        return true;
+      }
+      return any;
+    }
+    any = true;
+    const std::string_view bytes = file.pending();
+    const size_t k = std::min(bytes.find('\n'), bytes.find('\r'));
+    const size_t content = std::min(k, bytes.size());
+    const size_t room = kMaxLineLength - line.size();
+    if (content > room) {
+      line.append(bytes.data(), room);
+      file.take(room + 1);  // the byte that does not fit is consumed, as one at a time would
+      why = LineEnd::TooLong;
+      return true;
+    }
+    line.append(bytes.data(), content);
+    file.take(content);
+    if (k == std::string_view::npos) continue;
+    file.take(1);
+    if (bytes[k] == '\r' && traits::eq_int_type(file.sgetc(), '\n')) file.sbumpc();
+    return true;
+  }
+}
+
+bool rawLine(std::streambuf* sb, FileReader* reader, std::string& line, LineEnd& why) {
   line.clear();
   why = LineEnd::Ok;
+  if (reader != nullptr && sb == reader) return fileLine(*reader, line, why);
   using traits = std::char_traits<char>;
   bool any = false;
   for (;;) {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/parameters.h"
+#include "core/matrix_product.h"
 #include "core/precision.h"
 #include "kernels/CJEIG.h"
 #include "kernels/EIGK.h"
@@ -128,15 +129,7 @@ Mat<float> orientation(const Start& s, const Mat<float>& U) {
 }
 
 // The turned configuration CONFIG = X R.
-void turnConfiguration(const Start& s, const Mat<const float>& Z) {
-  for (int l = 1; l <= s.NDIM; ++l) {
-    for (int i = 1; i <= s.N; ++i) {
-      double sum = 0.0;
-      for (int m = 1; m <= s.NDIM; ++m) sum += dbl(s.V(i, m)) * dbl(Z(m, l));
-      s.X(i, l) = static_cast<float>(sum);
-    }
-  }
-}
+void turnConfiguration(const Start& s, const Mat<const float>& Z) { turnColumns(s.X, s.V, Z, s.N, s.NDIM); }
 
 // The cross-products H = CONFIG' CONFIG, inverted in place.
 void inverseCrossProducts(const Start& s) {

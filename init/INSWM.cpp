@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/parameters.h"
+#include "core/matrix_product.h"
 #include "core/precision.h"
 #include "kernels/CJEIG.h"
 #include "kernels/EIGK.h"
@@ -165,13 +166,7 @@ Mat<float> orientation(const Fit& f, const Mat<float>& G) {
 // The turned configuration CONFIG R (through the group-space region) and the
 // weights, the diagonal of R' T_j R.
 void turnedConfigurationAndWeights(const Fit& f, const Mat<const float>& Z) {
-  for (int l = 1; l <= f.NDIM; ++l) {
-    for (int i = 1; i <= f.N; ++i) {
-      double sum = 0.0;
-      for (int m = 1; m <= f.NDIM; ++m) sum += dbl(f.X(i, m)) * dbl(Z(m, l));
-      f.Y(i, l) = static_cast<float>(sum);
-    }
-  }
+  turnColumns(f.Y, f.X, Z, f.N, f.NDIM);
   for (int l = 1; l <= f.NDIM; ++l) {
     for (int j = 1; j <= f.N; ++j) {
       f.X(j, l) = f.Y(j, l);

@@ -84,6 +84,29 @@ TEST_F(Units, ALineLongerThanTheLimitStopsTheRecordsWithItsLineNumber) {
   EXPECT_EQ(READ(DECK, "(A6)", s).status, fmt::ReadResult::Bad) << "no records after it";
 }
 
+// Lines are cut from the read buffer (64 KiB) in runs: a line end, a CR LF
+// pair or the limit falling on its edge reads as anywhere else.
+TEST_F(Units, LineEndsOnTheEdgeOfTheReadBufferReadAsAnywhereElse) {
+  const size_t edge = 1 << 16;
+  struct Case {
+    std::string text;
+    std::vector<std::string> records;
+  };
+  const std::string full(edge - 1, 'x');
+  const std::vector<Case> cases = {
+      {full + "\r\nCD\r\n", {"xxxxxx", "CD    "}},     // CR last in the buffer, LF first in the next
+      {full + "\rCD\r", {"xxxxxx", "CD    "}},         // a lone CR there
+      {full + "\n\nCD\n", {"xxxxxx", "      ", "CD    "}},
+      {std::string(edge, 'y') + "\nCD\n", {"yyyyyy", "CD    "}},  // LF first in the next buffer
+      {"AB\n" + std::string(edge - 4, 'z') + "\r\n" + std::string(edge, 'w') + "\nCD", {"AB    ", "zzzzzz", "wwwwww", "CD    "}},
+  };
+  for (const Case& c : cases) {
+    put("d.dek", c.text);
+    ASSERT_TRUE(openDeck("d.dek"));
+    EXPECT_EQ(readAll(DECK), c.records);
+  }
+}
+
 // Reading the process's own memory from its start (an address never mapped)
 // is refused with EIO, as a damaged medium refuses a read.
 constexpr const char* kUnreadable = "/proc/self/mem";
