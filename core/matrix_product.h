@@ -1,13 +1,14 @@
-// The product Y = X Z of an n x k matrix X (a configuration) and a k x k
-// matrix Z (a turn of its axes), as the start of the iterations turns a
-// configuration onto the axes it has found.
+// The product C = A B of an r x n matrix A and an n x c matrix B, as the
+// starting configurations (a configuration onto the axes found) and the
+// generalized model (coefficients, directions) form it.
 //
-//   Y  out  n x k   the product; must not share storage with X or Z
-//   X  in   n x k
-//   Z  in   k x k
+//   C  out  r x c   the product; must not share storage with A or B
+//   A  in   r x n
+//   B  in   n x c
 //
-// Each entry is summed in double precision over m = 1 ... k, in that order,
-// and narrowed to single precision once on store. Nothing for n or k below 1.
+// Each entry is summed in double precision over m = 1 ... n, in that order,
+// and narrowed to single precision once on store. Nothing for r or c below
+// 1; entries 0 for n below 1.
 #pragma once
 
 #include "core/precision.h"
@@ -15,12 +16,13 @@
 
 namespace korvex {
 
-inline void turnColumns(const Mat<float>& Y, const Mat<const float>& X, const Mat<const float>& Z, int n, int k) {
-  for (int l = 1; l <= k; ++l) {
-    for (int i = 1; i <= n; ++i) {
+inline void productInDouble(const Mat<float>& C, const Mat<const float>& A, const Mat<const float>& B, int r, int n,
+                            int c) {
+  for (int l = 1; l <= c; ++l) {
+    for (int i = 1; i <= r; ++i) {
       double sum = 0.0;
-      for (int m = 1; m <= k; ++m) sum += dbl(X(i, m)) * dbl(Z(m, l));
-      Y(i, l) = static_cast<float>(sum);
+      for (int m = 1; m <= n; ++m) sum += dbl(A(i, m)) * dbl(B(m, l));
+      C(i, l) = static_cast<float>(sum);
     }
   }
 }

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "core/matrix_product.h"
 #include "kernels/EIGK.h"
 #include "kernels/MINV.h"
 #include "core/view.h"
@@ -54,12 +55,7 @@ void PDINWT(const float* X, const float* D, float* Y, float* A, float* M1, int N
       for (int i = 1; i <= N; ++i) sum += static_cast<double>(x(i, k)) * static_cast<double>(y(i, m));
       g(k, m) = static_cast<float>(sum);
     }
-  for (int k = 1; k <= NDIM; ++k)
-    for (int m = 1; m <= NDIR; ++m) {
-      double sum = 0.0;
-      for (int l = 1; l <= NDIM; ++l) sum += static_cast<double>(c(k, l)) * static_cast<double>(g(l, m));
-      a(k, m) = static_cast<float>(sum);
-    }
+  productInDouble(a, c, g, NDIM, NDIM, NDIR);
 }
 
 }  // namespace korvex

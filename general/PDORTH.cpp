@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "core/matrix_product.h"
 #include "kernels/EIGK.h"
 #include "core/view.h"
 
@@ -34,12 +35,7 @@ void PDORTH(float* A, float* W, float* Y, const float* X, int N, int NDIM, int N
     for (int i = 1; i <= NDIM; ++i) a(i, j) = root * w(i, j);
   }
   weightMatrixFromDirections(A, W, NDIM, NDIR);
-  for (int i = 1; i <= N; ++i)
-    for (int j = 1; j <= NDIR; ++j) {
-      double sum = 0.0;
-      for (int k = 1; k <= NDIM; ++k) sum += static_cast<double>(x(i, k)) * static_cast<double>(a(k, j));
-      y(i, j) = static_cast<float>(sum);
-    }
+  productInDouble(y, x, a, N, NDIM, NDIR);
 }
 
 }  // namespace korvex

@@ -129,7 +129,7 @@ Mat<float> orientation(const Start& s, const Mat<float>& U) {
 }
 
 // The turned configuration CONFIG = X R.
-void turnConfiguration(const Start& s, const Mat<const float>& Z) { turnColumns(s.X, s.V, Z, s.N, s.NDIM); }
+void turnConfiguration(const Start& s, const Mat<const float>& Z) { productInDouble(s.X, s.V, Z, s.N, s.NDIM, s.NDIM); }
 
 // The cross-products H = CONFIG' CONFIG, inverted in place.
 void inverseCrossProducts(const Start& s) {

@@ -166,7 +166,7 @@ Mat<float> orientation(const Fit& f, const Mat<float>& G) {
 // The turned configuration CONFIG R (through the group-space region) and the
 // weights, the diagonal of R' T_j R.
 void turnedConfigurationAndWeights(const Fit& f, const Mat<const float>& Z) {
-  turnColumns(f.Y, f.X, Z, f.N, f.NDIM);
+  productInDouble(f.Y, f.X, Z, f.N, f.NDIM, f.NDIM);
   for (int l = 1; l <= f.NDIM; ++l) {
     for (int j = 1; j <= f.N; ++j) {
       f.X(j, l) = f.Y(j, l);
