@@ -141,21 +141,21 @@ void nominalMissingFill(const Pass& s, const Scaled& t) {
 
 void ordinalScale(const Pass& s, const Scaled& t) {
   const Regions& R = s.R;
-  const int b = t.part.first;
+  const int b = t.part.first, L = t.part.length;
   if (t.dataless) {
-    if (t.part.length > t.nobs) {
+    if (L > t.nobs) {
       s.DISP(t.diagonal()) = 0.0f;
       ordinalMissingFill(s, t);
     }
     return;
   }
   if (PB.NPS != 1) {
-    float* keys = t.part.length > R.WMAT.size() ? s.DISP.at(b) : R.WMAT.at(1);
-    PRS(R.ORDER.at(b), R.TIEBLK.at(1), s.DIST.at(b), t.nobs, keys, R.TIEEND.at(1), t.part.number);
+    const Vec<float> keys = L > R.WMAT.size() ? s.DISP.sub(b, L) : R.WMAT;
+    PRS(R.ORDER.sub(b, L), R.TIEBLK, s.DIST.sub(b, L), t.nobs, keys, R.TIEEND, t.part.number);
   } else {
-    SES(R.ORDER.at(b), R.TIEBLK.at(1), s.WORK.at(b), t.nobs, R.TIEEND.at(1), t.part.number);
+    SES(R.ORDER.sub(b, L), R.TIEBLK, s.WORK.sub(b, L), t.nobs, R.TIEEND, t.part.number);
   }
-  TRS(s.WORK.at(b), s.DISP.at(b), R.ORDER.at(b), t.nobs);
+  TRS(s.WORK.sub(b, L), s.DISP.sub(b, L), R.ORDER.sub(b, L), t.nobs);
   if (t.part.length > t.nobs) ordinalMissingFill(s, t);
 }
 

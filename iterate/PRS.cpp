@@ -6,10 +6,8 @@
 
 namespace korvex {
 
-void PRS(int* Pp, const int* TIEBLK, const float* Dp, int nobs, float* SORTKEYp, const int* TIEEND, int p) {
-  Vec<int> P(Pp);
-  Vec<const float> D(Dp);
-  Vec<float> SORTKEY(SORTKEYp);
+void PRS(Vec<int> P, Vec<const int> TIEBLK, Vec<const float> D, int nobs, Vec<float> SORTKEY, Vec<const int> TIEEND,
+         int p) {
   forEachTieBlock(TIEBLK, nobs, TIEEND, p, [&](int s, int len) {
     for (int j = 1; j <= len; ++j) SORTKEY(j) = D(P(s + j - 1));
     SHEL9(SORTKEY.at(1), P.at(s), len);

@@ -13,8 +13,11 @@
 // sort gives. P keeps the new order, so the next call starts from it.
 #pragma once
 
+#include "core/view.h"
+
 namespace korvex {
 
-void PRS(int* P, const int* TIEBLK, const float* D, int nobs, float* SORTKEY, const int* TIEEND, int p);
+void PRS(Vec<int> P, Vec<const int> TIEBLK, Vec<const float> D, int nobs, Vec<float> SORTKEY, Vec<const int> TIEEND,
+         int p);
 
 }  // namespace korvex

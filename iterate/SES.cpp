@@ -5,9 +5,7 @@
 
 namespace korvex {
 
-void SES(const int* Pp, const int* TIEBLK, float* Vp, int nobs, const int* TIEEND, int p) {
-  Vec<const int> P(Pp);
-  Vec<float> V(Vp);
+void SES(Vec<const int> P, Vec<const int> TIEBLK, Vec<float> V, int nobs, Vec<const int> TIEEND, int p) {
   forEachTieBlock(TIEBLK, nobs, TIEEND, p, [&](int s, int len) {
     float sum = 0.0f;
     for (int q = s; q <= s + len - 1; ++q) sum += V(P(q));

@@ -6,8 +6,10 @@
 // that start beyond nobs (the missing cells) are not touched.
 #pragma once
 
+#include "core/view.h"
+
 namespace korvex {
 
-void SES(const int* P, const int* TIEBLK, float* V, int nobs, const int* TIEEND, int p);
+void SES(Vec<const int> P, Vec<const int> TIEBLK, Vec<float> V, int nobs, Vec<const int> TIEEND, int p);
 
 }  // namespace korvex

@@ -188,10 +188,7 @@ void poolViolator(Blocks& st, float v) {
 
 }  // namespace
 
-void TRS(float* Vp, float* Hp, const int* Pp, int nobs) {
-  Vec<float> V(Vp);
-  Vec<float> H(Hp);
-  Vec<const int> P(Pp);
+void TRS(Vec<float> V, Vec<float> H, Vec<const int> P, int nobs) {
   if (nobs <= 0) return;
 
   for (int q = 1; q <= nobs; ++q) H(q) = V(P(q));

@@ -20,8 +20,10 @@
 // its own value; nobs <= 0 writes nothing.
 #pragma once
 
+#include "core/view.h"
+
 namespace korvex {
 
-void TRS(float* V, float* H, const int* P, int nobs);
+void TRS(Vec<float> V, Vec<float> H, Vec<const int> P, int nobs);
 
 }  // namespace korvex

@@ -9,9 +9,7 @@
 namespace korvex {
 
 template <class Visit>
-void forEachTieBlock(const int* TIEBLKp, int nobs, const int* TIEENDp, int p, Visit visit) {
-  Vec<const int> TIEBLK(TIEBLKp);
-  Vec<const int> TIEEND(TIEENDp);
+void forEachTieBlock(Vec<const int> TIEBLK, int nobs, Vec<const int> TIEEND, int p, Visit visit) {
   const int first = p == 1 ? 1 : TIEEND(p - 1);
   const int last = TIEEND(p) - 2;
   for (int t = first; t <= last; t += 2) {

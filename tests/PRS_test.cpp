@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/vector_view.h"
+
 #include <vector>
 
 namespace korvex {
@@ -14,10 +16,10 @@ TEST(PRS, ATieBlockIsReorderedByAscendingDistance) {
   std::vector<int> TIEBLK = {2, 3};
   std::vector<int> TIEEND = {3};
   std::vector<float> keys(3);
-  PRS(P.data(), TIEBLK.data(), D.data(), 5, keys.data(), TIEEND.data(), 1);
+  PRS(test::viewOf(P), test::viewOf(TIEBLK), test::viewOf(D), 5, test::viewOf(keys), test::viewOf(TIEEND), 1);
   EXPECT_EQ(P, (std::vector<int>{4, 2, 3, 1, 5}));  // block cells now with distances 1, 3, 5
   // The next call starts from the order left behind and keeps it.
-  PRS(P.data(), TIEBLK.data(), D.data(), 5, keys.data(), TIEEND.data(), 1);
+  PRS(test::viewOf(P), test::viewOf(TIEBLK), test::viewOf(D), 5, test::viewOf(keys), test::viewOf(TIEEND), 1);
   EXPECT_EQ(P, (std::vector<int>{4, 2, 3, 1, 5}));
 }
 
@@ -29,12 +31,12 @@ TEST(PRS, BlocksAmongTheMissingCellsAndOtherPartitionsAreNotTouched) {
   std::vector<int> TIEBLK = {1, 2, 1, 2, 3, 2};
   std::vector<int> TIEEND = {3, 7};
   std::vector<float> keys(4);
-  PRS(P.data(), TIEBLK.data(), D.data(), 2, keys.data(), TIEEND.data(), 2);
+  PRS(test::viewOf(P), test::viewOf(TIEBLK), test::viewOf(D), 2, test::viewOf(keys), test::viewOf(TIEEND), 2);
   EXPECT_EQ(P, (std::vector<int>{1, 2, 4, 3}));
   std::vector<int> Q = {1, 2, 4, 3};
   std::vector<int> onlyMissing = {3, 2};
   std::vector<int> end1 = {3};
-  PRS(Q.data(), onlyMissing.data(), D.data(), 2, keys.data(), end1.data(), 1);
+  PRS(test::viewOf(Q), test::viewOf(onlyMissing), test::viewOf(D), 2, test::viewOf(keys), test::viewOf(end1), 1);
   EXPECT_EQ(Q, (std::vector<int>{1, 2, 4, 3}));
 }
 

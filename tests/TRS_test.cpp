@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/vector_view.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -19,7 +21,7 @@ std::vector<float> regressSorted(const std::vector<float>& sorted, const std::ve
   const int n = static_cast<int>(sorted.size());
   std::vector<float> V(n), H(n, -1.0f);
   for (int q = 0; q < n; ++q) V[P[q] - 1] = sorted[q];
-  TRS(V.data(), H.data(), P.data(), n);
+  TRS(test::viewOf(V), test::viewOf(H), test::viewOf(P), n);
   std::vector<float> out(n);
   for (int q = 0; q < n; ++q) out[q] = H[P[q] - 1];
   if (Vout) *Vout = V;
@@ -151,7 +153,7 @@ TEST(TRS, ScattersThroughTheOrderAndLeavesMissingCellsAlone) {
   std::vector<int> P = {4, 2, 5, 1, 3};
   std::vector<float> V = {9, 3, 9, 1, 2};  // cell values: sorted sequence (1, 3, 2)
   std::vector<float> H(5, -7.0f);
-  TRS(V.data(), H.data(), P.data(), 3);
+  TRS(test::viewOf(V), test::viewOf(H), test::viewOf(P), 3);
   EXPECT_EQ(H[3], 1.0f);
   EXPECT_EQ(H[1], 2.5f);
   EXPECT_EQ(H[4], 2.5f);
@@ -161,10 +163,10 @@ TEST(TRS, ScattersThroughTheOrderAndLeavesMissingCellsAlone) {
 TEST(TRS, OneOrNoObservedCell) {
   std::vector<int> P = {2, 1};
   std::vector<float> V = {8, 5}, H = {-1, -1};
-  TRS(V.data(), H.data(), P.data(), 1);
+  TRS(test::viewOf(V), test::viewOf(H), test::viewOf(P), 1);
   EXPECT_EQ(H[1], 5.0f);  // the one observed cell keeps its value
   std::vector<float> H0 = {-1, -1};
-  TRS(V.data(), H0.data(), P.data(), 0);
+  TRS(test::viewOf(V), test::viewOf(H0), test::viewOf(P), 0);
   EXPECT_EQ(H0, (std::vector<float>{-1, -1}));
 }
 
