@@ -13,10 +13,6 @@
 // scalar-product matrix WMAT serves as an NS x NS product matrix, as sort
 // keys, ...): `mat`, `arr3` and `reshaped` lay a new shape over the same
 // room and check that it fits.
-//
-// Transitional: the constructors without extents (Vec(p), Mat(p, ld),
-// Arr3(p, n1, n2)) leave the unknown extents unchecked. They serve code that
-// still receives bare pointers and go once every caller passes views.
 #pragma once
 
 #include <cassert>
@@ -28,16 +24,12 @@
 
 namespace korvex {
 
-// The extent of a view made without one (transitional): never exceeded.
-inline constexpr int kUnchecked = std::numeric_limits<int>::max();
-
 namespace view_detail {
-// n1 * n2 (* n3) elements, or kUnchecked when an extent is unknown or the
-// product does not fit an int.
+// n1 * n2 (* n3) elements; a product past the int range (which no work area
+// holds) saturates, so that it never fits a room and fails the check.
 inline int product(long long a, long long b, long long c = 1) {
-  if (a >= kUnchecked || b >= kUnchecked || c >= kUnchecked) return kUnchecked;
   const long long n = a * b * c;
-  return n >= kUnchecked ? kUnchecked : static_cast<int>(n);
+  return n >= std::numeric_limits<int>::max() ? std::numeric_limits<int>::max() : static_cast<int>(n);
 }
 template <class T, class U>
 concept AddsConst = std::is_same_v<const U, T> && (!std::is_same_v<U, T>);
@@ -55,7 +47,6 @@ struct Vec {
 
   Vec() = default;
   Vec(T* first, int length) : p(first), n(length) {}
-  explicit Vec(T* first) : p(first), n(kUnchecked) {}  // transitional, see above
   // A read-only view of the same storage, for routines that only read.
   template <class U>
     requires view_detail::AddsConst<T, U>
@@ -95,7 +86,6 @@ struct Mat {
   Mat(T* first, int leading, int cols, int roomBehind) : p(first), ld(leading), nc(cols), room(roomBehind) {
     assert(leading >= 0 && cols >= 0 && roomBehind >= view_detail::product(leading, cols));
   }
-  Mat(T* first, int leading) : p(first), ld(leading), nc(kUnchecked), room(kUnchecked) {}  // transitional
   template <class U>
     requires view_detail::AddsConst<T, U>
   Mat(const Mat<U>& m) : p(m.p), ld(m.ld), nc(m.nc), room(m.room) {}
@@ -129,7 +119,6 @@ struct Arr3 {
     assert(n1 >= 0 && n2 >= 0 && n3 >= 0 && roomBehind >= view_detail::product(n1, n2, n3));
   }
   Arr3(T* first, int n1, int n2, int n3) : Arr3(first, n1, n2, n3, view_detail::product(n1, n2, n3)) {}
-  Arr3(T* first, int n1, int n2) : p(first), d1(n1), d2(n2), d3(kUnchecked), room(kUnchecked) {}  // transitional
   template <class U>
     requires view_detail::AddsConst<T, U>
   Arr3(const Arr3<U>& a) : p(a.p), d1(a.d1), d2(a.d2), d3(a.d3), room(a.room) {}

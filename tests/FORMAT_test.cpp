@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/vector_view.h"
+
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -166,7 +168,7 @@ TEST(FormatWrite, ScaleAndSignPersistAcrossReversion) {
 
 TEST(FormatWrite, StridedRowOfAMatrix) {
   float a[6] = {1, 2, 3, 4, 5, 6};  // 2 x 3 by columns
-  const Mat<float> A(a, 2);
+  const Mat<float> A(a, 2, 3);
   EXPECT_EQ(W1("(3F4.0)", row(A, 2, 3)), "  2.  4.  6.");
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/vector_view.h"
+
 #include <cmath>
 #include <vector>
 
@@ -83,8 +85,8 @@ Result runInit(WeightedProblem p, int MDIM) {
 
 // Model distance of matrix k between points i and j from INIT's result.
 double modelDistance(const Result& res, int N, int NS, int r, int k, int i, int j) {
-  const Mat<const float> X(res.config.data(), N);
-  const Mat<const float> W(res.wsubj.data(), NS);
+  const Mat<const float> X(test::matOf(res.config, N));
+  const Mat<const float> W(test::matOf(res.wsubj, NS));
   double d = 0.0;
   for (int a = 1; a <= r; ++a) {
     const double diff = static_cast<double>(X(i, a)) - static_cast<double>(X(j, a));
@@ -117,7 +119,7 @@ TEST_P(InitOnExactWeightedData, ReproducesDistancesWithStandardizedDimensions) {
   const WeightedProblem p = weightedModel(c.N, c.NS, c.r, w);
   const Result res = runInit(p, c.r);
 
-  const Mat<const float> X(res.config.data(), c.N);
+  const Mat<const float> X(test::matOf(res.config, c.N));
   for (int a = 1; a <= c.r; ++a) {
     double sum = 0.0, squares = 0.0;
     for (int i = 1; i <= c.N; ++i) {
@@ -128,7 +130,7 @@ TEST_P(InitOnExactWeightedData, ReproducesDistancesWithStandardizedDimensions) {
     EXPECT_NEAR(mean, 0.0, 1e-5) << "dimension " << a;
     EXPECT_NEAR(squares / c.N - mean * mean, 1.0, 1e-4) << "dimension " << a;
   }
-  const Arr3<const float> Bk(p.model.data(), c.N, c.N);
+  const Arr3<const float> Bk(test::arr3Of(p.model, c.N, c.N));
   double scale = 0.0;
   for (int k = 1; k <= c.NS; ++k)
     for (int i = 1; i <= c.N; ++i) scale = std::max(scale, static_cast<double>(std::fabs(Bk(i, i, k))));
@@ -159,7 +161,7 @@ TEST(INIT, OneMatrixGivesAStandardizedStartInTheSpaceOfItsData) {
   const Result res = runInit(p, r);
   for (int k = 0; k < NS * r; ++k) EXPECT_TRUE(std::isfinite(res.wsubj[k]));
   const std::vector<double>& q = p.q;  // q_1 ... q_r span the space of the data
-  const Mat<const float> X(res.config.data(), N);
+  const Mat<const float> X(test::matOf(res.config, N));
   for (int a = 1; a <= r; ++a) {
     std::vector<double> rest(N);
     double sum = 0.0, squares = 0.0;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/vector_view.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -58,7 +60,7 @@ struct Work {
 // Summed data of an exact stimulus-weight model: row j is
 // sum_l s(j,l) (x_jl - x_il)^2, the weights of the row point j.
 void exactRows(Work& w, const std::vector<double>& x, const std::vector<double>& s) {
-  const Mat<float> D(w.dsum.data(), w.N);
+  const Mat<float> D(test::matOf(w.dsum, w.N));
   for (int j = 1; j <= w.N; ++j)
     for (int i = 1; i <= w.N; ++i) {
       double d = 0.0;
@@ -68,7 +70,7 @@ void exactRows(Work& w, const std::vector<double>& x, const std::vector<double>&
       }
       D(j, i) = static_cast<float>(d);
     }
-  const Mat<float> X(w.config.data(), w.N);
+  const Mat<float> X(test::matOf(w.config, w.N));
   for (int l = 1; l <= w.NDIM; ++l)
     for (int i = 1; i <= w.N; ++i) X(i, l) = static_cast<float>(x[(l - 1) * w.N + i - 1]);
 }
@@ -76,7 +78,7 @@ void exactRows(Work& w, const std::vector<double>& x, const std::vector<double>&
 // Turns the configuration by plane rotations of dimensions (l, l + 1), so that
 // the data are no longer diagonal in its axes.
 void turn(Work& w) {
-  const Mat<float> X(w.config.data(), w.N);
+  const Mat<float> X(test::matOf(w.config, w.N));
   for (int l = 1; l < w.NDIM; ++l) {
     const double c = std::cos(0.4 + 0.3 * l), s = std::sin(0.4 + 0.3 * l);
     for (int i = 1; i <= w.N; ++i) {
@@ -124,9 +126,9 @@ TEST_P(InswmOnExactData, ReproducesTheNormalizedRowsOfEveryStimulus) {
   EXPECT_EQ(DSNORM, 1);
   for (size_t k = 0; k < raw.size(); ++k) EXPECT_NEAR(w.dsum[k], static_cast<double>(raw[k]) / q, 1e-5 * std::fabs(static_cast<double>(raw[k]) / q) + 1e-6);
 
-  const Mat<const float> X(w.config.data(), c.N);
-  const Mat<const float> S(w.wstim.data(), c.N);
-  const Mat<const float> D(w.dsum.data(), c.N);
+  const Mat<const float> X(test::matOf(w.config, c.N));
+  const Mat<const float> S(test::matOf(w.wstim, c.N));
+  const Mat<const float> D(test::matOf(w.dsum, c.N));
   double biggest = 0.0;
   for (float v : w.dsum) biggest = std::max(biggest, static_cast<double>(std::fabs(v)));
   for (int j = 1; j <= c.N; ++j)

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/vector_view.h"
+
 #include <array>
 #include <cmath>
 #include <random>
@@ -59,7 +61,7 @@ std::vector<float> configuration(int N, int NDIM, unsigned seed) {
   std::mt19937 gen(seed);
   std::uniform_real_distribution<float> u(-1.0f, 1.0f);
   std::vector<float> x(static_cast<size_t>(N * NDIM));
-  Mat<float> X(x.data(), N);
+  Mat<float> X(test::matOf(x, N));
   for (int a = 1; a <= NDIM; ++a) {
     double mean = 0.0;
     for (int i = 1; i <= N; ++i) mean += static_cast<double>(X(i, a) = u(gen));
@@ -76,7 +78,7 @@ std::vector<float> distances(const std::vector<float>& x, int N, int NDIM, const
   std::mt19937 gen(seed);
   std::normal_distribution<float> e(0.0f, noise > 0.0f ? noise : 1.0f);
   std::vector<float> d(static_cast<size_t>(N * N), 0.0f);
-  Mat<float> D(d.data(), N), M(m1.data(), N);
+  Mat<float> D(test::matOf(d, N)), M(test::matOf(m1, N));
   for (int i = 2; i <= N; ++i)
     for (int j = 1; j < i; ++j) {
       float v = std::sqrt(M(i, j));
@@ -90,7 +92,7 @@ std::vector<float> distances(const std::vector<float>& x, int N, int NDIM, const
 using Coefficients = std::vector<std::tuple<int, int, float>>;
 std::array<float, 36> coefficients(const Coefficients& entries) {
   std::array<float, 36> a{};
-  Mat<float> A(a.data(), LD);
+  Mat<float> A(test::matOf(a, LD));
   for (const auto& [p, q, v] : entries) A(p, q) = v;
   return a;
 }
@@ -151,7 +153,7 @@ TEST(PDDISP, DisparitiesAreSquaredAsTheyStandAndCompletedAboveTheDiagonal) {
   std::vector<float> d = {0, 9, 4, 0, 0, 1, 0, 0, 0};  // lower triangle (2,1)=9, (3,1)=4, (3,2)=1
   float ssq = 0.0f;
   PDDISP(d.data(), N, 0, ssq);
-  Mat<float> D(d.data(), N);
+  Mat<float> D(test::matOf(d, N));
   EXPECT_FLOAT_EQ(D(2, 1), 81.0f);
   EXPECT_FLOAT_EQ(D(3, 1), 16.0f);
   EXPECT_FLOAT_EQ(D(3, 2), 1.0f);
@@ -173,7 +175,7 @@ TEST_F(ReportFixture, ExactDataAreReproducedWithZeroStress) {
   const int N = 9, NDIM = 3, NDIR = 3;
   const std::vector<float> x = configuration(N, NDIM, 11);
   std::array<float, 36> a0{};
-  Mat<float> A0(a0.data(), LD);
+  Mat<float> A0(test::matOf(a0, LD));
   A0(1, 1) = 1.2f; A0(2, 1) = 0.3f; A0(2, 2) = 0.8f; A0(3, 2) = -0.2f; A0(3, 3) = 0.6f; A0(1, 3) = 0.1f;
   std::vector<float> d = distances(x, N, NDIM, a0, NDIR);
   const std::array<float, 36> a = estimateFromStart(x, d, N, NDIM, NDIR);
@@ -191,13 +193,13 @@ TEST_F(ReportFixture, NoCoefficientUpdateIncreasesTheStressSum) {
   const int N = 10, NDIM = 2, NDIR = 2;
   const std::vector<float> x = configuration(N, NDIM, 3);
   std::array<float, 36> a0{};
-  Mat<float> A0(a0.data(), LD);
+  Mat<float> A0(test::matOf(a0, LD));
   A0(1, 1) = 1.0f; A0(2, 1) = 0.5f; A0(2, 2) = 0.7f;
   std::vector<float> d = distances(x, N, NDIM, a0, NDIR, 0.1f);
   float ssq = 0.0f;
   PDDISP(d.data(), N, 0, ssq);
   std::array<float, 36> a{};
-  Mat<float> A(a.data(), LD);
+  Mat<float> A(test::matOf(a, LD));
   A(1, 1) = 0.3f; A(2, 2) = 0.3f; A(1, 2) = -0.4f;
   std::vector<float> m1(static_cast<size_t>(N * N)), m2(m1);
   PDDIST(x.data(), a.data(), N, NDIM, NDIR, m1.data());
@@ -215,7 +217,7 @@ TEST_F(ReportFixture, NoCoefficientUpdateIncreasesTheStressSum) {
         PDDIST(x.data(), a.data(), N, NDIM, NDIR, fresh.data());
         for (int i = 2; i <= N; ++i)
           for (int j = 1; j < i; ++j)
-            EXPECT_NEAR(Mat<float>(m1.data(), N)(i, j), Mat<float>(fresh.data(), N)(i, j), 1e-3f);
+            EXPECT_NEAR(Mat<float>(test::matOf(m1, N))(i, j), Mat<float>(test::matOf(fresh, N))(i, j), 1e-3f);
         s = after;
       }
 }
@@ -297,7 +299,7 @@ TEST(PDSTRS, FinalModeKeepsZeroSumsAndZeroVariancesDefined) {
 TEST(PDTUCK, ADiagonalWeightMatrixHasUncorrelatedAxes) {
   const int N = 2, NDIM = 3;
   std::array<float, 36> w{};
-  Mat<float> W(w.data(), LD);
+  Mat<float> W(test::matOf(w, LD));
   W(1, 1) = 4.0f; W(2, 2) = 1.0f; W(3, 3) = 0.25f;
   std::vector<float> x = {1, 2, 1, 2, 1, 2}, z(static_cast<size_t>(N * LD));
   PDTUCK(w.data(), x.data(), z.data(), N, NDIM);
@@ -305,7 +307,7 @@ TEST(PDTUCK, ADiagonalWeightMatrixHasUncorrelatedAxes) {
   EXPECT_FLOAT_EQ(W(3, 2), 0.0f);
   EXPECT_FLOAT_EQ(W(1, 1), 4.0f);
   EXPECT_FLOAT_EQ(W(3, 3), 0.25f);
-  Mat<float> Z(z.data(), N);
+  Mat<float> Z(test::matOf(z, N));
   EXPECT_FLOAT_EQ(Z(2, 1), 4.0f);  // x sqrt(w)
   EXPECT_FLOAT_EQ(Z(2, 3), 1.0f);
 }
@@ -313,7 +315,7 @@ TEST(PDTUCK, ADiagonalWeightMatrixHasUncorrelatedAxes) {
 TEST(PDTUCK, RankOneWeightsGiveCorrelationsOfPlusOrMinusOne) {
   const int N = 1, NDIM = 3;
   std::array<float, 36> a{}, w{};
-  Mat<float> A(a.data(), LD), W(w.data(), LD);
+  Mat<float> A(test::matOf(a, LD)), W(test::matOf(w, LD));
   A(1, 1) = 0.5f; A(2, 1) = -1.5f; A(3, 1) = 2.0f;
   weightMatrixFromDirections(a.data(), w.data(), NDIM, 1);
   std::vector<float> x = {1, 1, 1}, z(static_cast<size_t>(LD));
@@ -325,7 +327,7 @@ TEST(PDTUCK, RankOneWeightsGiveCorrelationsOfPlusOrMinusOne) {
 
 TEST(PDTUCK, AnUnusedAxisHasZeroWeightAndNoCorrelation) {
   std::array<float, 36> w{};
-  Mat<float> W(w.data(), LD);
+  Mat<float> W(test::matOf(w, LD));
   W(1, 1) = 2.0f;  // axis 2 unused
   std::vector<float> x = {1, 1}, z(static_cast<size_t>(LD));
   PDTUCK(w.data(), x.data(), z.data(), 1, 2);
@@ -337,7 +339,7 @@ TEST(PDTUCK, AnUnusedAxisHasZeroWeightAndNoCorrelation) {
 TEST(PDORTH, DiagonalWeightsGiveDirectionsAlongTheDimensions) {
   const int N = 2, NDIM = 3, NDIR = 3;
   std::array<float, 36> a{}, w{};
-  Mat<float> A(a.data(), LD), W(w.data(), LD);
+  Mat<float> A(test::matOf(a, LD)), W(test::matOf(w, LD));
   A(1, 1) = 0.5f; A(2, 2) = 2.0f; A(3, 3) = 1.0f;
   std::vector<float> x = {1, 0, 0, 1, 0, 0}, y(static_cast<size_t>(N * LD)), e(static_cast<size_t>(N + NDIM));
   PDORTH(a.data(), w.data(), y.data(), x.data(), N, NDIM, NDIR, e.data());
@@ -369,7 +371,7 @@ TEST(PDORTH, SingularWeightMatricesGiveFiniteDirections) {
   const int N = 3;
   for (int NDIM = 2; NDIM <= 6; ++NDIM) {
     std::array<float, 36> a{}, w{};
-    Mat<float> A(a.data(), LD);
+    Mat<float> A(test::matOf(a, LD));
     for (int i = 1; i <= NDIM; ++i)
       for (int j = 1; j <= NDIM; ++j) A(i, j) = 0.3f + 0.1f * static_cast<float>(i);  // every column the same
     std::vector<float> x(static_cast<size_t>(N * LD), 0.5f), y(static_cast<size_t>(N * LD)), e(static_cast<size_t>(NDIM));
@@ -393,7 +395,7 @@ TEST_F(ReportFixture, AllZeroDataShowStressZeroWithoutNaN) {
   PDDISP(d.data(), N, 0, ssq);
   EXPECT_EQ(ssq, 0.0f);
   std::array<float, 36> a{};
-  Mat<float> A(a.data(), LD);
+  Mat<float> A(test::matOf(a, LD));
   A(1, 1) = 1.0f; A(2, 2) = 1.0f;
   std::array<int, 36> flags{};
   std::vector<float> m1(static_cast<size_t>(N * N)), m2(m1);
@@ -407,7 +409,7 @@ TEST_F(ReportFixture, OneSubjectListingHasEverySectionInOrder) {
   const int N = 6, NDIM = 2;
   const std::vector<float> x = configuration(N, NDIM, 13);
   std::array<float, 36> a0{};
-  Mat<float> A0(a0.data(), LD);
+  Mat<float> A0(test::matOf(a0, LD));
   A0(1, 1) = 1.0f; A0(2, 1) = 0.4f; A0(2, 2) = 0.6f;
   const std::vector<float> d = distances(x, N, NDIM, a0, 2, 0.05f);
   const std::vector<float> before = d;
@@ -546,14 +548,14 @@ TEST(PDTUCK, TheObliqueSpaceReproducesTheGeneralizedDistances) {
   for (int NDIM = 1; NDIM <= 4; ++NDIM) {
     const std::vector<float> x = configuration(N, NDIM, 40u + static_cast<unsigned>(NDIM));
     std::array<float, 36> a{}, w{};
-    Mat<float> A(a.data(), LD), W(w.data(), LD);
+    Mat<float> A(test::matOf(a, LD)), W(test::matOf(w, LD));
     for (int i = 1; i <= NDIM; ++i)
       for (int j = 1; j <= NDIM; ++j) A(i, j) = (i == j ? 1.0f : 0.0f) + 0.2f * static_cast<float>(i + 2 * j - 3) / 4.0f;
     weightMatrixFromDirections(a.data(), w.data(), NDIM, NDIM);
     const std::array<float, 36> wFull = w;
     std::vector<float> z(static_cast<size_t>(N * LD));
     PDTUCK(w.data(), x.data(), z.data(), N, NDIM);
-    Mat<const float> X(x.data(), N), Z(z.data(), N), W0(wFull.data(), LD);
+    Mat<const float> X(test::matOf(x, N)), Z(test::matOf(z, N)), W0(test::matOf(wFull, LD));
     for (int i = 2; i <= N; ++i)
       for (int j = 1; j < i; ++j) {
         double inX = 0.0, inZ = 0.0;
@@ -573,7 +575,7 @@ TEST(PDTUCK, TheObliqueSpaceReproducesTheGeneralizedDistances) {
 TEST(PDTUCK, ARoundingSizedWeightIsAnUnusedAxis) {
   for (const float tiny : {1.0e-9f, 3.0e-6f, -1.0e-8f}) {
     std::array<float, 36> w{};
-    Mat<float> W(w.data(), LD);
+    Mat<float> W(test::matOf(w, LD));
     W(1, 1) = 2.0f; W(2, 2) = tiny; W(3, 3) = 0.5f;
     W(2, 1) = W(1, 2) = 1.0e-5f;  // rounding off the diagonal too
     W(3, 1) = W(1, 3) = 0.3f;
@@ -583,8 +585,8 @@ TEST(PDTUCK, ARoundingSizedWeightIsAnUnusedAxis) {
     EXPECT_EQ(W(3, 2), 0.0f) << tiny;
     EXPECT_EQ(W(2, 2), 0.0f) << tiny;
     EXPECT_NEAR(W(3, 1), 0.3f / std::sqrt(1.0f), 1e-6f) << tiny;
-    EXPECT_EQ(Mat<float>(z.data(), 2)(1, 2), 0.0f) << tiny;
-    EXPECT_EQ(Mat<float>(z.data(), 2)(2, 2), 0.0f) << tiny;
+    EXPECT_EQ(Mat<float>(test::matOf(z, 2))(1, 2), 0.0f) << tiny;
+    EXPECT_EQ(Mat<float>(test::matOf(z, 2))(2, 2), 0.0f) << tiny;
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/vector_view.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -94,9 +96,9 @@ class Step2 : public ::testing::Test {
   void load(const Matrices& m) {
     const int N = PB.N, NS = PB.NS;
     const bool symmetric = PB.NSIM <= 1;
-    const Arr3<float> D(A.DIST.data(), N, N);
-    const Mat<float> S(A.DSUM.data(), N);
-    const Mat<int> nobsp(A.NOBSP.data(), NS);
+    const Arr3<float> D(test::arr3Of(A.DIST, N, N));
+    const Mat<float> S(test::matOf(A.DSUM, N));
+    const Mat<int> nobsp(test::matOf(A.NOBSP, NS));
     int c = 0;
     PB.NOBS = 0;
     for (int k = 1; k <= NS; ++k) {
@@ -161,10 +163,10 @@ class Step2 : public ::testing::Test {
     screen = screenOut.str();
   }
 
-  float config(int i, int a) const { return Mat<const float>(A.CONFIG.data(), PB.N)(i, a); }
-  float wsubj(int k, int a) const { return Mat<const float>(A.WSUBJ.data(), PB.NS)(k, a); }
-  float wstim(int i, int a) const { return Mat<const float>(A.WSTIM.data(), PB.N)(i, a); }
-  float dist(int i, int j, int k) const { return Arr3<const float>(A.DIST.data(), PB.N, PB.N)(i, j, k); }
+  float config(int i, int a) const { return Mat<const float>(test::matOf(A.CONFIG, PB.N))(i, a); }
+  float wsubj(int k, int a) const { return Mat<const float>(test::matOf(A.WSUBJ, PB.NS))(k, a); }
+  float wstim(int i, int a) const { return Mat<const float>(test::matOf(A.WSTIM, PB.N))(i, a); }
+  float dist(int i, int j, int k) const { return Arr3<const float>(test::arr3Of(A.DIST, PB.N, PB.N))(i, j, k); }
 
   // The rows of the printed initial stimulus space: label, then NDIM values.
   std::vector<std::vector<double>> printedConfiguration() const {
@@ -293,7 +295,7 @@ TEST_F(Step2, NegativeLeadingEigenvalueUsesTheRootOfItsMagnitude) {
   load(Matrices{std::vector<double>(N * N, 1.0)});
   for (int i = 1; i <= N; ++i)
     for (int j = 1; j <= N; ++j)
-      Arr3<float>(A.DIST.data(), N, N)(i, j, 1) =
+      Arr3<float>(test::arr3Of(A.DIST, N, N))(i, j, 1) =
           static_cast<float>(B[(i - 1) * N + i - 1] + B[(j - 1) * N + j - 1] - 2.0 * B[(i - 1) * N + j - 1]);
   call(1);
   finish();
@@ -339,7 +341,7 @@ TEST_F(Step2, MatricesDifferingByAFactorGiveTheSameNormalizedProducts) {
   p.NROW = N;
   p.NS = 2;
   start(p, curveData(N, 2, 1.0));
-  const Arr3<float> D(A.DIST.data(), N, N);
+  const Arr3<float> D(test::arr3Of(A.DIST, N, N));
   for (int i = 1; i <= N; ++i)
     for (int j = 1; j <= N; ++j) D(i, j, 2) = 6.25f * D(i, j, 1);
   call(1);
@@ -553,7 +555,7 @@ TEST_P(Step2Nominal, CategoriesCountTheDistinctValuesAndTheMissingCells) {
   call(1);
   finish();
   ASSERT_FALSE(ended) << report;
-  const Mat<const int> ncatp(A.NCATP.data(), PB.NS);
+  const Mat<const int> ncatp(test::matOf(A.NCATP, PB.NS));
   if (c.NWC == 0) {
     EXPECT_EQ(PB.NCAT, c.categories[0]);
   } else {
@@ -667,8 +669,8 @@ TEST_F(Step2, EachKindOfWeightIsShiftedByItsOwnMinimum) {
   p.NWE = 3;
   p.INITXC = 2;
   start(p, curveData(N, NS));
-  const Arr3<float> D(A.DIST.data(), N, N);
-  const Mat<float> S(A.DSUM.data(), N);
+  const Arr3<float> D(test::arr3Of(A.DIST, N, N));
+  const Mat<float> S(test::matOf(A.DSUM, N));
   for (int i = 1; i <= N; ++i)
     for (int j = 1; j <= N; ++j) {
       const double xi = i, yi = 0.5 * std::cos(1.9 * i) * i, xj = j, yj = 0.5 * std::cos(1.9 * j) * j;
