@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "kernels/CJEIG.h"
-#include "tests/support/SYMMAT.h"
+#include "tests/support/symmetric_matrix.h"
 
 namespace {
 
@@ -13,7 +13,7 @@ void BM_CJEIG(benchmark::State& state) {
   const int N = static_cast<int>(state.range(0)), K = static_cast<int>(state.range(1));
   std::vector<double> lambda(static_cast<size_t>(N));
   for (int i = 0; i < N; ++i) lambda[static_cast<size_t>(i)] = i < K - 1 ? 40.0 - 6.0 * i : 1.0 / (1 + i);
-  const std::vector<float> A = korvex::testmat::symmetricWithSpectrum(lambda, 2);
+  const std::vector<float> A = korvex::test::symmetricWithSpectrum(lambda, 2);
   const size_t nk = static_cast<size_t>(N) * static_cast<size_t>(K);
   std::vector<float> V(nk), W(nk), X(nk), H(static_cast<size_t>(K) * static_cast<size_t>(K)), E(static_cast<size_t>(K));
   for (auto _ : state) {

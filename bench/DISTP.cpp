@@ -13,8 +13,8 @@
 #include "core/work_area.h"
 #include "core/parameters.h"
 #include "core/units.h"
-#include "tests/support/PROBLEM.h"
-#include "tests/support/TIES.h"
+#include "tests/support/problem.h"
+#include "tests/support/ties.h"
 
 namespace {
 
@@ -45,9 +45,9 @@ void setUp(WorkArea& A, int N, int NS, int NDTYP, int NPS, int NDEG) {
     next = test::orderAndTies(&data[b], p.NCELL, &A.ORDER[b], &A.TIEBLK[0], next);
     A.TIEEND[m - 1] = next;
   }
-  REWIND(SCRATCH11);
-  WRITEU(SCRATCH11, std::span<const float>(data));
-  REWIND(SCRATCH11);
+  rewindUnit(SCRATCH11);
+  writeRecord(SCRATCH11, std::span<const float>(data));
+  rewindUnit(SCRATCH11);
 }
 
 void BM_DISTP(benchmark::State& state) {

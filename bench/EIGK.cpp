@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "kernels/EIGK.h"
-#include "tests/support/SYMMAT.h"
+#include "tests/support/symmetric_matrix.h"
 
 namespace {
 
@@ -14,7 +14,7 @@ void BM_EIGK(benchmark::State& state) {
   const int N = static_cast<int>(state.range(0));
   std::vector<double> lambda(static_cast<size_t>(N));
   for (int i = 0; i < N; ++i) lambda[static_cast<size_t>(i)] = (i % 2 ? -1.0 : 1.0) * (0.5 + 1.3 * i);
-  const std::vector<float> A = korvex::testmat::symmetricWithSpectrum(lambda, 1);
+  const std::vector<float> A = korvex::test::symmetricWithSpectrum(lambda, 1);
   std::vector<float> a(A.size()), e(static_cast<size_t>(N));
   for (auto _ : state) {
     a = A;

@@ -33,7 +33,7 @@
 #include "run/MAIN.h"
 #include "core/parameters.h"
 #include "core/units.h"
-#include "tests/support/PROBLEM.h"
+#include "tests/support/problem.h"
 
 namespace {
 

@@ -27,7 +27,7 @@
 #include "core/units.h"
 #include "input/additive_constant.h"
 #include "input/bound_estimates.h"
-#include "tests/support/PROBLEM.h"
+#include "tests/support/problem.h"
 #include "tests/support/additive_reference.h"
 #include "tests/support/bound_reference.h"
 

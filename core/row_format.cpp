@@ -43,7 +43,7 @@ fmt::Format rowFormat(const IoResult& card, int longest, std::string_view what) 
     r.lastCol = r.firstCol;
     r.message = std::string("INVALID FORMAT: ") + e.what();
   }
-  INPUTERR(r, what);
+  inputError(r, what);
 }
 
 void refuseValue(const IoResult& read, std::string_view what, int position, float x) {
@@ -61,7 +61,7 @@ void refuseValue(const IoResult& read, std::string_view what, int position, floa
   }
   r.message = "VALUE " + numberText(position) + " OF THE ROW " + found +
               "; DATA VALUES MUST LIE BETWEEN -1.0E15 AND 1.0E15.";
-  INPUTERR(r, what);
+  inputError(r, what);
 }
 
 }  // namespace korvex

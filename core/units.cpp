@@ -337,7 +337,7 @@ bool isDataUnit(int unit) { return unit > REPORT && !isScratch(unit); }
 Scratch& scratchUnit(int unit) {
   if (!isScratch(unit)) {
     const std::string reason = "A SCRATCH RECORD WAS ASKED OF A UNIT THAT IS NOT A SCRATCH UNIT.";
-    FATALERR("COMPUTATIONS TERMINATED.", std::span<const std::string>(&reason, 1));
+    fatalError("COMPUTATIONS TERMINATED.", std::span<const std::string>(&reason, 1));
   }
   return UT.scratch[unit - SCRATCH11];
 }
@@ -408,7 +408,7 @@ void writeFailure(WriteFile& w) {
   closeFile(w);
   const std::string reasons[] = {"THE FILE " + w.name + " CANNOT BE WRITTEN: " + systemReason(w.error) + ".",
                                  "ITS CONTENTS ARE INCOMPLETE."};
-  FATALERR("COMPUTATIONS TERMINATED.", reasons);
+  fatalError("COMPUTATIONS TERMINATED.", reasons);
 }
 
 // The line file behind a readable unit, opening a data unit on first use;
@@ -565,7 +565,7 @@ void writeRecords(int unit, const fmt::Format& f, std::span<const fmt::Item> ite
   } catch (const fmt::FormatError& e) {
     const std::string reasons[] = {"THE OUTPUT FORMAT " + e.text + " CANNOT BE USED:",
                                    std::string(e.what()) + " (COLUMN " + numberText(e.position) + ")."};
-    FATALERR("COMPUTATIONS TERMINATED.", reasons);
+    fatalError("COMPUTATIONS TERMINATED.", reasons);
   }
   for (const std::string& r : recs) putRecord(unit, r);
 }
@@ -624,9 +624,9 @@ IoResult readRecords(int unit, const fmt::Format& f, std::span<const fmt::Item> 
   return r;
 }
 
-void REWIND(int unit) { scratchUnit(unit).pos = 0; }
+void rewindUnit(int unit) { scratchUnit(unit).pos = 0; }
 
-void WRITEU(int unit, std::span<const float> values) {
+void writeRecord(int unit, std::span<const float> values) {
   Scratch& s = scratchUnit(unit);
   // A sequential file ends after the record just written.
   s.records.resize(s.pos);
@@ -637,20 +637,20 @@ void WRITEU(int unit, std::span<const float> values) {
 
 std::uint64_t scratchVersion(int unit) { return scratchUnit(unit).version; }
 
-bool READU(int unit, std::span<float> values) {
+bool readRecord(int unit, std::span<float> values) {
   Scratch& s = scratchUnit(unit);
   if (s.pos >= s.records.size()) return false;
   const std::vector<float>& rec = s.records[s.pos];
   if (rec.size() < values.size()) {
     const std::string reason = "A SCRATCH RECORD IS SHORTER THAN THE LIST READ FROM IT.";
-    FATALERR("COMPUTATIONS TERMINATED.", std::span<const std::string>(&reason, 1));
+    fatalError("COMPUTATIONS TERMINATED.", std::span<const std::string>(&reason, 1));
   }
   std::copy(rec.begin(), rec.begin() + static_cast<std::ptrdiff_t>(values.size()), values.begin());
   ++s.pos;
   return true;
 }
 
-bool SKIPU(int unit) {
+bool skipRecord(int unit) {
   Scratch& s = scratchUnit(unit);
   if (s.pos >= s.records.size()) return false;
   ++s.pos;
@@ -727,9 +727,9 @@ void HITR() {
 
 void PAGE(int unit) { putRecord(unit, "\f"); }
 
-void STOPRUN(int status) { throw RunEnded{status}; }
+void stopRun(int status) { throw RunEnded{status}; }
 
-void FATALERR(std::string_view headline, std::span<const std::string> reasons) {
+void fatalError(std::string_view headline, std::span<const std::string> reasons) {
   const Capture failed = RESULTS.fatal();
   std::vector<std::string> lines;
   lines.emplace_back();
@@ -737,10 +737,10 @@ void FATALERR(std::string_view headline, std::span<const std::string> reasons) {
   // A reason may hold a name the user gave, with any bytes in it.
   for (const std::string& r : reasons) lines.push_back("        " + visibleText(r));
   for (const std::string& l : lines) reportAndScreen("(A)", l);
-  STOPRUN(1);
+  stopRun(1);
 }
 
-void INPUTERR(const IoResult& r, std::string_view what) {
+void inputError(const IoResult& r, std::string_view what) {
   const std::string file = r.file.empty() ? std::string("(NO FILE)") : r.file;
   std::vector<std::string> reasons;
   if (r.status == fmt::ReadResult::End) {
@@ -760,7 +760,7 @@ void INPUTERR(const IoResult& r, std::string_view what) {
     reasons.push_back(where + ".");
     if (!r.message.empty()) reasons.push_back(r.message);
   }
-  FATALERR("COMPUTATIONS TERMINATED.", reasons);
+  fatalError("COMPUTATIONS TERMINATED.", reasons);
 }
 
 }  // namespace korvex

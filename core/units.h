@@ -35,8 +35,8 @@
 // final flush and close: a write the system refuses ends the run with a
 // fatal error that names the file and the system's reason (status 1).
 //
-// STOPRUN ends the run at once: MAIN closes the units and returns the status
-// without writing " KORVEX END". FATALERR and INPUTERR do the same with
+// stopRun ends the run at once: MAIN closes the units and returns the status
+// without writing " KORVEX END". fatalError and inputError do the same with
 // status 1 after their message.
 #pragma once
 
@@ -83,7 +83,7 @@ std::unique_ptr<Console> makeConsole(std::istream& in, std::ostream& out, bool t
 // Installs the console of the run and empties the unit table (no file open).
 void openUnits(Console& console);
 // Writes out everything the report and the punch file hold so far; a write
-// the system refuses ends the run as FATALERR does, naming the file.
+// the system refuses ends the run as fatalError does, naming the file.
 void flushUnits();
 // Flushes and closes every unit (scratch units disappear). Safe to repeat.
 // False when the report or the punch file could not be written completely;
@@ -107,7 +107,7 @@ bool sameFile(const std::string& a, const std::string& b);
 const std::string& unitFileName(int unit);
 // Creates (or replaces) the file `name` with the records, one line end
 // after each. False, with nothing written, when it cannot be opened. A write
-// or close the system refuses ends the run as FATALERR does, naming the file
+// or close the system refuses ends the run as fatalError does, naming the file
 // and the system's reason.
 bool writeNewFile(const std::string& name, std::span<const std::string> records);
 // The data file of the run that `name` is, under any name: a data unit the
@@ -172,12 +172,12 @@ void reportAndScreen(std::string_view format, const T&... xs) {
 std::string visibleText(std::string_view field);
 
 // --- Unformatted scratch records -----------------------------------------
-void REWIND(int unit);
-void WRITEU(int unit, std::span<const float> values);
+void rewindUnit(int unit);
+void writeRecord(int unit, std::span<const float> values);
 // Reads the first values.size() values of the next record; false at the end.
-bool READU(int unit, std::span<float> values);
+bool readRecord(int unit, std::span<float> values);
 // Passes over the next record; false at the end.
-bool SKIPU(int unit);
+bool skipRecord(int unit);
 // A number that changes whenever the unit is written (0 before the first
 // write): equal numbers mean equal records.
 std::uint64_t scratchVersion(int unit);
@@ -193,21 +193,21 @@ void PAGE(int unit);   // one (A1) record holding a form feed
 std::string numberText(int n);
 
 // --- Ending the run ------------------------------------------------------
-// Raised by STOPRUN and caught only by MAIN, which closes every unit and
+// Raised by stopRun and caught only by MAIN, which closes every unit and
 // returns the status.
 struct RunEnded {
   int status;
 };
-[[noreturn]] void STOPRUN(int status);
+[[noreturn]] void stopRun(int status);
 
 // " KORVEX FATAL ERROR:  <headline>" and each reason line as (8X,A), to the
 // report (when open) and then to the screen, the control bytes of the
 // reasons made visible as visibleText shows them; ends the run with status 1.
-[[noreturn]] void FATALERR(std::string_view headline, std::span<const std::string> reasons);
+[[noreturn]] void fatalError(std::string_view headline, std::span<const std::string> reasons);
 // An unreadable or missing record: names the file, the line, what was being
 // read (`what`, e.g. "PARAMETER CARD 2" or "MATRIX 3, ROW 5"), the columns of
 // the field and what was found (its control bytes made visible); then ends
-// the run as FATALERR does.
-[[noreturn]] void INPUTERR(const IoResult& r, std::string_view what);
+// the run as fatalError does.
+[[noreturn]] void inputError(const IoResult& r, std::string_view what);
 
 }  // namespace korvex

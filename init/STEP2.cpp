@@ -46,12 +46,12 @@ std::span<const int> dimensionNumbers() { return std::span<const int>(kDimension
 // finite or beyond 1.0E15 in magnitude is refused as a data value would be.
 void readBlock(const Mat<float>& A, int first, int last, const std::string& block) {
   const IoResult card = READ(DECK, "(A80)", PB.FMT);
-  if (!card.ok()) INPUTERR(card, block + ", FORMAT CARD");
+  if (!card.ok()) inputError(card, block + ", FORMAT CARD");
   const fmt::Format f = rowFormat(card, PB.NDIM, block + ", FORMAT CARD");
   for (int j = first; j <= last; ++j) {
     const std::string what = block + ", ROW " + numberText(j - first + 1);
     const IoResult r = READ(DECK, f, row(A, j, PB.NDIM));
-    if (!r.ok()) INPUTERR(r, what);
+    if (!r.ok()) inputError(r, what);
     for (int a = 1; a <= PB.NDIM; ++a)
       if (unusableValue(A(j, a))) refuseValue(r, what, a, A(j, a));
   }

@@ -335,7 +335,7 @@ bool readTitle(int& IEND) {
     endOfDeck(IEND);
     return false;
   }
-  if (!title.ok()) INPUTERR(title, "THE TITLE CARD");
+  if (!title.ok()) inputError(title, "THE TITLE CARD");
   if (!isEndCard(PB.TITLE)) return true;
   reportAndScreen("(/' END-CARD ENCOUNTERED')");
   IEND = 1;
@@ -352,7 +352,7 @@ bool readCard1(int& IEND) {
     endOfDeck(IEND);
     return false;
   }
-  if (!card1.ok()) INPUTERR(card1, "PARAMETER CARD 1");
+  if (!card1.ok()) inputError(card1, "PARAMETER CARD 1");
   if (p.NROW < 3) {
     fatal("(8X,' NUMBER OF STIMULI LESS THAN 3'/)", IEND);
     return false;
@@ -462,7 +462,7 @@ bool readAnalysisSpecs(int& IEND) {
   ParameterBlock& p = PB;
   const IoResult card2 =
       READ(DECK, "(5I4,2F8.0,I4)", p.NWE, p.NDIM, p.NDMN, p.NNC, p.MAXIT, p.EPSI, p.STMIN, p.NDIR);
-  if (!card2.ok()) INPUTERR(card2, "PARAMETER CARD 2");
+  if (!card2.ok()) inputError(card2, "PARAMETER CARD 2");
   WRITE(REPORT, "(/' ANALYSIS SPECIFICATIONS-'/)");
   if (p.NWE < 1 || p.NWE > 4) p.NWE = 0;
   WRITE(REPORT, kNweLine, p.NWE, nweLabel(p.NWE));
@@ -503,7 +503,7 @@ bool readIoOptions(int& IEND) {
   int ignored = 0;
   const IoResult card3 = READ(DECK, "(12I4)", p.NDT, p.NPT, p.NPH, p.INDATA, p.INITX, p.INITXC, p.INITW,
                               p.INITWS, p.NOULB, ignored, p.IDEBUG);
-  if (!card3.ok()) INPUTERR(card3, "PARAMETER CARD 3");
+  if (!card3.ok()) inputError(card3, "PARAMETER CARD 3");
   WRITE(REPORT, "(/' I/O OPTIONS-'/)");
   if (p.IDEBUG != 0) WRITE(REPORT, "(' DEBUGGING IS TURNED ON')");
   WRITE(REPORT, "('  NDT  - PRINT DATA, DISTANCES AND DISPARITIES',T50,I5,' = ',A15)", p.NDT, printLabel(p.NDT));

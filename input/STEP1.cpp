@@ -107,12 +107,12 @@ bool refusedDataUnit(int unit) {
       "USE INDATA = 1 (THE INPUT DECK) OR A UNIT N OF 4 OR MORE OTHER THAN 11, 12, 13",
       "(READ FROM THE FILE fort.N).",
   };
-  FATALERR("COMPUTATIONS TERMINATED.", reasons);
+  fatalError("COMPUTATIONS TERMINATED.", reasons);
 }
 
 [[noreturn]] void refuseCutoff() {
   const std::string reasons[] = {"THE DATA CUTOFF CUT IS NOT A FINITE NUMBER."};
-  FATALERR("COMPUTATIONS TERMINATED.", reasons);
+  fatalError("COMPUTATIONS TERMINATED.", reasons);
 }
 
 // The fill of the structurally missing cells of rectangular data, CUT - 1,
@@ -137,7 +137,7 @@ std::string rowName(int k, int r) { return "MATRIX " + numberText(k) + ", ROW " 
 fmt::Format readFormatCard(const Shape& s) {
   PB.FMT.assign(80, ' ');
   const IoResult card = READ(DECK, "(A80)", PB.FMT);
-  if (!card.ok()) INPUTERR(card, "THE DATA FORMAT CARD");
+  if (!card.ok()) inputError(card, "THE DATA FORMAT CARD");
   WRITE(REPORT, "(/' INPUT DATA FORMAT-'//5X,A80)", PB.FMT);
   fmt::Format format = rowFormat(card, s.longestRow(), "THE DATA FORMAT CARD");
   if (PB.NDT == 1) {
@@ -157,7 +157,7 @@ void readRow(const Shape& s, const Mat<float>& X, const fmt::Format& format, int
   const int m = s.readLength(i);
   const std::string what = rowName(k, s.rectangular ? i - s.NCOL : i);
   const IoResult r = READ(PB.INDATA, format, row(X, i, m));
-  if (!r.ok()) INPUTERR(r, what);
+  if (!r.ok()) inputError(r, what);
   for (int j = 1; j <= m; ++j)
     if (unusableValue(X(i, j))) refuseValue(r, what, j, X(i, j));
   if (s.debug) WRITE(REPORT, "(6X,10G12.4)", row(X, i, m));
@@ -175,7 +175,7 @@ void readMatrix(const Shape& s, const Mat<float>& X, const fmt::Format& format, 
     readRow(s, X, format, k, i, fill);
     const int n = s.lastCol(i);
     for (int j = 1; j <= n; ++j) record[static_cast<size_t>(j - 1)] = X(i, j);
-    WRITEU(SCRATCH13, std::span<const float>(record.data(), static_cast<size_t>(n)));
+    writeRecord(SCRATCH13, std::span<const float>(record.data(), static_cast<size_t>(n)));
     RESULTS.observations(std::span<const float>(record.data(), static_cast<size_t>(n)));
     if (s.symmetric)
       for (int j = 1; j <= i - 1; ++j) X(j, i) = X(i, j);
@@ -502,7 +502,7 @@ void STEP1(const Regions& R, int& IERR) {
   PB.NOBS = 0;
   IERR = 0;
   clearSum(s, a.D);
-  REWIND(SCRATCH13);
+  rewindUnit(SCRATCH13);
   std::vector<float> record(static_cast<size_t>(std::max(s.N, 1)));
   for (int k = 1; k <= s.NS; ++k) {
     readMatrix(s, a.X, format, k, fill, record);
@@ -521,10 +521,10 @@ void STEP1(const Regions& R, int& IERR) {
   }
   if (IERR == 1) return;
   RESULTS.missingCells(std::span<const float>(R.DISP.p, static_cast<size_t>(PB.NTOT)), PB.MISSING);
-  REWIND(SCRATCH11);
-  WRITEU(SCRATCH11, std::span<const float>(R.DISP.p, static_cast<size_t>(PB.NTOT)));
-  WRITEU(SCRATCH11, std::span<const float>(R.DIST.p, static_cast<size_t>(PB.NSQS)));
-  REWIND(SCRATCH11);
+  rewindUnit(SCRATCH11);
+  writeRecord(SCRATCH11, std::span<const float>(R.DISP.p, static_cast<size_t>(PB.NTOT)));
+  writeRecord(SCRATCH11, std::span<const float>(R.DIST.p, static_cast<size_t>(PB.NSQS)));
+  rewindUnit(SCRATCH11);
 }
 
 }  // namespace korvex

@@ -106,15 +106,15 @@ void dataFromScratch(const Vec<float>& WORK, bool linearInterval) {
   const auto n = static_cast<std::size_t>(P.NTOT);
   if (version != 0 && kept.version == version && kept.linearInterval == linearInterval && kept.values.size() == n) {
     std::copy(kept.values.begin(), kept.values.end(), WORK.at(1));
-    REWIND(SCRATCH11);
+    rewindUnit(SCRATCH11);
     return;
   }
-  REWIND(SCRATCH11);
-  const bool read = READU(SCRATCH11, std::span<float>(WORK.at(1), n));
-  REWIND(SCRATCH11);
+  rewindUnit(SCRATCH11);
+  const bool read = readRecord(SCRATCH11, std::span<float>(WORK.at(1), n));
+  rewindUnit(SCRATCH11);
   if (!read) {
     const std::string reason[] = {"THE DATA VECTOR CANNOT BE READ BACK FROM SCRATCH UNIT 11."};
-    FATALERR("COMPUTATIONS TERMINATED.", reason);
+    fatalError("COMPUTATIONS TERMINATED.", reason);
   }
   if (!linearInterval)
     for (int k = 1; k <= P.NTOT; ++k)

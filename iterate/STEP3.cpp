@@ -55,14 +55,14 @@ void stopMessage(StopRule rule) {
 
 // The data of the next solution, as the data reader left them on unit 11.
 void restoreData(const Regions& R) {
-  REWIND(SCRATCH11);
+  rewindUnit(SCRATCH11);
   if (PB.NPT != 1 || PB.NTOT != PB.NOBS) {
-    READU(SCRATCH11, std::span<float>(R.DISP.sub(1, PB.NTOT).at(1), static_cast<size_t>(PB.NTOT)));
+    readRecord(SCRATCH11, std::span<float>(R.DISP.sub(1, PB.NTOT).at(1), static_cast<size_t>(PB.NTOT)));
   } else {
-    SKIPU(SCRATCH11);
+    skipRecord(SCRATCH11);
   }
-  READU(SCRATCH11, std::span<float>(R.DIST.storage().sub(1, PB.NSQS).at(1), static_cast<size_t>(PB.NSQS)));
-  REWIND(SCRATCH11);
+  readRecord(SCRATCH11, std::span<float>(R.DIST.storage().sub(1, PB.NSQS).at(1), static_cast<size_t>(PB.NSQS)));
+  rewindUnit(SCRATCH11);
 }
 
 }  // namespace

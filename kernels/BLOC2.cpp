@@ -15,7 +15,7 @@
 //   "        MAXIMUM NUMBER OF TIE-BLOCKS EXCEEDS" and NDMX in I6
 //   "        THE TIED DATA NEED NDMX OF AT LEAST <n>; NDMX = <NTOT + 1> IS ALWAYS ENOUGH."
 // go to the report and then to the screen (after a blank line), then
-// STOPRUN(1). <n> counts the blocks of the partitions seen so far, this one
+// stopRun(1). <n> counts the blocks of the partitions seen so far, this one
 // whole: later partitions are not sorted yet and may need more. A problem
 // never has more than NTOT / 2 blocks, so NTOT + 1 cells always hold them.
 #include "kernels/BLOC2.h"
@@ -53,7 +53,7 @@ int blocksFrom(Vec<const float> x, int i, int L) {
   reportAndScreen("(/' KORVEX FATAL ERROR:    COMPUTATIONS TERMINATED')");
   reportAndScreen("(8X,'MAXIMUM NUMBER OF TIE-BLOCKS EXCEEDS',I6)", PB.NDMX);
   reportAndScreen("(8X,A)", hint);
-  STOPRUN(1);
+  stopRun(1);
 }
 
 }  // namespace

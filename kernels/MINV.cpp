@@ -16,7 +16,7 @@ bool negligiblePivot(float p) { return std::fabs(p) <= kPivotMinimum; }
 
 [[noreturn]] void singularStop() {
   reportAndScreen("(/' KORVEX FATAL ERROR:  INVERSE OF A SINGULAR MATRIX ATTEMPED.')");
-  STOPRUN(1);
+  stopRun(1);
 }
 
 void invert2(Mat<float> a) {
@@ -131,7 +131,7 @@ void MINV(float* A, int N, int ND) {
   }
   if (N > kMaxOrder) {
     reportAndScreen("(/' KORVEX FATAL ERROR:  ORDER OF MATRIX TO BE INVERTED EXCEEDS',I3)", kMaxOrder);
-    STOPRUN(1);
+    stopRun(1);
   }
 
   // Pack to leading dimension N; each column moves to lower addresses, so a

@@ -15,7 +15,7 @@
 // Degenerate cases: a singular matrix ends the run: a blank line and " KORVEX FATAL ERROR:
 // INVERSE OF A SINGULAR MATRIX ATTEMPED." go to the report and then to the
 // console (a report that just ended would leave its reader guessing), then
-// STOPRUN(1). For N >= 3 the test is a pivot of absolute value at most
+// stopRun(1). For N >= 3 the test is a pivot of absolute value at most
 // 1e-20 (every element of the trailing submatrix that small). Orders 1 and 2
 // use the same stop, with the tests that complete pivoting would apply to
 // them, so that they never divide by zero:

@@ -246,12 +246,12 @@ void scaledDataAndGeneralized(const Solution& s, const GeneralizedListing& gener
 void reloadObservations(const Solution& s) {
   const int N = s.N;
   const Vec<float> disp(s.DISP());
-  REWIND(SCRATCH13);
+  rewindUnit(SCRATCH13);
   int pos = 1;
   for (int k = 1; k <= s.NS; ++k)
     for (int i = s.symmetric ? 2 : 1; i <= N; ++i) {
       const int len = s.symmetric ? i - 1 : N;
-      READU(SCRATCH13, std::span<float>(disp.at(pos), static_cast<size_t>(len)));
+      readRecord(SCRATCH13, std::span<float>(disp.at(pos), static_cast<size_t>(len)));
       pos += len;
     }
 }
@@ -293,8 +293,8 @@ void nonlinearFitPlots(const Solution& s, int L) {
     WRITE(REPORT, "(A80/6X,'PLOT OF NONLINEAR FIT'/6X,'DISTANCES (VERTICAL) VS OBSERVATIONS (HORIZONTAL)')", PB.TITLE);
     fitPlot(DISP, DIST, L);
   }
-  READU(SCRATCH12, std::span<float>(DIST, static_cast<size_t>(PB.NTOT)));
-  REWIND(SCRATCH12);
+  readRecord(SCRATCH12, std::span<float>(DIST, static_cast<size_t>(PB.NTOT)));
+  rewindUnit(SCRATCH12);
   if (s.rectangular) compact(dist);
   if (pooled) {
     PAGE(REPORT);
@@ -312,8 +312,8 @@ void fitPlots(const Solution& s) {
   float* DIST = dist.p;
   PAGE(REPORT);
   WRITE(REPORT, "(A80/6X,'SCATTERGRAM (PLOT OF LINEAR FIT)'/6X,'DISTANCES (VERTICAL) VS DISPARITIES (HORIZONTAL)')", PB.TITLE);
-  WRITEU(SCRATCH12, std::span<const float>(DISP, static_cast<size_t>(PB.NTOT)));
-  REWIND(SCRATCH12);
+  writeRecord(SCRATCH12, std::span<const float>(DISP, static_cast<size_t>(PB.NTOT)));
+  rewindUnit(SCRATCH12);
   int L = PB.NTOT;
   if (s.rectangular) {
     compact(disp);
@@ -340,10 +340,10 @@ void punch(const Solution& s) {
 
 // The data of the first solution back from scratch unit 11.
 void restoreData(const Solution& s) {
-  REWIND(SCRATCH11);
-  READU(SCRATCH11, std::span<float>(s.DISP().p, static_cast<size_t>(PB.NTOT)));
-  READU(SCRATCH11, std::span<float>(s.DIST().p, static_cast<size_t>(PB.NSQS)));
-  REWIND(SCRATCH11);
+  rewindUnit(SCRATCH11);
+  readRecord(SCRATCH11, std::span<float>(s.DISP().p, static_cast<size_t>(PB.NTOT)));
+  readRecord(SCRATCH11, std::span<float>(s.DIST().p, static_cast<size_t>(PB.NSQS)));
+  rewindUnit(SCRATCH11);
 }
 
 // Each subject's weights as proportions of their sum (NV = NDIM - 1 of

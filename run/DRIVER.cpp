@@ -40,7 +40,7 @@ void checkParameterCount(int NPARAM) {
             "THE NUMBER',' OF OBSERVATIONS(',I5,').')",
             NPARAM, PB.NTOT);
     HITR();
-    STOPRUN(1);
+    stopRun(1);
   }
   if (fewCellsForParameters(NPARAM)) {
     const Capture warned = RESULTS.warning();

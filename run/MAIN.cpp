@@ -6,7 +6,7 @@
 // names from its request and never reads the keyboard; the job loop then reads and
 // analyses one problem after the other until an end card, the end of the
 // deck or a fatal error. The screen ends with " KORVEX END" except after an
-// immediate stop (STOPRUN).
+// immediate stop (stopRun).
 //
 // Decisions:
 // - A file name is used whole, however long (cutting it to 12 characters
@@ -277,7 +277,7 @@ int runOn(Console& console, std::ostream& out, Body body) {
       throw;
     } catch (const std::exception& e) {
       const std::string reason = std::string("INTERNAL ERROR: ") + e.what();
-      FATALERR("COMPUTATIONS TERMINATED.", std::span<const std::string>(&reason, 1));
+      fatalError("COMPUTATIONS TERMINATED.", std::span<const std::string>(&reason, 1));
     }
   } catch (const RunEnded& e) {
     status = e.status;

@@ -7,7 +7,7 @@
 
 #include "core/parameters.h"
 #include "core/units.h"
-#include "tests/support/REPORTCAP.h"
+#include "tests/support/report_capture.h"
 
 namespace korvex {
 namespace {

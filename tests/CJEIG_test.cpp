@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "tests/support/SYMMAT.h"
+#include "tests/support/symmetric_matrix.h"
 
 #ifdef KORVEX_HAVE_LAPACKE
 #include <lapacke.h>
@@ -97,7 +97,7 @@ TEST(CJEIG, RankDeficiencyKeepsTheBasisOrthonormalAndFinite) {
   unsigned seed = 3;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Matrix A = testmat::symmetricWithSpectrum(c.lambda, seed++);
+    const Matrix A = test::symmetricWithSpectrum(c.lambda, seed++);
     const Result r = run(A, c.N, c.K);
     ASSERT_TRUE(allFinite(r));
     EXPECT_LT(orthonormalityError(r.V, c.N, c.K), 1e-5);
@@ -133,7 +133,7 @@ std::vector<double> spectrum(int N, int wanted, bool negativeSecond) {
 // copy; the basis is then that of the unit-sized matrix.
 TEST(CJEIG, HugeAndTinyMatricesGiveTheBasisOfAUnitSizedOne) {
   const int N = 6, K = 3;
-  const Matrix unit = testmat::symmetricWithSpectrum({5.0, 3.0, 1.5, 0.5, 0.2, 0.1}, 17u);
+  const Matrix unit = test::symmetricWithSpectrum({5.0, 3.0, 1.5, 0.5, 0.2, 0.1}, 17u);
   const Result ref = run(unit, N, K);
   for (const float factor : {0x1p100f, 0x1p-100f}) {
     Matrix a = unit;
@@ -154,7 +154,7 @@ TEST(CJEIG, DominantEigenpairsAgreeWithLapack) {
         if (neg && wanted < 2) continue;  // K = 2 orders signed values: keep the dominant one positive
         const int K = wanted + 1;
         const std::vector<double> lambda = spectrum(N, wanted, neg);
-        const Matrix A = testmat::symmetricWithSpectrum(lambda, seed++);
+        const Matrix A = test::symmetricWithSpectrum(lambda, seed++);
         std::vector<double> ref(A.begin(), A.end()), w(N);
         ASSERT_EQ(LAPACKE_dsyev(LAPACK_COL_MAJOR, 'V', 'U', N, ref.data(), N, w.data()), 0);
         std::vector<int> order(N);

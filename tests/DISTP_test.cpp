@@ -15,9 +15,9 @@
 #include "core/parameters.h"
 #include "core/run_state.h"
 #include "core/units.h"
-#include "tests/support/PROBLEM.h"
-#include "tests/support/REPORTCAP.h"
-#include "tests/support/TIES.h"
+#include "tests/support/problem.h"
+#include "tests/support/report_capture.h"
+#include "tests/support/ties.h"
 
 namespace korvex {
 namespace {
@@ -88,9 +88,9 @@ struct Problem {
         }
     for (int k = 0; k < p.NTOT; ++k) A.DISP[k] = data[k];
     prepare();
-    REWIND(SCRATCH11);
-    WRITEU(SCRATCH11, std::span<const float>(data));
-    REWIND(SCRATCH11);
+    rewindUnit(SCRATCH11);
+    writeRecord(SCRATCH11, std::span<const float>(data));
+    rewindUnit(SCRATCH11);
   }
 
   void prepare() {
@@ -388,18 +388,18 @@ TEST_F(DISTPTest, ARewrittenDataVectorIsReadAgain) {
     P.run();
     const std::vector<float> first(P.A.DISP.begin(), P.A.DISP.begin() + PB.NTOT);
     P.data = changed(P.data);
-    REWIND(SCRATCH11);
-    WRITEU(SCRATCH11, std::span<const float>(P.data));
-    REWIND(SCRATCH11);
+    rewindUnit(SCRATCH11);
+    writeRecord(SCRATCH11, std::span<const float>(P.data));
+    rewindUnit(SCRATCH11);
     P.run();
     const std::vector<float> second(P.A.DISP.begin(), P.A.DISP.begin() + PB.NTOT);
     EXPECT_NE(second, first);
 
     Problem Q(shape, 21, 0.1);
     Q.data = changed(Q.data);
-    REWIND(SCRATCH11);
-    WRITEU(SCRATCH11, std::span<const float>(Q.data));
-    REWIND(SCRATCH11);
+    rewindUnit(SCRATCH11);
+    writeRecord(SCRATCH11, std::span<const float>(Q.data));
+    rewindUnit(SCRATCH11);
     Q.run();
     EXPECT_EQ(second, std::vector<float>(Q.A.DISP.begin(), Q.A.DISP.begin() + PB.NTOT));
   }
@@ -412,9 +412,9 @@ TEST_F(DISTPTest, AnIntervalRowWithOneObservationIsCopiedAndContributesZero) {
     if (j != 2) P.data[4 + j - 1] = kMissing;
   for (int k = 0; k < PB.NTOT; ++k) P.A.DISP[k] = P.data[k];
   P.prepare();
-  REWIND(SCRATCH11);
-  WRITEU(SCRATCH11, std::span<const float>(P.data));
-  REWIND(SCRATCH11);
+  rewindUnit(SCRATCH11);
+  writeRecord(SCRATCH11, std::span<const float>(P.data));
+  rewindUnit(SCRATCH11);
   P.run();
   EXPECT_EQ(P.A.NOBSP[1], 1);
   double sum = 0;
@@ -494,9 +494,9 @@ TEST_F(DISTPTest, LinearIntervalFitRecoversAnExactLineOfTheData) {
   // Data chosen so that the squared distances are exactly (2*data + 1)^2.
   const std::vector<double> d = P.distances();
   for (int c = 0; c < PB.NTOT; ++c) P.data[c] = static_cast<float>((std::sqrt(d[c]) - 1.0) / 2.0);
-  REWIND(SCRATCH11);
-  WRITEU(SCRATCH11, std::span<const float>(P.data));
-  REWIND(SCRATCH11);
+  rewindUnit(SCRATCH11);
+  writeRecord(SCRATCH11, std::span<const float>(P.data));
+  rewindUnit(SCRATCH11);
   P.run();
   for (int c = 0; c < PB.NTOT; ++c) EXPECT_NEAR(P.A.DISP[c], P.A.DIST[c], 1e-4 * (1 + double(P.A.DIST[c])));
   EXPECT_LT(PB.SSTRESS, 1e-4f);

@@ -6,15 +6,15 @@
 #include <cstdio>
 #include <string>
 
-#include "DataFixture.h"
-#include "tests/support/RUNDECK.h"
+#include "tests/support/data_fixture.h"
+#include "tests/support/run_deck.h"
 #include "core/units.h"
 
 namespace korvex {
 namespace {
 
-using testing::DataTest;
-using testing::Problem;
+using test::DataTest;
+using test::Problem;
 
 class DRIVERTest : public DataTest {
  protected:

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "tests/support/SYMMAT.h"
+#include "tests/support/symmetric_matrix.h"
 
 #ifdef KORVEX_HAVE_LAPACKE
 #include <lapacke.h>
@@ -167,7 +167,7 @@ TEST(EIGK, ZeroColumnsBecomeUnitVectorsOrthogonalToTheOthers) {
 
 TEST(EIGK, RankDeficientMatrixResolvesItsNonzeroEigenpairs) {
   const int N = 5;
-  Matrix a = testmat::symmetricWithSpectrum({3, 1, 0, 0, 0}, 7);
+  Matrix a = test::symmetricWithSpectrum({3, 1, 0, 0, 0}, 7);
   const Matrix a0 = a;
   std::vector<float> e(N);
   EIGK(a.data(), e.data(), N, N);
@@ -193,7 +193,7 @@ TEST(EIGK, TinyMatricesEndWithFiniteOrderedResults) {
   unsigned seed = 11;
   for (const auto& lambda : spectra) {
     const int N = static_cast<int>(lambda.size());
-    Matrix a = testmat::symmetricWithSpectrum(lambda, seed++);
+    Matrix a = test::symmetricWithSpectrum(lambda, seed++);
     std::vector<float> e(N);
     EIGK(a.data(), e.data(), N, N);
     EXPECT_TRUE(allFinite(a, e));
@@ -213,7 +213,7 @@ TEST(EIGK, HugeAndTinyMatricesGiveTheScaledResultsOfAUnitSizedOne) {
   for (const int N : {2, 3, 5}) {
     std::vector<double> lambda;
     for (int j = 0; j < N; ++j) lambda.push_back(3.0 - 1.3 * j);
-    const Matrix unit = testmat::symmetricWithSpectrum(lambda, 5u + static_cast<unsigned>(N));
+    const Matrix unit = test::symmetricWithSpectrum(lambda, 5u + static_cast<unsigned>(N));
     Matrix a0 = unit;
     std::vector<float> e0(N);
     EIGK(a0.data(), e0.data(), N, N);
@@ -235,8 +235,8 @@ TEST(EIGK, HugeAndTinyMatricesGiveTheScaledResultsOfAUnitSizedOne) {
 TEST(EIGK, OppositeEigenvaluesOfEqualMagnitudeShareTheirSubspace) {
   const int N = 3;
   const unsigned seed = 21;
-  const Matrix a0 = testmat::symmetricWithSpectrum({3, -3, 1}, seed);
-  const std::vector<double> q = testmat::randomOrthogonal(N, seed);
+  const Matrix a0 = test::symmetricWithSpectrum({3, -3, 1}, seed);
+  const std::vector<double> q = test::randomOrthogonal(N, seed);
   Matrix a = a0;
   std::vector<float> e(N);
   EIGK(a.data(), e.data(), N, N);
@@ -304,7 +304,7 @@ TEST(EIGK, AgreesWithLapackOnRandomSymmetricMatrices) {
   for (int N : {2, 3, 4, 5, 6, 8, 10, 13, 17, 20, 25, 32, 40}) {
     for (const Spectrum& sp : kSpectra) {
       const int ND = N + (N % 3);
-      Matrix a = testmat::symmetricWithSpectrum(sp.make(N), seed++, ND);
+      Matrix a = test::symmetricWithSpectrum(sp.make(N), seed++, ND);
       std::vector<double> ref(static_cast<size_t>(N) * N), w(N);
       for (int j = 1; j <= N; ++j)
         for (int i = 1; i <= N; ++i) ref[(j - 1) * N + (i - 1)] = static_cast<double>(at(a, ND, i, j));

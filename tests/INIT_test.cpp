@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/view.h"
-#include "support/PROBLEM.h"
+#include "tests/support/problem.h"
 
 namespace korvex {
 namespace {

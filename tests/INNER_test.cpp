@@ -8,12 +8,12 @@
 #include "iterate/squared_differences.h"
 #include "iterate/stimulus_weights.h"
 #include "iterate/subject_weights.h"
-#include "model_fixture.h"
+#include "tests/support/model_fixture.h"
 
 namespace korvex {
 namespace {
 
-using testing::ModelProblem;
+using test::ModelProblem;
 
 // INNER on the fixture's arrays, at the leading dimensions of the iteration.
 void innerOf(ModelProblem& p) {
@@ -33,29 +33,29 @@ struct Shape {
 };
 
 const Shape kShapes[] = {
-    {"symmetric simple", [](int r) { return testing::helmProblem(1, r, 0); }},
+    {"symmetric simple", [](int r) { return test::helmProblem(1, r, 0); }},
     {"symmetric INDSCAL", [](int r) {
-       ModelProblem p = testing::helmProblem(3, r, 1);
+       ModelProblem p = test::helmProblem(3, r, 1);
        for (int m = 1; m <= 3; ++m)
          for (int a = 1; a <= r; ++a) p.w(m, a) = 0.4f + 0.3f * static_cast<float>((m + 2 * a) % 4);
        return p;
      }},
-    {"asymmetric simple", [](int r) { return testing::morseProblem(1, r, 0); }},
+    {"asymmetric simple", [](int r) { return test::morseProblem(1, r, 0); }},
     {"asymmetric stimulus weights", [](int r) {
-       ModelProblem p = testing::morseProblem(1, r, 2);
+       ModelProblem p = test::morseProblem(1, r, 2);
        for (int i = 1; i <= p.N; ++i)
          for (int a = 1; a <= r; ++a) p.s(i, a) = 0.5f + 0.15f * static_cast<float>((i + a) % 5);
        return p;
      }},
     {"asymmetric subject and stimulus weights", [](int r) {
-       ModelProblem p = testing::morseProblem(3, r, 3);
+       ModelProblem p = test::morseProblem(3, r, 3);
        for (int i = 1; i <= p.N; ++i)
          for (int a = 1; a <= r; ++a) p.s(i, a) = 0.5f + 0.15f * static_cast<float>((i + a) % 5);
        for (int m = 1; m <= 3; ++m)
          for (int a = 1; a <= r; ++a) p.w(m, a) = 0.7f + 0.2f * static_cast<float>((m + a) % 3);
        return p;
      }},
-    {"rectangular simple", [](int r) { return testing::breakfastProblem(r, 0); }},
+    {"rectangular simple", [](int r) { return test::breakfastProblem(r, 0); }},
 };
 
 // Each point's update is the exact minimiser of its share of the loss, so a
@@ -136,7 +136,7 @@ TEST(COEF, EachCoordinateEndsAtTheMinimumAlongIt) {
 // INITXC = 3 the column stimuli (points 1 ... NCOL).
 TEST(INNER, FixedRowOrColumnStimuliStayWhereTheyAre) {
   for (int fixRows : {1, 0}) {
-    ModelProblem p = testing::breakfastProblem(2, 0);
+    ModelProblem p = test::breakfastProblem(2, 0);
     const std::vector<float> start = p.X;
     p.publish();
     PB.INITX = fixRows ? 3 : 0;

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "core/parameters.h"
-#include "tests/support/DECKS.h"
-#include "tests/support/REPORTCAP.h"
-#include "tests/support/RUNDECK.h"
+#include "tests/support/decks.h"
+#include "tests/support/report_capture.h"
+#include "tests/support/run_deck.h"
 
 namespace korvex {
 namespace {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/units.h"
-#include "tests/support/REPORTCAP.h"
-#include "tests/support/SYMMAT.h"
+#include "tests/support/report_capture.h"
+#include "tests/support/symmetric_matrix.h"
 
 namespace korvex {
 namespace {
@@ -32,7 +32,7 @@ double inverseError(const Matrix& b, int ldb, const Matrix& a, int lda, int N) {
 
 // Q1 diag(s) Q2' with singular values in [1, 3]: condition at most 3.
 Matrix wellConditioned(int N, int ld, unsigned seed) {
-  const std::vector<double> q1 = testmat::randomOrthogonal(N, seed), q2 = testmat::randomOrthogonal(N, seed + 7777);
+  const std::vector<double> q1 = test::randomOrthogonal(N, seed), q2 = test::randomOrthogonal(N, seed + 7777);
   Matrix a(static_cast<size_t>(ld) * N, -7.0f);
   for (int j = 0; j < N; ++j)
     for (int i = 0; i < N; ++i) {

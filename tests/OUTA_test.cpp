@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "DataFixture.h"
+#include "tests/support/data_fixture.h"
 
 namespace korvex {
 namespace {
 
-using testing::DataTest;
-using testing::Problem;
-using testing::setProblem;
+using test::DataTest;
+using test::Problem;
+using test::setProblem;
 
 class OUTATest : public DataTest {
  protected:

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "DataFixture.h"
+#include "tests/support/data_fixture.h"
 
 namespace korvex {
 namespace {
 
-using testing::DataTest;
+using test::DataTest;
 
 class OUTSTest : public DataTest {
  protected:

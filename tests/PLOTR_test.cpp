@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "support/plot_fixture.h"
+#include "tests/support/plot_fixture.h"
 
 namespace korvex {
 namespace {
@@ -29,7 +29,7 @@ struct RecordingConsole final : Console {
   void clear() override { events.push_back("C"); }
 };
 
-class PLOTRTest : public testing::PlotFixture {};
+class PLOTRTest : public test::PlotFixture {};
 
 TEST_F(PLOTRTest, ScreenPlotPausesAndClearsBeforeTheReportPlot) {
   RecordingConsole con;

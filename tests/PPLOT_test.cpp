@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "support/plot_fixture.h"
+#include "tests/support/plot_fixture.h"
 
 namespace korvex {
 namespace {
@@ -38,7 +38,7 @@ struct Plot {
   const std::string& labels() const { return lines.at(H + 2); }
 };
 
-class PPLOTTest : public testing::PlotFixture {
+class PPLOTTest : public test::PlotFixture {
  protected:
   Plot draw(const std::vector<float>& X, const std::vector<float>& Y, float xmin, float xmax, float ymin, float ymax, int mode,
             PlotLetters letters = PlotLetters::sequence) {

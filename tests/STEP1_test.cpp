@@ -13,17 +13,17 @@
 #include <string>
 #include <vector>
 
-#include "DataFixture.h"
-#include "tests/support/RUNDECK.h"
-#include "tests/support/REPORTCAP.h"
+#include "tests/support/data_fixture.h"
+#include "tests/support/run_deck.h"
+#include "tests/support/report_capture.h"
 #include "core/run_state.h"
 #include "core/units.h"
 
 namespace korvex {
 namespace {
 
-using testing::DataTest;
-using testing::Problem;
+using test::DataTest;
+using test::Problem;
 
 class STEP1Test : public DataTest {
  protected:
@@ -55,7 +55,7 @@ class STEP1Test : public DataTest {
   void expectUnit11MatchesTheCellVectors() const {
     const std::vector<float> d(area.DISP.begin(), area.DISP.begin() + PB.NTOT);
     const std::vector<float> b(area.DIST.begin(), area.DIST.begin() + PB.NSQS);
-    REWIND(SCRATCH11);
+    rewindUnit(SCRATCH11);
     EXPECT_EQ(nextRecord(SCRATCH11, PB.NTOT), d);
     EXPECT_EQ(nextRecord(SCRATCH11, PB.NSQS), b);
     EXPECT_TRUE(nextRecord(SCRATCH11, 1).empty());
@@ -82,7 +82,7 @@ TEST_F(STEP1Test, SymmetricRowOfThreeValuesTakesTwoCardsWithTwoFieldFormat) {
 
   // Unit 13 holds the rows as read and is left after its last record.
   EXPECT_TRUE(nextRecord(SCRATCH13, 1).empty());
-  REWIND(SCRATCH13);
+  rewindUnit(SCRATCH13);
   EXPECT_EQ(nextRecord(SCRATCH13, 1), (std::vector<float>{1}));
   EXPECT_EQ(nextRecord(SCRATCH13, 2), (std::vector<float>{2, 3}));
   EXPECT_EQ(nextRecord(SCRATCH13, 3), (std::vector<float>{4, 5, 6}));
@@ -139,7 +139,7 @@ TEST_F(STEP1Test, AsymmetricDiagonalIsKeptOnUnit13AndCountsAsObserved) {
   EXPECT_EQ(order(10), 1);  // cell (3,2)
   EXPECT_EQ(disp(10), PB.MISSING);
   EXPECT_EQ(disp(2), 1.0f);
-  REWIND(SCRATCH13);
+  rewindUnit(SCRATCH13);
   EXPECT_EQ(nextRecord(SCRATCH13, 4), (std::vector<float>{9, 1, 2, 3}));
   EXPECT_EQ(nextRecord(SCRATCH13, 4), (std::vector<float>{4, 9, 5, 6}));
   EXPECT_EQ(nextRecord(SCRATCH13, 4), (std::vector<float>{7, -1, 9, 8}));
@@ -147,7 +147,7 @@ TEST_F(STEP1Test, AsymmetricDiagonalIsKeptOnUnit13AndCountsAsObserved) {
   EXPECT_TRUE(nextRecord(SCRATCH13, 1).empty());
   expectAllFinite();
   expectUnit11MatchesTheCellVectors();
-  REWIND(SCRATCH11);
+  rewindUnit(SCRATCH11);
   EXPECT_EQ(nextRecord(SCRATCH11, 16)[9], PB.MISSING);  // cell (3,2)
   const std::vector<float> b = nextRecord(SCRATCH11, 16);
   EXPECT_EQ(b[1], 6.25f);  // (2,1): the mean of 4 and 1, squared (ratio data)
@@ -173,7 +173,7 @@ TEST_F(STEP1Test, RectangularRowsAreFilledAndStructuralCellsGetTheMatrixMean) {
   EXPECT_EQ(disp(2), PB.MISSING);
   EXPECT_EQ(order((4 - 1) * 7 + 5), 1);  // row stimulus against row stimulus
   EXPECT_EQ(order((4 - 1) * 7 + 4), 0);  // diagonal
-  REWIND(SCRATCH13);
+  rewindUnit(SCRATCH13);
   for (int i = 1; i <= 3; ++i) EXPECT_EQ(nextRecord(SCRATCH13, 7), std::vector<float>(7, -1.0f)) << i;
   EXPECT_EQ(nextRecord(SCRATCH13, 7), (std::vector<float>{1, 2, 3, -1, -1, -1, -1}));
   nextRecord(SCRATCH13, 7);
@@ -182,7 +182,7 @@ TEST_F(STEP1Test, RectangularRowsAreFilledAndStructuralCellsGetTheMatrixMean) {
   EXPECT_TRUE(nextRecord(SCRATCH13, 1).empty());
   expectAllFinite();
   expectUnit11MatchesTheCellVectors();
-  REWIND(SCRATCH11);
+  rewindUnit(SCRATCH11);
   const std::vector<float> d = nextRecord(SCRATCH11, 49);
   EXPECT_EQ(d[(4 - 1) * 7 + 1 - 1], 1.0f);
   EXPECT_EQ(d[1], PB.MISSING);
@@ -200,7 +200,7 @@ TEST_F(STEP1Test, StructuralCellsStayMissingWhereCutMinusOneRoundsToCut) {
   ASSERT_EQ(run(), -1);
   EXPECT_EQ(PB.NOBS, 19);
   EXPECT_EQ(order(2), 1);
-  REWIND(SCRATCH13);
+  rewindUnit(SCRATCH13);
   const std::vector<float> first = nextRecord(SCRATCH13, 7);
   ASSERT_EQ(first.size(), 7u);
   EXPECT_LT(static_cast<double>(first[0]), 1.0E8);
@@ -313,7 +313,7 @@ TEST_F(STEP1Test, MatrixWithoutDataEndsTheProblemButTheDeckStaysInStep) {
   EXPECT_EQ(RS.STATUS, 1);
   EXPECT_EQ(nextCard(), "END");
   EXPECT_TRUE(nextRecord(SCRATCH11, 1).empty());  // unit 11 not written
-  REWIND(SCRATCH13);
+  rewindUnit(SCRATCH13);
   int records = 0;
   while (!nextRecord(SCRATCH13, 1).empty()) ++records;
   EXPECT_EQ(records, 6);
@@ -594,7 +594,7 @@ TEST_F(STEP1Test, RectangularDataWithAFarCutoffAreThoseOfACutoffAtZero) {
     const auto far = prepared(cut);
     EXPECT_EQ(far.first, atZero.first);
     EXPECT_EQ(far.second, atZero.second);
-    REWIND(SCRATCH13);
+    rewindUnit(SCRATCH13);
     const std::vector<float> first = nextRecord(SCRATCH13, 7);
     ASSERT_EQ(first.size(), 7u);
     EXPECT_TRUE(std::isfinite(first[0]));
@@ -745,7 +745,7 @@ TEST_P(STEP1InvariantTest, CellVectorsAndInitialDataAreConsistent) {
   }
   for (int x = 0; x < N * N; ++x) EXPECT_TRUE(std::isfinite(area.DSUM[static_cast<size_t>(x)]));
   // Unit 13: one record per row of every matrix (rectangular: every point).
-  REWIND(SCRATCH13);
+  rewindUnit(SCRATCH13);
   int records = 0;
   while (!nextRecord(SCRATCH13, 1).empty()) ++records;
   EXPECT_EQ(records, rectangular ? NS * N : rows);

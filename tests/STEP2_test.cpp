@@ -18,10 +18,10 @@
 #include <unistd.h>
 
 #include "core/work_area.h"
-#include "tests/support/PROBLEM.h"
-#include "tests/support/DECKS.h"
-#include "tests/support/REPORTCAP.h"
-#include "tests/support/RUNDECK.h"
+#include "tests/support/problem.h"
+#include "tests/support/decks.h"
+#include "tests/support/report_capture.h"
+#include "tests/support/run_deck.h"
 #include "core/parameters.h"
 #include "core/units.h"
 #include "core/view.h"
@@ -127,10 +127,10 @@ class Step2 : public ::testing::Test {
           D(i, j, k) = static_cast<float>(v * v);
         }
     }
-    REWIND(SCRATCH11);
-    WRITEU(SCRATCH11, std::span<const float>(A.DISP.data(), PB.NTOT));
-    WRITEU(SCRATCH11, std::span<const float>(A.DIST.data(), PB.NSQS));
-    REWIND(SCRATCH11);
+    rewindUnit(SCRATCH11);
+    writeRecord(SCRATCH11, std::span<const float>(A.DISP.data(), PB.NTOT));
+    writeRecord(SCRATCH11, std::span<const float>(A.DIST.data(), PB.NSQS));
+    rewindUnit(SCRATCH11);
   }
 
   // A problem with its data as the data reader leaves them.

@@ -21,12 +21,12 @@
 
 #include "iterate/DISTP.h"
 #include "iterate/targets.h"
-#include "model_fixture.h"
+#include "tests/support/model_fixture.h"
 #include "core/work_area.h"
 #include "core/parameters.h"
 #include "core/units.h"
-#include "tests/support/PROBLEM.h"
-#include "support/RUNDECK.h"
+#include "tests/support/problem.h"
+#include "tests/support/run_deck.h"
 
 namespace korvex {
 namespace {
@@ -52,7 +52,7 @@ struct Iterations {
     computePointers();
     A.allocate();
 
-    testing::ModelProblem start = testing::helmProblem(NS, NDIM, NWE);
+    test::ModelProblem start = test::helmProblem(NS, NDIM, NWE);
     for (int i = 1; i <= N; ++i)
       for (int a = 1; a <= NDIM; ++a) A.CONFIG[(a - 1) * N + (i - 1)] = start.x(i, a);
     for (int a = 1; a <= NDIM; ++a) {
@@ -85,10 +85,10 @@ struct Iterations {
     console = makeConsole(keys, screenText, false);
     openUnits(*console);
     ASSERT_TRUE(openWrite(REPORT, (dir / "KORVEX.OUT").string()));
-    REWIND(SCRATCH11);
-    WRITEU(SCRATCH11, record1);
-    WRITEU(SCRATCH11, record2);
-    REWIND(SCRATCH11);
+    rewindUnit(SCRATCH11);
+    writeRecord(SCRATCH11, record1);
+    writeRecord(SCRATCH11, record2);
+    rewindUnit(SCRATCH11);
     STEP3(bindRegions(A), K, ISKIP);
     closeUnits();
     report = test::readFile(dir / "KORVEX.OUT");
@@ -218,9 +218,9 @@ TEST(STEP3, ReturnsTheParametersOfTheLastStress) {
   const float last = PB.SSTRESS;
   std::vector<float> disp = it.A.DISP;
   openUnits(*it.console);
-  REWIND(SCRATCH11);
-  WRITEU(SCRATCH11, it.record1);
-  REWIND(SCRATCH11);
+  rewindUnit(SCRATCH11);
+  writeRecord(SCRATCH11, it.record1);
+  rewindUnit(SCRATCH11);
   DISTP(bindRegions(it.A));
   closeUnits();
   EXPECT_EQ(PB.SSTRESS, last);
@@ -243,7 +243,7 @@ TEST(STEP3, ConvergedConfigurationIsStationary) {
     PB.MAXIT = 400;
     const std::vector<float> start = it.A.CONFIG;
     it.run();
-    testing::ModelProblem p = testing::helmProblem(2, 2, NWE);
+    test::ModelProblem p = test::helmProblem(2, 2, NWE);
     buildTargets(it.A.DISP.data(), p.T.data(), PB.N, PB.NS, PB.NSIM, 0.0f);
     for (int m = 1; m <= 2; ++m)
       for (int a = 1; a <= 2; ++a) p.w(m, a) = it.w(m, a);

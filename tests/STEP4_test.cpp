@@ -15,10 +15,10 @@
 #include "core/regions.h"
 #include "core/work_area.h"
 #include "core/units.h"
-#include "tests/support/DECKS.h"
-#include "tests/support/PROBLEM.h"
-#include "tests/support/REPORTCAP.h"
-#include "tests/support/RUNDECK.h"
+#include "tests/support/decks.h"
+#include "tests/support/problem.h"
+#include "tests/support/report_capture.h"
+#include "tests/support/run_deck.h"
 
 namespace korvex {
 namespace {

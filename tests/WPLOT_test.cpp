@@ -8,19 +8,19 @@
 #include <string>
 #include <vector>
 
-#include "support/plot_fixture.h"
+#include "tests/support/plot_fixture.h"
 
 namespace korvex {
 namespace {
 
-class WPLOTTest : public testing::PlotFixture {
+class WPLOTTest : public test::PlotFixture {
  protected:
   void SetUp() override {
     PlotFixture::SetUp();
     PB.TITLE = "FOUR POINTS IN A PLANE";
     PB.TITLE.resize(80, ' ');
   }
-  std::vector<std::string> plotFile() { return testing::readLines(dir_ / "CPLOT.DAT"); }
+  std::vector<std::string> plotFile() { return test::readLines(dir_ / "CPLOT.DAT"); }
 };
 
 // Column-major N x NDIM.
@@ -128,7 +128,7 @@ TEST_F(WPLOTTest, FileThatCannotBeReplacedGivesAWarningAndKeepsWhatIsThere) {
   EXPECT_TRUE(hasWarning(scr, "CPLOT.DAT CANNOT BE OPENED FOR WRITING"));
   EXPECT_NE(std::find(scr.begin(), scr.end(), " Hit <RETURN>"), scr.end());  // the pause
   EXPECT_TRUE(std::filesystem::is_directory(dir_ / "CPLOT.DAT"));
-  EXPECT_EQ(testing::readLines(dir_ / "CPLOT.DAT" / "keep.txt"), std::vector<std::string>{"kept"});
+  EXPECT_EQ(test::readLines(dir_ / "CPLOT.DAT" / "keep.txt"), std::vector<std::string>{"kept"});
 }
 
 // A deck or a report that the user called CPLOT.DAT is never replaced.
@@ -184,7 +184,7 @@ TEST_F(WPLOTTest, DataFileOfAnyProblemIsNotReplaced) {
   PB.NROW = 4;
   WPLOT(CONFIG4.data(), nullptr, nullptr, 0, 2, 4, 1);
   EXPECT_TRUE(hasWarning(report(), "CPLOT.DAT IS NOT WRITTEN"));
-  EXPECT_EQ(testing::readLines(dir_ / "fort.7"), std::vector<std::string>{"THE USER'S DATA"});
+  EXPECT_EQ(test::readLines(dir_ / "fort.7"), std::vector<std::string>{"THE USER'S DATA"});
 }
 
 }  // namespace

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/DECKS.h"
-#include "tests/support/RUNDECK.h"
+#include "tests/support/decks.h"
+#include "tests/support/run_deck.h"
 #include "tests/support/indeterminacy.h"
 
 namespace korvex::test {

@@ -5,12 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include "model_fixture.h"
+#include "tests/support/model_fixture.h"
 
 namespace korvex {
 namespace {
 
-using testing::ModelProblem;
+using test::ModelProblem;
 
 struct Case {
   const char* name;
@@ -36,7 +36,7 @@ void estimate(ModelProblem& p, int& izero) {
 
 TEST(ModelStep, EachModelMovesOnlyItsOwnParameters) {
   for (const Case& c : kCases) {
-    ModelProblem p = testing::morseProblem(3, 2, c.NWE);
+    ModelProblem p = test::morseProblem(3, 2, c.NWE);
     p.publish();
     PB.INITX = c.INITX;
     PB.INITW = c.INITW;
@@ -57,7 +57,7 @@ TEST(ModelStep, EachModelMovesOnlyItsOwnParameters) {
 // The subject weights leave a dimension of zeros: the stimulus weights and
 // the configuration are not touched.
 TEST(ModelStep, AbandoningUpdateLeavesTheLaterStagesAlone) {
-  ModelProblem p = testing::morseProblem(2, 1, 3);
+  ModelProblem p = test::morseProblem(2, 1, 3);
   for (int m = 1; m <= 2; ++m)
     for (int i = 1; i <= p.N; ++i)
       for (int j = 1; j <= p.N; ++j) p.t(i, j, m) = static_cast<float>(-p.d(i, j, m));

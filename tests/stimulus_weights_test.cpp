@@ -5,19 +5,19 @@
 #include <gtest/gtest.h>
 
 #include "iterate/squared_differences.h"
-#include "model_fixture.h"
+#include "tests/support/model_fixture.h"
 
 namespace korvex {
 namespace {
 
-using testing::ModelProblem;
+using test::ModelProblem;
 
-int update(ModelProblem& p, int NNC) { return testing::refitOnConfiguration(p, refitStimulusWeights, false, NNC); }
+int update(ModelProblem& p, int NNC) { return test::refitOnConfiguration(p, refitStimulusWeights, false, NNC); }
 
 // Targets built from known stimulus and subject weights are fitted exactly:
 // the weight of a stimulus belongs to its row, so every row is its own fit.
 TEST(StimulusWeightRefit, RecoversTheWeightsOfAnExactModel) {
-  ModelProblem p = testing::morseProblem(2, 2, 3);
+  ModelProblem p = test::morseProblem(2, 2, 3);
   p.w(1, 1) = 1.2f; p.w(1, 2) = 0.6f; p.w(2, 1) = 0.4f; p.w(2, 2) = 1.1f;
   for (int i = 1; i <= p.N; ++i) {
     p.s(i, 1) = 0.5f + 0.1f * static_cast<float>(i);
@@ -35,7 +35,7 @@ TEST(StimulusWeightRefit, NeverRaisesTheSquaredDistanceLoss) {
   for (int NWE : {2, 3})
     for (int NNC : {0, 1})
       for (int NDIM : {1, 2, 3}) {
-        ModelProblem p = testing::morseProblem(NWE == 2 ? 1 : 3, NDIM, NWE);
+        ModelProblem p = test::morseProblem(NWE == 2 ? 1 : 3, NDIM, NWE);
         if (NWE == 3)
           for (int m = 1; m <= p.NS; ++m)
             for (int a = 1; a <= NDIM; ++a) p.w(m, a) = 0.6f + 0.2f * static_cast<float>((m * a) % 3);
@@ -51,7 +51,7 @@ TEST(StimulusWeightRefit, NeverRaisesTheSquaredDistanceLoss) {
 // A stimulus whose unconstrained weights are (0.8, -0.1): the second becomes
 // 0 and the first is refitted on the stimulus's row alone.
 TEST(StimulusWeightRefit, NegativeWeightIsClearedAndTheOtherRefittedAlone) {
-  ModelProblem p = testing::morseProblem(1, 2, 2);
+  ModelProblem p = test::morseProblem(1, 2, 2);
   for (int i = 1; i <= p.N; ++i) {
     p.s(i, 1) = i == 3 ? 0.8f : 1.0f;
     p.s(i, 2) = i == 3 ? -0.1f : 0.5f;
@@ -75,11 +75,11 @@ TEST(StimulusWeightRefit, NegativeWeightIsClearedAndTheOtherRefittedAlone) {
 // weights are permitted.
 TEST(StimulusWeightRefit, ZeroDimensionIsCheckedAlsoWithNegativeWeightsPermitted) {
   for (int NNC : {0, 1}) {
-    ModelProblem p = testing::morseProblem(1, 2, 2);
+    ModelProblem p = test::morseProblem(1, 2, 2);
     for (float& t : p.T) t = 0.0f;
     EXPECT_EQ(update(p, NNC), 1) << NNC;
   }
-  ModelProblem one = testing::morseProblem(1, 1, 2);
+  ModelProblem one = test::morseProblem(1, 1, 2);
   for (int i = 1; i <= one.N; ++i)
     for (int j = 1; j <= one.N; ++j) one.t(i, j, 1) = static_cast<float>(-one.d(i, j, 1));
   EXPECT_EQ(update(one, 0), 1);
@@ -89,7 +89,7 @@ TEST(StimulusWeightRefit, ZeroDimensionIsCheckedAlsoWithNegativeWeightsPermitted
 // Every subject weight of dimension 2 is 0 (fixed weights): that dimension's
 // coordinate step of the refit would be 0/0; the weight is set to 0.
 TEST(NonNegativeStimulusWeights, DimensionWithoutSubjectWeightGetsWeightZero) {
-  ModelProblem p = testing::morseProblem(2, 2, 3);
+  ModelProblem p = test::morseProblem(2, 2, 3);
   for (int m = 1; m <= 2; ++m) p.w(m, 2) = 0.0f;
   squaredDifferences(p.X.data(), p.DELTA.data(), p.N, p.NDIM);
   p.s(1, 1) = -0.2f;

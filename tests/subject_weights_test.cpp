@@ -5,17 +5,17 @@
 #include <gtest/gtest.h>
 
 #include "iterate/squared_differences.h"
-#include "model_fixture.h"
+#include "tests/support/model_fixture.h"
 
 namespace korvex {
 namespace {
 
-using testing::ModelProblem;
+using test::ModelProblem;
 
 // Every target is an exact weighted sum of the configuration's squared
 // differences, t(i,j,m) = sum_a w(m,a) delta(i,j,a), with the given weights.
 ModelProblem exactProblem(const std::vector<std::vector<double>>& weights) {
-  ModelProblem p = testing::helmProblem(static_cast<int>(weights.size()), static_cast<int>(weights[0].size()), 1);
+  ModelProblem p = test::helmProblem(static_cast<int>(weights.size()), static_cast<int>(weights[0].size()), 1);
   for (int m = 1; m <= p.NS; ++m)
     for (int a = 1; a <= p.NDIM; ++a) p.w(m, a) = static_cast<float>(weights[m - 1][a - 1]);
   p.targetsFromModel();
@@ -23,7 +23,7 @@ ModelProblem exactProblem(const std::vector<std::vector<double>>& weights) {
   return p;
 }
 
-int update(ModelProblem& p, int NNC) { return testing::refitOnConfiguration(p, refitSubjectWeights, true, NNC); }
+int update(ModelProblem& p, int NNC) { return test::refitOnConfiguration(p, refitSubjectWeights, true, NNC); }
 
 TEST(SubjectWeightRefit, RecoversTheWeightsOfAnExactModel) {
   ModelProblem p = exactProblem({{0.7, 1.3}, {1.6, 0.2}, {0.9, 0.9}});
@@ -108,7 +108,7 @@ TEST(SubjectWeightRefit, DimensionClearedForEverySubjectAbandons) {
 TEST(SubjectWeightRefit, NeverRaisesTheSquaredDistanceLoss) {
   for (int NNC : {0, 1}) {
     for (int NDIM : {1, 2, 3}) {
-      ModelProblem p = testing::helmProblem(3, NDIM, 1);
+      ModelProblem p = test::helmProblem(3, NDIM, 1);
       for (int m = 1; m <= p.NS; ++m)
         for (int a = 1; a <= NDIM; ++a) p.w(m, a) = 0.5f + 0.25f * static_cast<float>((m + a) % 3);
       const double before = p.loss();
@@ -121,7 +121,7 @@ TEST(SubjectWeightRefit, NeverRaisesTheSquaredDistanceLoss) {
     }
   }
   // QUENTARIS: with stimulus weights in the distances.
-  ModelProblem q = testing::morseProblem(3, 2, 3);
+  ModelProblem q = test::morseProblem(3, 2, 3);
   for (int i = 1; i <= q.N; ++i) q.s(i, 1) = 0.5f + 0.1f * static_cast<float>(i);
   const double before = q.loss();
   update(q, 0);

@@ -16,7 +16,7 @@
 #include "core/parameters.h"
 #include "core/units.h"
 
-namespace korvex::testing {
+namespace korvex::test {
 
 inline std::vector<std::string> readLines(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -71,4 +71,4 @@ class PlotFixture : public ::testing::Test {
   std::unique_ptr<Console> console_;
 };
 
-}  // namespace korvex::testing
+}  // namespace korvex::test

@@ -8,7 +8,7 @@
 #include <system_error>
 #include <vector>
 
-#include "tests/support/RUNDECK.h"
+#include "tests/support/run_deck.h"
 
 namespace korvex::test {
 

@@ -18,7 +18,7 @@
 
 #include "format/input_editors.h"
 #include "format/output_editors.h"
-#include "format_slow_editors.h"
+#include "tests/support/format_slow_editors.h"
 
 namespace korvex::fmt {
 namespace {

@@ -6,7 +6,7 @@
 // A difference fails with the first differing lines. To approve a change,
 // regenerate the expected files and review the diff before committing it:
 //
-//     KORVEX_UPDATE_EXPECTED=1 build/APPROVED_test
+//     KORVEX_UPDATE_EXPECTED=1 build/approved_outputs_test
 //
 // An expected file that is absent means that the run must not write that file.
 #include <gtest/gtest.h>
@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/RUNDECK.h"
+#include "tests/support/run_deck.h"
 
 namespace korvex::test {
 namespace {

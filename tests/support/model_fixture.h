@@ -20,7 +20,7 @@
 #include "iterate/squared_differences.h"
 #include "iterate/weight_rules.h"
 
-namespace korvex::testing {
+namespace korvex::test {
 
 inline const char* kHelm[2] = {
     // N1
@@ -273,4 +273,4 @@ inline ModelProblem breakfastProblem(int NDIM, int NWE) {
   return p;
 }
 
-}  // namespace korvex::testing
+}  // namespace korvex::test

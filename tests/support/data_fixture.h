@@ -18,10 +18,10 @@
 #include "core/work_area.h"
 #include "core/parameters.h"
 #include "core/units.h"
-#include "tests/support/PROBLEM.h"
-#include "tests/support/RUNDECK.h"
+#include "tests/support/problem.h"
+#include "tests/support/run_deck.h"
 
-namespace korvex::testing {
+namespace korvex::test {
 
 using Problem = test::ProblemCards;
 
@@ -92,7 +92,7 @@ class DataTest : public ::testing::Test {
   // The next record of a scratch unit, its first n values; empty at the end.
   static std::vector<float> nextRecord(int unit, int n) {
     std::vector<float> rec(static_cast<size_t>(n));
-    if (!READU(unit, rec)) return {};
+    if (!readRecord(unit, rec)) return {};
     return rec;
   }
   static int count(const std::string& text, const std::string& what) {
@@ -102,4 +102,4 @@ class DataTest : public ::testing::Test {
   }
 };
 
-}  // namespace korvex::testing
+}  // namespace korvex::test

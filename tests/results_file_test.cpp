@@ -20,9 +20,9 @@
 
 #include "core/results.h"
 #include "run/results_json.h"
-#include "tests/support/DECKS.h"
-#include "tests/support/REPORTCAP.h"
-#include "tests/support/RUNDECK.h"
+#include "tests/support/decks.h"
+#include "tests/support/report_capture.h"
+#include "tests/support/run_deck.h"
 #include "tests/support/shell_run.h"
 
 namespace korvex {

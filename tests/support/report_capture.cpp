@@ -1,4 +1,4 @@
-#include "tests/support/REPORTCAP.h"
+#include "tests/support/report_capture.h"
 
 #include <atomic>
 #include <filesystem>

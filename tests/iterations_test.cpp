@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "support/RUNDECK.h"
+#include "tests/support/run_deck.h"
 
 namespace korvex {
 namespace {

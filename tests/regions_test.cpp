@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "support/PROBLEM.h"
+#include "tests/support/problem.h"
 
 namespace korvex {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/RUNDECK.h"
+#include "tests/support/run_deck.h"
 #include "tests/support/shell_run.h"
 
 namespace korvex {

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/DECKS.h"
-#include "tests/support/RUNDECK.h"
+#include "tests/support/decks.h"
+#include "tests/support/run_deck.h"
 
 namespace korvex::test {
 namespace {

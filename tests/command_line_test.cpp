@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "core/units.h"
-#include "tests/support/DECKS.h"
-#include "tests/support/RUNDECK.h"
+#include "tests/support/decks.h"
+#include "tests/support/run_deck.h"
 #include "tests/support/shell_run.h"
 
 namespace korvex {

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/RUNDECK.h"
+#include "tests/support/run_deck.h"
 
 namespace korvex::test {
 namespace {

@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-namespace korvex::testmat {
+namespace korvex::test {
 
 // Column-major N x N random orthogonal matrix.
 inline std::vector<double> randomOrthogonal(int N, unsigned seed) {
@@ -47,4 +47,4 @@ inline std::vector<float> symmetricWithSpectrum(const std::vector<double>& lambd
   return a;
 }
 
-}  // namespace korvex::testmat
+}  // namespace korvex::test

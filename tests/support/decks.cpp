@@ -1,11 +1,11 @@
-#include "tests/support/DECKS.h"
+#include "tests/support/decks.h"
 
 #include <cmath>
 #include <cstdio>
 #include <sstream>
 #include <stdexcept>
 
-#include "tests/support/RUNDECK.h"
+#include "tests/support/run_deck.h"
 
 namespace korvex::test {
 

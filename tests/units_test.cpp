@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/RUNDECK.h"
+#include "tests/support/run_deck.h"
 
 namespace korvex {
 namespace {
@@ -178,8 +178,8 @@ TEST_F(Units, UnreadableFieldIsReportedWithFileLineAndColumns) {
   EXPECT_EQ(r.firstCol, 5);
   EXPECT_EQ(r.lastCol, 8);
   try {
-    INPUTERR(r, "PARAMETER CARD 1");
-    FAIL() << "INPUTERR returned";
+    inputError(r, "PARAMETER CARD 1");
+    FAIL() << "inputError returned";
   } catch (const RunEnded& e) {
     EXPECT_EQ(e.status, 1);
   }
@@ -199,7 +199,7 @@ TEST_F(Units, EndOfDeckIsReportedWithTheMissingLine) {
   int a = 0;
   const IoResult r = READ(DECK, "(I4)", a);
   ASSERT_EQ(r.status, fmt::ReadResult::End);
-  EXPECT_THROW(INPUTERR(r, "PARAMETER CARD 2"), RunEnded);
+  EXPECT_THROW(inputError(r, "PARAMETER CARD 2"), RunEnded);
   EXPECT_NE(screen().find("CANNOT READ PARAMETER CARD 2: FILE d.dek, LINE 3.\n"
                           "        THE FILE ENDS AFTER LINE 2.\n"),
             std::string::npos)
@@ -225,7 +225,7 @@ TEST_F(Units, MissingDataFileIsAnInputErrorNamingTheFile) {
   const IoResult r = READ(9, "(I2)", v);
   EXPECT_EQ(r.status, fmt::ReadResult::Bad);
   EXPECT_EQ(r.file, "fort.9");
-  EXPECT_THROW(INPUTERR(r, "MATRIX 1"), RunEnded);
+  EXPECT_THROW(inputError(r, "MATRIX 1"), RunEnded);
   EXPECT_NE(screen().find("CANNOT READ MATRIX 1: FILE fort.9."), std::string::npos) << screen();
 }
 
@@ -236,44 +236,44 @@ TEST_F(Units, OutputUnitsCannotBeRead) {
 
 TEST_F(Units, ScratchUnitsAreRewindableSequentialFiles) {
   const std::vector<float> a = {1, 2, 3}, b = {4, 5}, c = {6};
-  WRITEU(SCRATCH11, a);
-  WRITEU(SCRATCH11, b);
-  WRITEU(SCRATCH11, c);
-  REWIND(SCRATCH11);
+  writeRecord(SCRATCH11, a);
+  writeRecord(SCRATCH11, b);
+  writeRecord(SCRATCH11, c);
+  rewindUnit(SCRATCH11);
   std::vector<float> x(2);
-  ASSERT_TRUE(READU(SCRATCH11, x));  // the first values of a longer record
+  ASSERT_TRUE(readRecord(SCRATCH11, x));  // the first values of a longer record
   EXPECT_EQ(x, (std::vector<float>{1, 2}));
-  ASSERT_TRUE(SKIPU(SCRATCH11));
+  ASSERT_TRUE(skipRecord(SCRATCH11));
   std::vector<float> y(1);
-  ASSERT_TRUE(READU(SCRATCH11, y));
+  ASSERT_TRUE(readRecord(SCRATCH11, y));
   EXPECT_EQ(y[0], 6.0f);
-  EXPECT_FALSE(READU(SCRATCH11, y));
-  EXPECT_FALSE(SKIPU(SCRATCH11));
+  EXPECT_FALSE(readRecord(SCRATCH11, y));
+  EXPECT_FALSE(skipRecord(SCRATCH11));
   // Writing after a rewind ends the file after the new record.
-  REWIND(SCRATCH11);
-  WRITEU(SCRATCH11, c);
-  REWIND(SCRATCH11);
-  EXPECT_TRUE(SKIPU(SCRATCH11));
-  EXPECT_FALSE(SKIPU(SCRATCH11));
+  rewindUnit(SCRATCH11);
+  writeRecord(SCRATCH11, c);
+  rewindUnit(SCRATCH11);
+  EXPECT_TRUE(skipRecord(SCRATCH11));
+  EXPECT_FALSE(skipRecord(SCRATCH11));
   // The units are separate.
-  REWIND(SCRATCH12);
-  EXPECT_FALSE(SKIPU(SCRATCH12));
+  rewindUnit(SCRATCH12);
+  EXPECT_FALSE(skipRecord(SCRATCH12));
 }
 
 TEST_F(Units, ReadingMoreThanAScratchRecordHoldsEndsTheRun) {
   const std::vector<float> a = {1};
-  WRITEU(SCRATCH13, a);
-  REWIND(SCRATCH13);
+  writeRecord(SCRATCH13, a);
+  rewindUnit(SCRATCH13);
   std::vector<float> x(2);
-  EXPECT_THROW(READU(SCRATCH13, x), RunEnded);
+  EXPECT_THROW(readRecord(SCRATCH13, x), RunEnded);
 }
 
 TEST_F(Units, ClosingEmptiesTheScratchUnits) {
   const std::vector<float> a = {1};
-  WRITEU(SCRATCH12, a);
+  writeRecord(SCRATCH12, a);
   start("");
-  REWIND(SCRATCH12);
-  EXPECT_FALSE(SKIPU(SCRATCH12));
+  rewindUnit(SCRATCH12);
+  EXPECT_FALSE(skipRecord(SCRATCH12));
 }
 
 TEST_F(Units, ReportReceivesCodePage437BytesAndFormFeedPages) {
@@ -327,7 +327,7 @@ TEST_F(Units, SameFileSeesThroughOtherNames) {
 
 TEST_F(Units, StopRunCarriesItsStatus) {
   try {
-    STOPRUN(7);
+    stopRun(7);
   } catch (const RunEnded& e) {
     EXPECT_EQ(e.status, 7);
   }

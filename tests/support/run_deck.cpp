@@ -1,4 +1,4 @@
-#include "tests/support/RUNDECK.h"
+#include "tests/support/run_deck.h"
 
 #include <stdlib.h>
 #include <sys/wait.h>
