@@ -8,11 +8,11 @@
 #include <span>
 #include <vector>
 
-#include "iterate/DISTP.h"
-#include "core/regions.h"
-#include "core/work_area.h"
 #include "core/parameters.h"
+#include "core/regions.h"
 #include "core/units.h"
+#include "core/work_area.h"
+#include "iterate/DISTP.h"
 #include "tests/support/problem.h"
 #include "tests/support/ties.h"
 

@@ -66,8 +66,8 @@ std::vector<float> spreadValues() {
 }
 
 void perField(benchmark::State& state) {
-  state.counters["per_field"] = benchmark::Counter(
-      FIELDS, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["per_field"] =
+      benchmark::Counter(FIELDS, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void writeFields(benchmark::State& state, const char* text, const Item& it) {

@@ -23,16 +23,16 @@
 #include <string>
 #include <vector>
 
-#include "kernels/BLOC2.h"
-#include "kernels/SHEL9.h"
-#include "iterate/DISTP.h"
+#include "core/parameters.h"
 #include "core/regions.h"
+#include "core/units.h"
+#include "core/work_area.h"
+#include "iterate/DISTP.h"
 #include "iterate/model_step.h"
 #include "iterate/targets.h"
-#include "core/work_area.h"
+#include "kernels/BLOC2.h"
+#include "kernels/SHEL9.h"
 #include "run/MAIN.h"
-#include "core/parameters.h"
-#include "core/units.h"
 #include "tests/support/problem.h"
 
 namespace {
@@ -139,9 +139,7 @@ struct Prepared {
     }
   }
 
-  void distp() {
-    DISTP(bindRegions(A));
-  }
+  void distp() { DISTP(bindRegions(A)); }
   void modelStep() {
     buildTargets(A.DISP.data(), A.DIST.data(), PB.N, PB.NS, PB.NSIM, PB.SSTRESS);
     int izero = 0;

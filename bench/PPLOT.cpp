@@ -5,8 +5,8 @@
 #include <sstream>
 #include <vector>
 
-#include "report/PPLOT.h"
 #include "core/units.h"
+#include "report/PPLOT.h"
 
 namespace {
 

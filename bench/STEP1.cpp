@@ -20,16 +20,16 @@
 #include <string>
 #include <vector>
 
-#include "input/STEP1.h"
-#include "core/regions.h"
-#include "core/work_area.h"
 #include "core/parameters.h"
+#include "core/regions.h"
 #include "core/units.h"
+#include "core/work_area.h"
+#include "input/STEP1.h"
 #include "input/additive_constant.h"
 #include "input/bound_estimates.h"
-#include "tests/support/problem.h"
 #include "tests/support/additive_reference.h"
 #include "tests/support/bound_reference.h"
+#include "tests/support/problem.h"
 
 namespace {
 
@@ -90,12 +90,7 @@ void BM_STEP1(benchmark::State& state) {
   std::filesystem::remove(deck);
   state.SetItemsProcessed(state.iterations() * PB.NTOT);
 }
-BENCHMARK(BM_STEP1)
-    ->Args({75, 1})
-    ->Args({20, 20})
-    ->Args({300, 1})
-    ->Args({1000, 1})
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_STEP1)->Args({75, 1})->Args({20, 20})->Args({300, 1})->Args({1000, 1})->Unit(benchmark::kMillisecond);
 
 // A symmetric N x N matrix of positive values with a zero diagonal.
 std::vector<float> symmetricMatrix(int N) {
@@ -118,11 +113,19 @@ void BM_additiveConstant(benchmark::State& state) {
 BENCHMARK(BM_additiveConstant<additiveConstant>)
     ->Name("BM_additiveConstant/contiguous")
     ->RangeMultiplier(2)
-    ->Arg(100)->Arg(200)->Arg(400)->Arg(700)->Arg(1000)
+    ->Arg(100)
+    ->Arg(200)
+    ->Arg(400)
+    ->Arg(700)
+    ->Arg(1000)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_additiveConstant<test::additiveConstantByRows>)
     ->Name("BM_additiveConstant/alongRows")
-    ->Arg(100)->Arg(200)->Arg(400)->Arg(700)->Arg(1000)
+    ->Arg(100)
+    ->Arg(200)
+    ->Arg(400)
+    ->Arg(700)
+    ->Arg(1000)
     ->Unit(benchmark::kMillisecond);
 
 // symmetricMatrix with every tenth lower cell missing (-1) and flagged in
@@ -150,11 +153,15 @@ void BM_boundEstimates(benchmark::State& state) {
 }
 BENCHMARK(BM_boundEstimates<estimateFromBounds>)
     ->Name("BM_boundEstimates/contiguous")
-    ->Arg(100)->Arg(300)->Arg(1000)
+    ->Arg(100)
+    ->Arg(300)
+    ->Arg(1000)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_boundEstimates<test::estimateFromBoundsAlongRows>)
     ->Name("BM_boundEstimates/alongRows")
-    ->Arg(100)->Arg(300)->Arg(1000)
+    ->Arg(100)
+    ->Arg(300)
+    ->Arg(1000)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

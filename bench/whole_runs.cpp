@@ -19,9 +19,9 @@
 // integers (F9.0), so that no two cells tie and the tie-block table of the
 // default size always suffices.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <stdlib.h>
-#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 

@@ -82,14 +82,34 @@ size_t messageEnd(const std::vector<std::string>& lines, size_t k) {
 
 // The parameter values of the block after the card reader, in card order.
 std::vector<std::pair<std::string, double>> parameterValues(const ParameterBlock& p) {
-  return {{"NROW", p.NROW},     {"NCOL", p.NCOL},     {"NS", p.NS},         {"NDTYP", p.NDTYP},
-          {"NSIM", p.NSIM},     {"NPS", p.NPS},       {"NWC", p.NWC},       {"NDEG", p.NDEG},
-          {"NDMX", p.NDMX},     {"CUT", p.CUT},       {"NWE", p.IGEN == 1 ? 4 : p.NWE},
-          {"NDIM", p.NDIM},     {"NDMN", p.NDMN},     {"NNC", p.NNC},       {"MAXIT", p.MAXIT},
-          {"EPSI", static_cast<double>(p.EPSI)},      {"STMIN", p.STMIN},   {"NDIR", p.NDIR},
-          {"NDT", p.NDT},       {"NPT", p.NPT},       {"NPH", p.NPH},       {"INDATA", p.INDATA},
-          {"INITX", p.INITX},   {"INITXC", p.INITXC}, {"INITW", p.INITW},   {"INITWS", p.INITWS},
-          {"NOULB", p.NOULB},   {"IDEBUG", p.IDEBUG}};
+  return {{"NROW", p.NROW},
+          {"NCOL", p.NCOL},
+          {"NS", p.NS},
+          {"NDTYP", p.NDTYP},
+          {"NSIM", p.NSIM},
+          {"NPS", p.NPS},
+          {"NWC", p.NWC},
+          {"NDEG", p.NDEG},
+          {"NDMX", p.NDMX},
+          {"CUT", p.CUT},
+          {"NWE", p.IGEN == 1 ? 4 : p.NWE},
+          {"NDIM", p.NDIM},
+          {"NDMN", p.NDMN},
+          {"NNC", p.NNC},
+          {"MAXIT", p.MAXIT},
+          {"EPSI", static_cast<double>(p.EPSI)},
+          {"STMIN", p.STMIN},
+          {"NDIR", p.NDIR},
+          {"NDT", p.NDT},
+          {"NPT", p.NPT},
+          {"NPH", p.NPH},
+          {"INDATA", p.INDATA},
+          {"INITX", p.INITX},
+          {"INITXC", p.INITXC},
+          {"INITW", p.INITW},
+          {"INITWS", p.INITWS},
+          {"NOULB", p.NOULB},
+          {"IDEBUG", p.IDEBUG}};
 }
 
 // The option lines of a listing, and the warnings and fatal errors among
@@ -129,8 +149,7 @@ bool readListing(const std::vector<std::string>& lines, ProblemResults& p) {
 Table tableOf(const float* A, int ld, int rows, int cols) {
   Table t(static_cast<size_t>(std::max(rows, 0)));
   for (int i = 0; i < rows; ++i)
-    for (int j = 0; j < cols; ++j)
-      t[static_cast<size_t>(i)].push_back(A[static_cast<ptrdiff_t>(j) * ld + i]);
+    for (int j = 0; j < cols; ++j) t[static_cast<size_t>(i)].push_back(A[static_cast<ptrdiff_t>(j) * ld + i]);
   return t;
 }
 

@@ -64,18 +64,18 @@ struct PartitionFit {
 
 struct GeneralizedSubject {
   int subject = 0;
-  Table initialDirections;    // NDIM x NDIR initial direction coefficients
+  Table initialDirections;             // NDIM x NDIR initial direction coefficients
   std::vector<IterationStep> history;  // sweep, SSTRESS, decrease (the change column in change)
-  std::vector<float> change;  // largest coefficient change of each sweep
+  std::vector<float> change;           // largest coefficient change of each sweep
   float initialSstress = 0.0f;
-  float stress = 0.0f;        // Kruskal's stress (1)
-  float rsq = 0.0f;           // squared correlation
-  Table weightMatrix;         // NDIM x NDIM
-  Table principalDirections;  // NDIM x NDIR
-  Table personalSpace;        // N x NDIR
-  Table correlations;         // NDIM x NDIM, symmetric, 1 on the diagonal
+  float stress = 0.0f;                // Kruskal's stress (1)
+  float rsq = 0.0f;                   // squared correlation
+  Table weightMatrix;                 // NDIM x NDIM
+  Table principalDirections;          // NDIM x NDIR
+  Table personalSpace;                // N x NDIR
+  Table correlations;                 // NDIM x NDIM, symmetric, 1 on the diagonal
   std::vector<float> obliqueWeights;  // NDIM
-  Table obliqueSpace;         // N x NDIM
+  Table obliqueSpace;                 // N x NDIM
 };
 
 struct SolutionResults {
@@ -85,15 +85,15 @@ struct SolutionResults {
   std::string stopText;
   std::optional<float> finalSstress;
   std::optional<PartitionFit> overall;
-  std::vector<PartitionFit> matrices;    // matrix-conditional, or row-conditional matrix totals
-  std::vector<PartitionFit> rows;        // row-conditional rows
-  std::vector<PartitionFit> rowAverages; // row-conditional, averaged over matrices (stress 0, not listed)
-  Table configuration;                   // N x NDIM, normalized, after the order of dimensions
-  Table subjectWeights;                  // NS x NDIM
-  std::vector<float> weirdness;          // NS
-  std::vector<float> rmsWeights;         // NDIM
-  Table stimulusWeights;                 // N x NDIM
-  Table flattenedWeights;                // NS x (NDIM - 1)
+  std::vector<PartitionFit> matrices;     // matrix-conditional, or row-conditional matrix totals
+  std::vector<PartitionFit> rows;         // row-conditional rows
+  std::vector<PartitionFit> rowAverages;  // row-conditional, averaged over matrices (stress 0, not listed)
+  Table configuration;                    // N x NDIM, normalized, after the order of dimensions
+  Table subjectWeights;                   // NS x NDIM
+  std::vector<float> weirdness;           // NS
+  std::vector<float> rmsWeights;          // NDIM
+  Table stimulusWeights;                  // N x NDIM
+  Table flattenedWeights;                 // NS x (NDIM - 1)
   std::vector<GeneralizedSubject> generalized;
   std::vector<float> disparities, distances;  // NTOT cells of the final pass, distance scale
 };
@@ -145,7 +145,7 @@ class Results {
   void reportRecord(std::string_view record);  // the unit layer hands over every report record
 
   // --- data ---
-  void observations(std::span<const float> record);  // one row of a matrix as read
+  void observations(std::span<const float> record);               // one row of a matrix as read
   void missingCells(std::span<const float> data, float missing);  // the data vector after reading
 
   // --- one solution ---

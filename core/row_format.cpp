@@ -59,8 +59,8 @@ void refuseValue(const IoResult& read, std::string_view what, int position, floa
   } else {
     found = "IS NOT A FINITE NUMBER";
   }
-  r.message = "VALUE " + numberText(position) + " OF THE ROW " + found +
-              "; DATA VALUES MUST LIE BETWEEN -1.0E15 AND 1.0E15.";
+  r.message =
+      "VALUE " + numberText(position) + " OF THE ROW " + found + "; DATA VALUES MUST LIE BETWEEN -1.0E15 AND 1.0E15.";
   inputError(r, what);
 }
 

@@ -126,11 +126,11 @@ void writeRecords(int unit, const fmt::Format& f, std::span<const fmt::Item> ite
 
 struct IoResult {
   fmt::ReadResult::Status status = fmt::ReadResult::Ok;
-  std::string file;   // file name of the unit
-  int line = 0;       // line number of the failing (or last) record read
+  std::string file;  // file name of the unit
+  int line = 0;      // line number of the failing (or last) record read
   int firstCol = 0, lastCol = 0;
-  std::string field;  // the text of a bad field
-  std::string message;// what was expected
+  std::string field;    // the text of a bad field
+  std::string message;  // what was expected
   bool ok() const { return status == fmt::ReadResult::Ok; }
 };
 IoResult readRecords(int unit, const fmt::Format& f, std::span<const fmt::Item> items);
@@ -183,10 +183,10 @@ bool skipRecord(int unit);
 std::uint64_t scratchVersion(int unit);
 
 // --- Console and listing helpers -----------------------------------------
-void CLEAR();          // clears the screen, cursor to the top left corner
-void HITR();           // empty line, " Hit <RETURN>", then reads one line; nothing when the console does not wait
+void CLEAR();               // clears the screen, cursor to the top left corner
+void HITR();                // empty line, " Hit <RETURN>", then reads one line; nothing when the console does not wait
 bool pausesAt(Pause kind);  // whether the console stops at a pause of this kind
-void PAGE(int unit);   // one (A1) record holding a form feed
+void PAGE(int unit);        // one (A1) record holding a form feed
 
 // An integer as message text without blanks: the format layer's I11
 // conversion with its leading blanks removed.

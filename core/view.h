@@ -32,7 +32,7 @@ inline int product(long long a, long long b, long long c = 1) {
   return n >= std::numeric_limits<int>::max() ? std::numeric_limits<int>::max() : static_cast<int>(n);
 }
 template <class T, class U>
-concept AddsConst = std::is_same_v<const U, T> && (!std::is_same_v<U, T>);
+concept AddsConst = std::is_same_v<const U, T> &&(!std::is_same_v<U, T>);
 }  // namespace view_detail
 
 template <class T>
@@ -49,8 +49,7 @@ struct Vec {
   Vec(T* first, int length) : p(first), n(length) {}
   // A read-only view of the same storage, for routines that only read.
   template <class U>
-    requires view_detail::AddsConst<T, U>
-  Vec(const Vec<U>& v) : p(v.p), n(v.n) {}
+  requires view_detail::AddsConst<T, U> Vec(const Vec<U>& v) : p(v.p), n(v.n) {}
 
   int size() const { return n; }
   T& operator()(int i) const {
@@ -87,8 +86,7 @@ struct Mat {
     assert(leading >= 0 && cols >= 0 && roomBehind >= view_detail::product(leading, cols));
   }
   template <class U>
-    requires view_detail::AddsConst<T, U>
-  Mat(const Mat<U>& m) : p(m.p), ld(m.ld), nc(m.nc), room(m.room) {}
+  requires view_detail::AddsConst<T, U> Mat(const Mat<U>& m) : p(m.p), ld(m.ld), nc(m.nc), room(m.room) {}
 
   T& operator()(int i, int j) const {
     assert(p != nullptr && i >= 1 && i <= ld && j >= 1 && j <= nc);
@@ -114,14 +112,12 @@ struct Arr3 {
   int room = 0;  // elements of storage behind p (>= d1 * d2 * d3)
 
   Arr3() = default;
-  Arr3(T* first, int n1, int n2, int n3, int roomBehind)
-      : p(first), d1(n1), d2(n2), d3(n3), room(roomBehind) {
+  Arr3(T* first, int n1, int n2, int n3, int roomBehind) : p(first), d1(n1), d2(n2), d3(n3), room(roomBehind) {
     assert(n1 >= 0 && n2 >= 0 && n3 >= 0 && roomBehind >= view_detail::product(n1, n2, n3));
   }
   Arr3(T* first, int n1, int n2, int n3) : Arr3(first, n1, n2, n3, view_detail::product(n1, n2, n3)) {}
   template <class U>
-    requires view_detail::AddsConst<T, U>
-  Arr3(const Arr3<U>& a) : p(a.p), d1(a.d1), d2(a.d2), d3(a.d3), room(a.room) {}
+  requires view_detail::AddsConst<T, U> Arr3(const Arr3<U>& a) : p(a.p), d1(a.d1), d2(a.d2), d3(a.d3), room(a.room) {}
 
   T& operator()(int i, int j, int k) const {
     assert(p != nullptr && i >= 1 && i <= d1 && j >= 1 && j <= d2 && k >= 1 && k <= d3);

@@ -10,27 +10,53 @@ int regionSize(int k) {
   const int P = MDIM * (MDIM + 1) / 2;
   const int perPartition = p.NWC == 1 ? NS : (p.NWC == 2 ? NS * N : 0);
   switch (k) {
-    case 0: return std::max(2 * N * NS, p.NTOT);
-    case 1: return p.NSQS;
-    case 2: return std::max({p.NSQ * MDIM, p.MDIM2 * N, p.NTOT, 2778});
-    case 3: return std::max(NS * NS, p.NSQ);
-    case 4: return p.NSQ;
-    case 5: return N * MDIM1;
-    case 6: return std::max(4 * NS, N * MDIM1);
-    case 7: return NS * MDIM1;
-    case 8: return N * MDIM1;
-    case 9: return std::max(2 * N, P * P);
-    case 10: case 11: case 12: return p.MDIM2;
-    case 13: case 14: case 15: return MDIM;
-    case 16: return std::max(NS, N);
-    case 17: return MDIM1 * MDIM1;
-    case 18: case 19: return P;
-    case 20: return NS;
-    case 21: return N;
-    case 22: return p.NDTYP == 4 ? perPartition : 0;
-    case 23: return perPartition;
-    case 24: return p.NTOT + 1;
-    case 25: return p.NDMX + 1;
+    case 0:
+      return std::max(2 * N * NS, p.NTOT);
+    case 1:
+      return p.NSQS;
+    case 2:
+      return std::max({p.NSQ * MDIM, p.MDIM2 * N, p.NTOT, 2778});
+    case 3:
+      return std::max(NS * NS, p.NSQ);
+    case 4:
+      return p.NSQ;
+    case 5:
+      return N * MDIM1;
+    case 6:
+      return std::max(4 * NS, N * MDIM1);
+    case 7:
+      return NS * MDIM1;
+    case 8:
+      return N * MDIM1;
+    case 9:
+      return std::max(2 * N, P * P);
+    case 10:
+    case 11:
+    case 12:
+      return p.MDIM2;
+    case 13:
+    case 14:
+    case 15:
+      return MDIM;
+    case 16:
+      return std::max(NS, N);
+    case 17:
+      return MDIM1 * MDIM1;
+    case 18:
+    case 19:
+      return P;
+    case 20:
+      return NS;
+    case 21:
+      return N;
+    case 22:
+      return p.NDTYP == 4 ? perPartition : 0;
+    case 23:
+      return perPartition;
+    case 24:
+      return p.NTOT + 1;
+    case 25:
+      return p.NDMX + 1;
     case 26: {
       int a = 1;
       if (p.NDTYP == 3) a = p.NWC == 1 ? NS + 1 : (p.NWC == 2 ? N * NS + 1 : 1);
@@ -38,10 +64,15 @@ int regionSize(int k) {
       if (p.NDTYP == 2 && p.NDEG == 1 && p.NWC != 0) b = p.NWC == 1 ? 2 * NS : 2 * NS * N;
       return a + b;
     }
-    case 27: return 0;
-    case 28: case 29: return p.IGEN == 1 ? p.NSQ : 0;
-    case 30: return p.IGEN == 1 ? 6 * N : 0;
-    default: return 0;
+    case 27:
+      return 0;
+    case 28:
+    case 29:
+      return p.IGEN == 1 ? p.NSQ : 0;
+    case 30:
+      return p.IGEN == 1 ? 6 * N : 0;
+    default:
+      return 0;
   }
 }
 
@@ -69,9 +100,7 @@ void computePointers() {
 }
 
 namespace {
-void sized(std::vector<float>& v, int n) {
-  v.assign(static_cast<size_t>(std::max(n, 0) + WorkArea::kSlack), 0.0f);
-}
+void sized(std::vector<float>& v, int n) { v.assign(static_cast<size_t>(std::max(n, 0) + WorkArea::kSlack), 0.0f); }
 void sized(std::vector<int>& v, int n) { v.assign(static_cast<size_t>(std::max(n, 0) + WorkArea::kSlack), 0); }
 }  // namespace
 

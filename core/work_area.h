@@ -19,7 +19,6 @@ namespace korvex {
 // no work area holds it, however large a capacity the run was given.
 inline constexpr int kBeyondAnyWorkArea = std::numeric_limits<int>::max();
 
-
 // Size in words of region k (0 ... 30) for the problem in PB. Region 26 is
 // both parts a + b; region 27 has size 0 (it is the start of 26's second part).
 int regionSize(int k);
@@ -34,23 +33,23 @@ struct WorkArea {
   // are sized by the problem, never by the capacity.
   int capacity = MAXSIZ;
   // Real regions.
-  std::vector<float> DISP;   // region 0
-  std::vector<float> DIST;   // region 1
-  std::vector<float> WORK;   // region 2
-  std::vector<float> WMAT;   // region 3 (also SORTKEY)
-  std::vector<float> DSUM;   // region 4
-  std::vector<float> R5;     // region 5
-  std::vector<float> CONFIG; // region 6
-  std::vector<float> WSUBJ;  // region 7
-  std::vector<float> WSTIM;  // region 8
+  std::vector<float> DISP;    // region 0
+  std::vector<float> DIST;    // region 1
+  std::vector<float> WORK;    // region 2
+  std::vector<float> WMAT;    // region 3 (also SORTKEY)
+  std::vector<float> DSUM;    // region 4
+  std::vector<float> R5;      // region 5
+  std::vector<float> CONFIG;  // region 6
+  std::vector<float> WSUBJ;   // region 7
+  std::vector<float> WSTIM;   // region 8
   std::vector<float> R9, R10, R11, R12, R13, R14, R15, R16, R17, R18, R19, R20, R21;
   std::vector<float> R28, R29, R30;
   // Integer regions.
-  std::vector<int> NCATP;    // region 22
-  std::vector<int> NOBSP;    // region 23
-  std::vector<int> ORDER;    // region 24
-  std::vector<int> TIEBLK;   // region 25
-  std::vector<int> TIEEND;   // region 26 (both parts)
+  std::vector<int> NCATP;   // region 22
+  std::vector<int> NOBSP;   // region 23
+  std::vector<int> ORDER;   // region 24
+  std::vector<int> TIEBLK;  // region 25
+  std::vector<int> TIEEND;  // region 26 (both parts)
 
   // Sizes every region for the problem in PB (after computePointers) and sets every
   // word to zero, as the job loop clears words 1 ... NREQ before an analysis.

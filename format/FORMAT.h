@@ -89,12 +89,12 @@ struct RecordSource {
 struct ReadResult {
   enum Status { Ok = 0, End = -1, Bad = 1 };
   Status status = Ok;
-  int records = 0;    // records consumed by this read (the failing one included)
-  int assigned = 0;   // values assigned, counting each element of an array item
-  int firstCol = 0;   // Bad: 1-based columns of the failing field in its record
-  int lastCol = 0;    //   (they may reach past the end of a short record)
-  std::string field;  // Bad: the field's text as found (the part inside the record)
-  std::string message;// Bad: what was expected, e.g. "EXPECTED AN INTEGER"
+  int records = 0;      // records consumed by this read (the failing one included)
+  int assigned = 0;     // values assigned, counting each element of an array item
+  int firstCol = 0;     // Bad: 1-based columns of the failing field in its record
+  int lastCol = 0;      //   (they may reach past the end of a short record)
+  std::string field;    // Bad: the field's text as found (the part inside the record)
+  std::string message;  // Bad: what was expected, e.g. "EXPECTED AN INTEGER"
 };
 
 ReadResult read(const Format& f, RecordSource& source, std::span<const Item> items);

@@ -27,13 +27,21 @@ inline Item item(const int& v) { return {Kind::Int, const_cast<int*>(&v), 1, 1};
 inline Item item(const float& v) { return {Kind::Real, const_cast<float*>(&v), 1, 1}; }
 inline Item item(const double& v) { return {Kind::Double, const_cast<double*>(&v), 1, 1}; }
 inline Item item(const std::string& v) { return {Kind::Char, const_cast<std::string*>(&v), 1, 1}; }
-inline Item item(std::span<const int> v) { return {Kind::Int, const_cast<int*>(v.data()), static_cast<int>(v.size()), 1}; }
+inline Item item(std::span<const int> v) {
+  return {Kind::Int, const_cast<int*>(v.data()), static_cast<int>(v.size()), 1};
+}
 inline Item item(std::span<int> v) { return item(std::span<const int>(v)); }
-inline Item item(std::span<const float> v) { return {Kind::Real, const_cast<float*>(v.data()), static_cast<int>(v.size()), 1}; }
+inline Item item(std::span<const float> v) {
+  return {Kind::Real, const_cast<float*>(v.data()), static_cast<int>(v.size()), 1};
+}
 inline Item item(std::span<float> v) { return item(std::span<const float>(v)); }
-inline Item item(std::span<const double> v) { return {Kind::Double, const_cast<double*>(v.data()), static_cast<int>(v.size()), 1}; }
+inline Item item(std::span<const double> v) {
+  return {Kind::Double, const_cast<double*>(v.data()), static_cast<int>(v.size()), 1};
+}
 inline Item item(std::span<double> v) { return item(std::span<const double>(v)); }
-inline Item item(std::span<const std::string> v) { return {Kind::Char, const_cast<std::string*>(v.data()), static_cast<int>(v.size()), 1}; }
+inline Item item(std::span<const std::string> v) {
+  return {Kind::Char, const_cast<std::string*>(v.data()), static_cast<int>(v.size()), 1};
+}
 inline Item item(std::span<std::string> v) { return item(std::span<const std::string>(v)); }
 inline Item item(const std::vector<float>& v) { return item(std::span<const float>(v)); }
 inline Item item(const std::vector<int>& v) { return item(std::span<const int>(v)); }

@@ -84,20 +84,37 @@ Stop control(const Node& root, ItemWalk& list, Handler& handler) {
         if (!handler.text(*n, pos)) return {Stop::Handler, pos};
         break;
       case Op::X:
-      case Op::TR: pos = std::min(pos + count, MAXRECORD); break;
-      case Op::T: pos = std::min(count - 1, MAXRECORD); break;
-      case Op::TL: pos = pos > count ? pos - count : 0; break;
+      case Op::TR:
+        pos = std::min(pos + count, MAXRECORD);
+        break;
+      case Op::T:
+        pos = std::min(count - 1, MAXRECORD);
+        break;
+      case Op::TL:
+        pos = pos > count ? pos - count : 0;
+        break;
       case Op::Slash:
         if (!handler.record()) return {Stop::Handler, pos};
         pos = 0;
         break;
       case Op::S:
-      case Op::SS: c.plus = false; break;
-      case Op::SP: c.plus = true; break;
-      case Op::BN: c.bz = false; break;
-      case Op::BZ: c.bz = true; break;
-      case Op::P: c.scale = n->w; break;
-      case Op::Group: break;
+      case Op::SS:
+        c.plus = false;
+        break;
+      case Op::SP:
+        c.plus = true;
+        break;
+      case Op::BN:
+        c.bz = false;
+        break;
+      case Op::BZ:
+        c.bz = true;
+        break;
+      case Op::P:
+        c.scale = n->w;
+        break;
+      case Op::Group:
+        break;
     }
   }
 }

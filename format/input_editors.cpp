@@ -152,13 +152,9 @@ const char* inInt(std::string_view field, bool bz, int& v) {
   return nullptr;
 }
 
-const char* inFloat(std::string_view field, int d, int k, bool bz, float& v) {
-  return inReal(field, d, k, bz, v);
-}
+const char* inFloat(std::string_view field, int d, int k, bool bz, float& v) { return inReal(field, d, k, bz, v); }
 
-const char* inDouble(std::string_view field, int d, int k, bool bz, double& v) {
-  return inReal(field, d, k, bz, v);
-}
+const char* inDouble(std::string_view field, int d, int k, bool bz, double& v) { return inReal(field, d, k, bz, v); }
 
 const char* inLogical(std::string_view field, bool& v) {
   std::size_t j = 0;

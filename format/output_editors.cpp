@@ -239,8 +239,7 @@ void stars(char* field, int w) {
 
 void outInt(char* field, int w, long long v, int m, bool plus) {
   const bool neg = v < 0;
-  const unsigned long long a =
-      neg ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
+  const unsigned long long a = neg ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
   char buf[24];
   const std::size_t nd = m == 0 && a == 0 ? 0 : static_cast<std::size_t>(std::to_chars(buf, buf + 24, a).ptr - buf);
   const std::size_t digits = m > 0 && static_cast<std::size_t>(m) > nd ? static_cast<std::size_t>(m) : nd;

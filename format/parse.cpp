@@ -198,7 +198,8 @@ class Parser {
         n.op = Op::P;
         n.w = count;
         return n;
-      case 'H': return hollerith(count, at, after, n);
+      case 'H':
+        return hollerith(count, at, after, n);
       case 'X':
         if (count == 0) fail("COUNT MUST NOT BE ZERO", at);
         ++i_;
@@ -222,7 +223,8 @@ class Parser {
       case ':':
       case 'T':
       case 'S':
-      case 'B': fail("REPEAT COUNT NOT ALLOWED HERE", at);
+      case 'B':
+        fail("REPEAT COUNT NOT ALLOWED HERE", at);
       default:
         fail(c == '\0' ? "MISSING RIGHT PARENTHESIS" : "EXPECTED AN EDIT DESCRIPTOR", c == '\0' ? s_.size() : after);
     }
@@ -251,7 +253,8 @@ class Parser {
       case 'D':
       case 'G':
       case 'L':
-      case 'A': return data(1, column);
+      case 'A':
+        return data(1, column);
       case 'T':
         n.op = letterPair(Op::T, 'L', Op::TL, 'R', Op::TR);
         n.w = positive("EXPECTED A COLUMN NUMBER", "COLUMN MUST NOT BE ZERO");
@@ -267,10 +270,14 @@ class Parser {
         n.op = c2 == 'N' ? Op::BN : Op::BZ;
         return n;
       }
-      case 'X': fail("X NEEDS A COUNT", at);
-      case 'P': fail("P NEEDS A SCALE FACTOR", at);
-      case 'H': fail("H NEEDS A COUNT", at);
-      default: fail("UNKNOWN EDIT DESCRIPTOR", at);
+      case 'X':
+        fail("X NEEDS A COUNT", at);
+      case 'P':
+        fail("P NEEDS A SCALE FACTOR", at);
+      case 'H':
+        fail("H NEEDS A COUNT", at);
+      default:
+        fail("UNKNOWN EDIT DESCRIPTOR", at);
     }
   }
 
@@ -304,13 +311,27 @@ class Parser {
     const char c = peek();
     ++i_;
     switch (c) {
-      case 'I': n.op = Op::I; break;
-      case 'F': n.op = Op::F; break;
-      case 'E': n.op = Op::E; break;
-      case 'D': n.op = Op::D; break;
-      case 'G': n.op = Op::G; break;
-      case 'L': n.op = Op::L; break;
-      default: n.op = Op::A; break;
+      case 'I':
+        n.op = Op::I;
+        break;
+      case 'F':
+        n.op = Op::F;
+        break;
+      case 'E':
+        n.op = Op::E;
+        break;
+      case 'D':
+        n.op = Op::D;
+        break;
+      case 'G':
+        n.op = Op::G;
+        break;
+      case 'L':
+        n.op = Op::L;
+        break;
+      default:
+        n.op = Op::A;
+        break;
     }
     if (n.op == Op::A) {
       if (digit(peek())) {

@@ -36,8 +36,7 @@ std::string misfit(const Node& n, Kind k) {
 
 // Edits the field into the current value; nullptr, or the message of the fault.
 // The field is the part of it inside the record (input_editors.h), w its width.
-const char* apply(const Node& n, const ItemWalk& list, std::string_view field, std::size_t w,
-                  const Controls& c) {
+const char* apply(const Node& n, const ItemWalk& list, std::string_view field, std::size_t w, const Controls& c) {
   switch (list.item().kind) {
     case Kind::Int: {
       if (n.op == Op::I || n.op == Op::G) return inInt(field, c.bz, list.value<int>());
@@ -85,7 +84,7 @@ struct Reader {
     return false;
   }
   bool field(const Node& n, const ItemWalk& list, const Controls& c, std::size_t& pos) {
-    const std::size_t w = n.hasWidth                      ? static_cast<std::size_t>(n.w)
+    const std::size_t w = n.hasWidth                       ? static_cast<std::size_t>(n.w)
                           : list.item().kind == Kind::Char ? list.value<std::string>().size()
                                                            : 1;
     const std::string_view field = pos < rec.size() ? std::string_view(rec).substr(pos, w) : std::string_view();
@@ -109,10 +108,15 @@ ReadResult read(const Format& f, RecordSource& source, std::span<const Item> ite
   ItemWalk list(items);
   const Stop stop = control(Engine::root(f), list, reader);
   switch (stop.why) {
-    case Stop::NoField: reader.bad("FORMAT HAS NO FIELD FOR THE REMAINING ITEMS", stop.pos, 0); break;
-    case Stop::Runaway: reader.bad("FORMAT REPEATS TOO OFTEN WITHOUT A FIELD", stop.pos, 0); break;
+    case Stop::NoField:
+      reader.bad("FORMAT HAS NO FIELD FOR THE REMAINING ITEMS", stop.pos, 0);
+      break;
+    case Stop::Runaway:
+      reader.bad("FORMAT REPEATS TOO OFTEN WITHOUT A FIELD", stop.pos, 0);
+      break;
     case Stop::Done:
-    case Stop::Handler: break;
+    case Stop::Handler:
+      break;
   }
   return r;
 }

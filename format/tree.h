@@ -22,10 +22,26 @@ namespace korvex::fmt {
 
 enum class Op : std::uint8_t {
   Group,
-  I, F, E, D, G, L, A,          // repeatable (data) edit descriptors
-  Text,                         // 'text' and nH text
-  X, T, TL, TR, Slash, Colon,
-  S, SP, SS, P, BN, BZ,
+  I,
+  F,
+  E,
+  D,
+  G,
+  L,
+  A,     // repeatable (data) edit descriptors
+  Text,  // 'text' and nH text
+  X,
+  T,
+  TL,
+  TR,
+  Slash,
+  Colon,
+  S,
+  SP,
+  SS,
+  P,
+  BN,
+  BZ,
 };
 
 inline bool isData(Op op) { return op >= Op::I && op <= Op::A; }

@@ -39,14 +39,18 @@ void edit(char* f, int w, const Node& n, const ItemWalk& list, const Controls& c
     }
     case Kind::Real:
     case Kind::Double: {
-      const double x =
-          list.item().kind == Kind::Real ? static_cast<double>(list.value<float>()) : list.value<double>();
+      const double x = list.item().kind == Kind::Real ? static_cast<double>(list.value<float>()) : list.value<double>();
       switch (n.op) {
-        case Op::F: return outFixed(f, w, x, n.d, c.scale, c.plus);
-        case Op::E: return outExp(f, w, x, n.d, n.e, c.scale, c.plus, 'E');
-        case Op::D: return outExp(f, w, x, n.d, 0, c.scale, c.plus, 'D');
-        case Op::G: return outGeneral(f, w, x, n.d, n.e, c.scale, c.plus);
-        default: return stars(f, w);
+        case Op::F:
+          return outFixed(f, w, x, n.d, c.scale, c.plus);
+        case Op::E:
+          return outExp(f, w, x, n.d, n.e, c.scale, c.plus, 'E');
+        case Op::D:
+          return outExp(f, w, x, n.d, 0, c.scale, c.plus, 'D');
+        case Op::G:
+          return outGeneral(f, w, x, n.d, n.e, c.scale, c.plus);
+        default:
+          return stars(f, w);
       }
     }
     case Kind::Char:

@@ -24,7 +24,8 @@ void PDDIST(const float* X, const float* A, int N, int NDIM, int NDIR, float* M1
       double d2 = 0.0;
       for (int k = 1; k <= NDIM; ++k) {
         const double dk = static_cast<double>(x(i, k)) - static_cast<double>(x(j, k));
-        for (int l = 1; l <= NDIM; ++l) d2 += dk * (static_cast<double>(x(i, l)) - static_cast<double>(x(j, l))) * static_cast<double>(w(k, l));
+        for (int l = 1; l <= NDIM; ++l)
+          d2 += dk * (static_cast<double>(x(i, l)) - static_cast<double>(x(j, l))) * static_cast<double>(w(k, l));
       }
       m1(i, j) = static_cast<float>(d2);
     }

@@ -4,13 +4,14 @@
 #include <cmath>
 
 #include "core/matrix_product.h"
+#include "core/view.h"
 #include "kernels/EIGK.h"
 #include "kernels/MINV.h"
-#include "core/view.h"
 
 namespace korvex {
 
-void PDINWT(const float* X, const float* D, float* Y, float* A, float* M1, int N, int NDIM, int NDIR, float* EVAL, float* W1, float* W2, int ASYM) {
+void PDINWT(const float* X, const float* D, float* Y, float* A, float* M1, int N, int NDIM, int NDIR, float* EVAL,
+            float* W1, float* W2, int ASYM) {
   constexpr int LD = kSmallMatrixOrder;
   Mat<const float> x(X, N, NDIM), d(D, N, N);
   Mat<float> y(Y, N, NDIR), a(A, LD, LD), b(M1, N, N), c(W1, LD, LD), g(W2, LD, LD);

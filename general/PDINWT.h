@@ -18,6 +18,7 @@
 
 namespace korvex {
 
-void PDINWT(const float* X, const float* D, float* Y, float* A, float* M1, int N, int NDIM, int NDIR, float* EVAL, float* W1, float* W2, int ASYM);
+void PDINWT(const float* X, const float* D, float* Y, float* A, float* M1, int N, int NDIM, int NDIR, float* EVAL,
+            float* W1, float* W2, int ASYM);
 
 }  // namespace korvex

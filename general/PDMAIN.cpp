@@ -3,6 +3,10 @@
 #include <array>
 #include <vector>
 
+#include "core/parameters.h"
+#include "core/regions.h"
+#include "core/results.h"
+#include "core/units.h"
 #include "general/PDDISP.h"
 #include "general/PDINWT.h"
 #include "general/PDORTH.h"
@@ -12,10 +16,6 @@
 #include "general/PDSCAL.h"
 #include "general/PDTUCK.h"
 #include "general/small_matrix.h"
-#include "core/parameters.h"
-#include "core/regions.h"
-#include "core/results.h"
-#include "core/units.h"
 
 namespace korvex {
 
@@ -30,7 +30,9 @@ int directionsUsed(int NDIR, int NDIM, int K, int IUNIT) {
     if (NDIR > NDIM)
       WRITE(IUNIT, "(/' KORVEX MESSAGE: THE NUMBER OF DIRECTIONS IS LIMITED TO',I2/)", NDIM);
     else
-      WRITE(IUNIT, "(/' KORVEX MESSAGE: THE NUMBER OF DIRECTIONS',I4,' IS NOT POSSIBLE; ALL',I2,' DIMENSIONS ARE USED'/)", NDIR, NDIM);
+      WRITE(IUNIT,
+            "(/' KORVEX MESSAGE: THE NUMBER OF DIRECTIONS',I4,' IS NOT POSSIBLE; ALL',I2,' DIMENSIONS ARE USED'/)",
+            NDIR, NDIM);
   }
   return NDIM;
 }

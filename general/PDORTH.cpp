@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "core/matrix_product.h"
-#include "kernels/EIGK.h"
 #include "core/view.h"
+#include "kernels/EIGK.h"
 
 namespace korvex {
 

@@ -16,7 +16,10 @@ void PDOUTT(const float* W, const float* Z, int N, int NDIM, int K, int IUNIT) {
   const std::vector<int> dims = fmt::indices(NDIM);
 
   PAGE(IUNIT);
-  WRITE(IUNIT, "(A80//' GENERAL EUCLIDEAN MODEL:  SUBJECT',I4/1X,'TUCKER''S OBLIQUE DECOMPOSITION OF THE',' GENERALIZED WEIGHT MATRIX.'//' CORRELATIONS BETWEEN OBLIQUE AXES'/'   AXIS',14X,'AXIS'/3X,(7I10))", PB.TITLE, K, dims);
+  WRITE(IUNIT,
+        "(A80//' GENERAL EUCLIDEAN MODEL:  SUBJECT',I4/1X,'TUCKER''S OBLIQUE DECOMPOSITION OF THE',' GENERALIZED "
+        "WEIGHT MATRIX.'//' CORRELATIONS BETWEEN OBLIQUE AXES'/'   AXIS',14X,'AXIS'/3X,(7I10))",
+        PB.TITLE, K, dims);
   for (int i = 1; i <= NDIM; ++i) {
     std::vector<float> line;
     for (int j = 1; j < i; ++j) line.push_back(w(i, j));

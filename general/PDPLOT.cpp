@@ -1,9 +1,9 @@
 #include "general/PDPLOT.h"
 
-#include "report/PLOTR.h"
 #include "core/parameters.h"
 #include "core/units.h"
 #include "core/view.h"
+#include "report/PLOTR.h"
 
 namespace korvex {
 
@@ -28,7 +28,8 @@ void PDPLOT(const float* Y, int N, int NDIR, int IUNIT, int LEN) {
     for (int j1 = 1; j1 < j2; ++j1) {
       PAGE(IUNIT);
       WRITE(IUNIT, "(A80//' PLOT OF PRINCIPAL DIRECTION',I2,' (HORIZONTAL) VS.',1I2,' (VERTICAL).')", PB.TITLE, j1, j2);
-      PLOTR(y.col(j1), y.col(j2), kPlotBound, kPlotBound, -kPlotBound, -kPlotBound, N, IUNIT, kLetterPlot, LEN, letters);
+      PLOTR(y.col(j1), y.col(j2), kPlotBound, kPlotBound, -kPlotBound, -kPlotBound, N, IUNIT, kLetterPlot, LEN,
+            letters);
     }
 }
 

@@ -4,13 +4,13 @@
 #include <cmath>
 #include <vector>
 
+#include "core/results.h"
+#include "core/units.h"
+#include "core/view.h"
 #include "general/PDDIST.h"
 #include "general/PDSTRS.h"
 #include "general/PDWGHT.h"
 #include "general/small_matrix.h"
-#include "core/results.h"
-#include "core/units.h"
-#include "core/view.h"
 
 namespace korvex {
 
@@ -23,7 +23,8 @@ bool settled(int convergedInARow) { return convergedInARow >= 2; }
 
 }  // namespace
 
-void PDSCAL(float* A, const float* X, float* D, float* M1, int N, int NDIM, int NDIR, int ASYM, int IUNIT, int MAXSW, float EPS, float* M2, float SSQ, int* FLAGS, int IDEBUG) {
+void PDSCAL(float* A, const float* X, float* D, float* M1, int N, int NDIM, int NDIR, int ASYM, int IUNIT, int MAXSW,
+            float EPS, float* M2, float SSQ, int* FLAGS, int IDEBUG) {
   constexpr int LD = kSmallMatrixOrder;
   Mat<float> a(A, LD, LD), m1(M1, N, N);
   Mat<int> flag(FLAGS, LD, LD);
@@ -32,7 +33,10 @@ void PDSCAL(float* A, const float* X, float* D, float* M1, int N, int NDIM, int 
   for (int q = 1; q <= LD; ++q)
     for (int p = 1; p <= LD; ++p) flag(p, q) = 0;
 
-  WRITE(IUNIT, "(1X,'DERIVATION OF THE GENERALIZED WEIGHT MATRIX.'//' INITIAL DIRECTION COEFFICIENTS'/' DIMENSION        DIRECTION'/3X,(7I10))", fmt::indices(NDIR));
+  WRITE(IUNIT,
+        "(1X,'DERIVATION OF THE GENERALIZED WEIGHT MATRIX.'//' INITIAL DIRECTION COEFFICIENTS'/' DIMENSION        "
+        "DIRECTION'/3X,(7I10))",
+        fmt::indices(NDIR));
   for (int i = 1; i <= NDIM; ++i) WRITE(IUNIT, "(I6,(7F10.4))", i, row(a, i, NDIR));
   RESULTS.initialDirections(A, LD, NDIM, NDIR);
   if (IDEBUG == 1) {
@@ -50,8 +54,8 @@ void PDSCAL(float* A, const float* X, float* D, float* M1, int N, int NDIM, int 
 
   int inARow = 1;
   int updates = 0;
-  float lastSweep = S;   // stress sum after the previous sweep
-  float lastLine = S;    // stress sum at the previous update line
+  float lastSweep = S;  // stress sum after the previous sweep
+  float lastLine = S;   // stress sum at the previous update line
   for (int t = 1; t <= MAXSW; ++t) {
     float change = 0.0f;
     for (int q = 1; q <= NDIR; ++q)
@@ -88,7 +92,10 @@ void PDSCAL(float* A, const float* X, float* D, float* M1, int N, int NDIM, int 
   float stress1 = 0.0f;
   float rsq = -1.0f;
   PDSTRS(D, M1, N, ASYM, stress1, rsq);
-  WRITE(IUNIT, "(/' FIT MEASURES (OF DISTANCES TO DISPARITIES)'/' KRUSKAL''S STRESS (1) =',F6.3/' SQUARED CORRELATION  =',F6.3)", stress1, rsq);
+  WRITE(
+      IUNIT,
+      "(/' FIT MEASURES (OF DISTANCES TO DISPARITIES)'/' KRUSKAL''S STRESS (1) =',F6.3/' SQUARED CORRELATION  =',F6.3)",
+      stress1, rsq);
   RESULTS.generalizedFit(stress1, rsq);
 }
 

@@ -25,6 +25,7 @@
 
 namespace korvex {
 
-void PDSCAL(float* A, const float* X, float* D, float* M1, int N, int NDIM, int NDIR, int ASYM, int IUNIT, int MAXSW, float EPS, float* M2, float SSQ, int* FLAGS, int IDEBUG);
+void PDSCAL(float* A, const float* X, float* D, float* M1, int N, int NDIM, int NDIR, int ASYM, int IUNIT, int MAXSW,
+            float EPS, float* M2, float SSQ, int* FLAGS, int IDEBUG);
 
 }  // namespace korvex

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "report/signed_root.h"
 #include "core/view.h"
+#include "report/signed_root.h"
 
 namespace korvex {
 

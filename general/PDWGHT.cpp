@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <cfloat>
 
+#include "core/view.h"
 #include "general/quartic_minimum.h"
 #include "general/small_matrix.h"
-#include "core/view.h"
 
 namespace korvex {
 
-void PDWGHT(float* A, const float* X, float* M1, const float* D, int N, int NDIM, float* M2, int P, int Q, int ASYM, float& DELTA) {
+void PDWGHT(float* A, const float* X, float* M1, const float* D, int N, int NDIM, float* M2, int P, int Q, int ASYM,
+            float& DELTA) {
   constexpr int LD = kSmallMatrixOrder;
   Mat<float> a(A, LD, LD), m1(M1, N, N), m2(M2, N, N);
   Mat<const float> x(X, N, NDIM), d(D, N, N);
@@ -40,7 +41,8 @@ void PDWGHT(float* A, const float* X, float* M1, const float* D, int N, int NDIM
   // The cubic is solved in double and its root rounded once: in single
   // precision its error near p = 0 can exceed the sweep limit and undo an
   // exact fit.
-  const double root = std::clamp(quarticMinimum(3.0 * s3 / s4, -s2 / s4, -s1 / s4), -static_cast<double>(FLT_MAX), static_cast<double>(FLT_MAX));
+  const double root = std::clamp(quarticMinimum(3.0 * s3 / s4, -s2 / s4, -s1 / s4), -static_cast<double>(FLT_MAX),
+                                 static_cast<double>(FLT_MAX));
   const float aNew = static_cast<float>(root);
   a(P, Q) = aNew;
   DELTA = aNew - aOld;

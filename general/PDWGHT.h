@@ -25,6 +25,7 @@
 
 namespace korvex {
 
-void PDWGHT(float* A, const float* X, float* M1, const float* D, int N, int NDIM, float* M2, int P, int Q, int ASYM, float& DELTA);
+void PDWGHT(float* A, const float* X, float* M1, const float* D, int N, int NDIM, float* M2, int P, int Q, int ASYM,
+            float& DELTA);
 
 }  // namespace korvex

@@ -28,7 +28,8 @@ double formulaRoot(double A, double B, double C) {
   const double cosArg = std::clamp(q / (-2.0 * std::sqrt(-p3)), -1.0, 1.0);
   const double phi = std::acos(cosArg) / 3.0;
   const double m = 2.0 * std::sqrt(-p / 3.0);
-  const double c1 = std::cos(phi), c2 = std::cos(phi + 4.0 * std::numbers::pi / 3.0), c3 = std::cos(phi + 2.0 * std::numbers::pi / 3.0);
+  const double c1 = std::cos(phi), c2 = std::cos(phi + 4.0 * std::numbers::pi / 3.0),
+               c3 = std::cos(phi + 2.0 * std::numbers::pi / 3.0);
   const double low = m * std::min({c1, c2, c3}) - A / 3.0;
   const double high = m * std::max({c1, c2, c3}) - A / 3.0;
   return quartic(low, A, B, C) > quartic(high, A, B, C) ? high : low;

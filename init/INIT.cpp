@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/parameters.h"
 #include "core/matrix_product.h"
+#include "core/parameters.h"
 #include "core/precision.h"
 #include "kernels/CJEIG.h"
 #include "kernels/EIGK.h"
@@ -16,7 +16,6 @@ namespace {
 constexpr int kStartFromIdentity = 1;
 
 bool isNullDirection(double product) { return !(product > 0.0); }
-
 
 // The bilinear form v_l' B_k v_m of columns l and m of the N-point basis V
 // with matrix k of Bk, summed in double precision (inner sum over j first).

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "core/parameters.h"
 #include "core/matrix_product.h"
+#include "core/parameters.h"
 #include "core/precision.h"
 #include "kernels/CJEIG.h"
 #include "kernels/EIGK.h"
@@ -14,7 +14,6 @@ namespace korvex {
 namespace {
 constexpr int kStartFromIdentity = 1;
 
-
 bool tooFewEquations(int N, int P) { return N - 1 < P; }
 
 // Dividing by q (not its root) leaves DSUM at the reciprocal of the data's
@@ -22,7 +21,9 @@ bool tooFewEquations(int N, int P) { return N - 1 < P; }
 // underflow single precision.
 constexpr int kSafeExponent = 20;
 
-bool outsideSafeRange(double m) { return m > 0.0 && (m > std::ldexp(1.0, kSafeExponent) || m < std::ldexp(1.0, -kSafeExponent)); }
+bool outsideSafeRange(double m) {
+  return m > 0.0 && (m > std::ldexp(1.0, kSafeExponent) || m < std::ldexp(1.0, -kSafeExponent));
+}
 
 // Brings the largest |DSUM| to [0.5, 1) by a power of two (exact) when it is
 // outside the safe range.
@@ -41,11 +42,11 @@ void keepInRange(const Mat<float>& D, int N) {
 struct Fit {
   const Regions& R;
   int N, NS, NDIM, P, MDIM1;
-  Mat<float> D;       // DSUM
-  Mat<float> X;       // CONFIG
-  Mat<float> Y;       // the group-space region: u in row 1, then the turned configuration
-  Mat<float> S;       // WSTIM
-  Arr3<float> T;      // one MDIM x MDIM coefficient block per stimulus (WORK)
+  Mat<float> D;   // DSUM
+  Mat<float> X;   // CONFIG
+  Mat<float> Y;   // the group-space region: u in row 1, then the turned configuration
+  Mat<float> S;   // WSTIM
+  Arr3<float> T;  // one MDIM x MDIM coefficient block per stimulus (WORK)
 };
 
 // DSUM divided once per problem by its mean squared entry per cell squared.

@@ -7,18 +7,18 @@
 #include <string>
 #include <vector>
 
-#include "kernels/BLOC2.h"
-#include "kernels/CJEIG.h"
-#include "init/INIT.h"
-#include "init/INSWM.h"
-#include "kernels/SHEL9.h"
-#include "iterate/DISTP.h"
-#include "core/partitions.h"
 #include "core/parameters.h"
+#include "core/partitions.h"
 #include "core/precision.h"
 #include "core/row_format.h"
 #include "core/units.h"
 #include "core/view.h"
+#include "init/INIT.h"
+#include "init/INSWM.h"
+#include "iterate/DISTP.h"
+#include "kernels/BLOC2.h"
+#include "kernels/CJEIG.h"
+#include "kernels/SHEL9.h"
 
 namespace korvex {
 
@@ -26,7 +26,6 @@ namespace {
 constexpr int kStartFromIdentity = 1;
 constexpr float kIterationZeroThreshold = 0.5f;
 constexpr std::array<int, kMaxDimensions> kDimensionNumbers = {1, 2, 3, 4, 5, 6};
-
 
 bool isRead(int option) { return option >= 2; }
 bool isRectangular() { return PB.NSIM > 3; }
@@ -84,7 +83,6 @@ void shiftAndScale(const Mat<float>& A, int rows) {
   for (int a = 1; a <= NDIM; ++a)
     for (int j = 1; j <= rows; ++j) A(j, a) = static_cast<float>(dbl(A(j, a)) * f);
 }
-
 
 // Double-centred scalar products of every matrix in DIST, normalized, and
 // their average B in WMAT.
@@ -265,7 +263,8 @@ void historyHeading(int formula) {
   PAGE(REPORT);
   WRITE(REPORT, "(A80//' ITERATION HISTORY FOR THE',I2,'  DIMENSIONAL SOLUTION')", PB.TITLE, PB.NDIM);
   CLEAR();
-  constexpr const char* heading = "(' SSTRESS (IN SQUARED DISTANCES) FORMULA',I2,' IS USED.'///6X,'ITERATION',6X,'SSTRESS',6X,'IMPROVEMENT'/)";
+  constexpr const char* heading =
+      "(' SSTRESS (IN SQUARED DISTANCES) FORMULA',I2,' IS USED.'///6X,'ITERATION',6X,'SSTRESS',6X,'IMPROVEMENT'/)";
   reportAndScreen(heading, formula);
 }
 
@@ -322,8 +321,7 @@ int nominalPartition(const Regions& R, int o, int L, bool hasMissing) {
 void partitions(const Regions& R) {
   R.TIEEND(1) = 1;  // the tie-block table starts empty: the next free word is 1
   if (PB.NDTYP == 3) {
-    forEachPartition(
-        [&](const Partition& t) { ordinalPartition(R, t.number, t.first - 1, t.length); });
+    forEachPartition([&](const Partition& t) { ordinalPartition(R, t.number, t.first - 1, t.length); });
   } else if (PB.NDTYP == 4) {
     forEachPartition([&](const Partition& t) {
       if (PB.NWC == 0) {

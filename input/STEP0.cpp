@@ -40,12 +40,12 @@
 #include <cstdint>
 #include <string>
 
-#include "core/work_area.h"
+#include "core/parameters.h"
 #include "core/program.h"
 #include "core/results.h"
-#include "core/parameters.h"
 #include "core/run_state.h"
 #include "core/units.h"
+#include "core/work_area.h"
 
 namespace korvex {
 
@@ -112,9 +112,8 @@ std::string ndtypLabel(int& NDTYP) {
 
 // NSIM already lies in 0 ... 5.
 std::string nsimLabel(int NSIM) {
-  const char* const names[6] = {"SYMMETRIC-DISSIMILARITY",   "SYMMETRIC-SIMILARITY",
-                                "ASYMMETRIC-DISSIMILARITY",  "ASYMMETRIC-SIMILARITY",
-                                "RECTANGULAR-DISSIMILARITY", "RECTANGULAR-SIMILARITY"};
+  const char* const names[6] = {"SYMMETRIC-DISSIMILARITY", "SYMMETRIC-SIMILARITY",      "ASYMMETRIC-DISSIMILARITY",
+                                "ASYMMETRIC-SIMILARITY",   "RECTANGULAR-DISSIMILARITY", "RECTANGULAR-SIMILARITY"};
   return label(names[NSIM], 25);
 }
 
@@ -144,11 +143,16 @@ std::string ndegLabel(int& NDEG) {
 // The model label of a value already normalized to 0 ... 4.
 std::string nweLabel(int NWE) {
   switch (NWE) {
-    case 1: return label("INDIVIDUAL DIFFERENCES (INDSCAL) MODEL", 40);
-    case 2: return label("ASYMMETRIC EUCLIDIAN (TARVELOX) MODEL", 40);
-    case 3: return label("ASYMMETRIC INDSCAL (QUENTARIS) MODEL", 40);
-    case 4: return label("GENERALIZED EUCLIDEAN (MORIVAN) MODEL", 40);
-    default: return label("SIMPLE EUCLIDIAN MODEL (DEFAULT)", 40);
+    case 1:
+      return label("INDIVIDUAL DIFFERENCES (INDSCAL) MODEL", 40);
+    case 2:
+      return label("ASYMMETRIC EUCLIDIAN (TARVELOX) MODEL", 40);
+    case 3:
+      return label("ASYMMETRIC INDSCAL (QUENTARIS) MODEL", 40);
+    case 4:
+      return label("GENERALIZED EUCLIDEAN (MORIVAN) MODEL", 40);
+    default:
+      return label("SIMPLE EUCLIDIAN MODEL (DEFAULT)", 40);
   }
 }
 
@@ -167,9 +171,7 @@ std::string punchLabel(int v) {
   return label("PUNCH INITIAL AND DERIVED CONFIGURATIONS", 40);
 }
 
-std::string indataLabel(int v) {
-  return label(v == 1 ? "READ DATA FROM CARDS" : "READ DATA FROM DISK OR TAPE", 30);
-}
+std::string indataLabel(int v) { return label(v == 1 ? "READ DATA FROM CARDS" : "READ DATA FROM DISK OR TAPE", 30); }
 
 std::string initLabel(int v) {
   if (v == 0) return label("COMPUTE", 20);
@@ -289,10 +291,9 @@ const Correction kContinuousNominal = {
 // negative NPH punches nothing, a negative initial-configuration option
 // neither reads nor fixes anything, a negative MAXIT runs no iteration. Each
 // becomes the value the run then uses, before its line is listed.
-const Correction kNegativePunch = {
-    [](const ParameterBlock& p) { return p.NPH < 0; },
-    "(8X,'THE PUNCH OPTION MAY NOT BE NEGATIVE.'/8X,'NOTHING WILL BE PUNCHED (NPH=0)')",
-    [](ParameterBlock& p) { p.NPH = 0; }};
+const Correction kNegativePunch = {[](const ParameterBlock& p) { return p.NPH < 0; },
+                                   "(8X,'THE PUNCH OPTION MAY NOT BE NEGATIVE.'/8X,'NOTHING WILL BE PUNCHED (NPH=0)')",
+                                   [](ParameterBlock& p) { p.NPH = 0; }};
 const Correction kNegativeInitx = {
     [](const ParameterBlock& p) { return p.INITX < 0; },
     "(8X,'THE INITIAL STIMULUS COORDINATES OPTION MAY NOT BE NEGATIVE.'/8X,'THE COORDINATES WILL BE "
@@ -346,8 +347,8 @@ bool readTitle(int& IEND) {
 // when the run ends (end of the deck, a fatal error).
 bool readCard1(int& IEND) {
   ParameterBlock& p = PB;
-  const IoResult card1 = READ(DECK, "(9I4,F8.4)", p.NROW, p.NCOL, p.NS, p.NDTYP, p.NSIM, p.NPS, p.NWC, p.NDEG,
-                              p.NDMX, p.CUT);
+  const IoResult card1 =
+      READ(DECK, "(9I4,F8.4)", p.NROW, p.NCOL, p.NS, p.NDTYP, p.NSIM, p.NPS, p.NWC, p.NDEG, p.NDMX, p.CUT);
   if (card1.status == fmt::ReadResult::End) {
     endOfDeck(IEND);
     return false;
@@ -460,8 +461,7 @@ bool settleDimensions(int& IEND) {
 // Card 2: the analysis specifications; false when the run ends.
 bool readAnalysisSpecs(int& IEND) {
   ParameterBlock& p = PB;
-  const IoResult card2 =
-      READ(DECK, "(5I4,2F8.0,I4)", p.NWE, p.NDIM, p.NDMN, p.NNC, p.MAXIT, p.EPSI, p.STMIN, p.NDIR);
+  const IoResult card2 = READ(DECK, "(5I4,2F8.0,I4)", p.NWE, p.NDIM, p.NDMN, p.NNC, p.MAXIT, p.EPSI, p.STMIN, p.NDIR);
   if (!card2.ok()) inputError(card2, "PARAMETER CARD 2");
   WRITE(REPORT, "(/' ANALYSIS SPECIFICATIONS-'/)");
   if (p.NWE < 1 || p.NWE > 4) p.NWE = 0;
@@ -486,8 +486,7 @@ void listInitialOptions() {
   correct(kNegativeInitx);
   WRITE(REPORT, "(' INITX - INITIAL STIMULUS COORDINATES',T50,I5,' = ',A20)", p.INITX, initLabel(p.INITX));
   correct(kNegativeInitxc);
-  WRITE(REPORT, "(' INITXC- INITIAL COLUMN STIMULUS COORDINATES',T50,I5,' = ',A20)", p.INITXC,
-        initLabel(p.INITXC));
+  WRITE(REPORT, "(' INITXC- INITIAL COLUMN STIMULUS COORDINATES',T50,I5,' = ',A20)", p.INITXC, initLabel(p.INITXC));
   correct(kNegativeInitw);
   WRITE(REPORT, "(' INITW - INITIAL SUBJECT WEIGHTS',T50,I5,' = ',A20)", p.INITW, initLabel(p.INITW));
   correct(kNegativeInitws);
@@ -501,8 +500,8 @@ void listInitialOptions() {
 bool readIoOptions(int& IEND) {
   ParameterBlock& p = PB;
   int ignored = 0;
-  const IoResult card3 = READ(DECK, "(12I4)", p.NDT, p.NPT, p.NPH, p.INDATA, p.INITX, p.INITXC, p.INITW,
-                              p.INITWS, p.NOULB, ignored, p.IDEBUG);
+  const IoResult card3 = READ(DECK, "(12I4)", p.NDT, p.NPT, p.NPH, p.INDATA, p.INITX, p.INITXC, p.INITW, p.INITWS,
+                              p.NOULB, ignored, p.IDEBUG);
   if (!card3.ok()) inputError(card3, "PARAMETER CARD 3");
   WRITE(REPORT, "(/' I/O OPTIONS-'/)");
   if (p.IDEBUG != 0) WRITE(REPORT, "(' DEBUGGING IS TURNED ON')");

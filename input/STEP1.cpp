@@ -52,9 +52,7 @@ struct Shape {
   // Last column of the stored cells of row i.
   int lastCol(int i) const { return symmetric ? i - 1 : N; }
   // The cells of row i of matrix k follow this cell number.
-  int rowStart(int k, int i) const {
-    return (k - 1) * NCELL + (symmetric ? (i - 1) * (i - 2) / 2 : (i - 1) * N);
-  }
+  int rowStart(int k, int i) const { return (k - 1) * NCELL + (symmetric ? (i - 1) * (i - 2) / 2 : (i - 1) * N); }
   // Cells of rectangular data that no row of the deck fills: the column
   // stimuli's rows and the row stimuli's columns of row stimuli.
   bool structural(int i, int j) const { return rectangular && (i <= NCOL || j > NCOL); }
@@ -66,12 +64,12 @@ struct Shape {
 
 // The arrays the stage fills, as views of their regions.
 struct Arrays {
-  Mat<float> X;      // the matrix being prepared (WMAT)
-  Mat<float> D;      // DSUM
-  Arr3<float> B;     // DIST
-  Vec<int> flag;     // ORDER: missing flags
-  Vec<float> disp;   // DISP
-  Mat<int> nobsp;    // NOBSP
+  Mat<float> X;     // the matrix being prepared (WMAT)
+  Mat<float> D;     // DSUM
+  Arr3<float> B;    // DIST
+  Vec<int> flag;    // ORDER: missing flags
+  Vec<float> disp;  // DISP
+  Mat<int> nobsp;   // NOBSP
 };
 
 // What the missing pattern of one matrix gives.
@@ -87,8 +85,7 @@ struct Counts {
 // Units that must never be read as data: the punch file, the report, the
 // scratch units, and numbers that name no unit.
 bool refusedDataUnit(int unit) {
-  return unit < DECK || unit == PUNCH || unit == REPORT || unit == SCRATCH11 || unit == SCRATCH12 ||
-         unit == SCRATCH13;
+  return unit < DECK || unit == PUNCH || unit == REPORT || unit == SCRATCH11 || unit == SCRATCH12 || unit == SCRATCH13;
 }
 
 [[noreturn]] void refuseDataUnit(int unit) {
@@ -323,9 +320,9 @@ void normalizeConditional(const Shape& s, const Mat<float>& X, int k) {
   if (!(q > 0.0f)) {
     const Capture warned = RESULTS.warning();
     reportAndScreen(
-            "(/' KORVEX WARNING:  MATRIX',I4,' HAS NO DATA VALUE OTHER THAN ZERO.'/8X,'IT IS LEFT "
-            "UNNORMALIZED.')",
-            k);
+        "(/' KORVEX WARNING:  MATRIX',I4,' HAS NO DATA VALUE OTHER THAN ZERO.'/8X,'IT IS LEFT "
+        "UNNORMALIZED.')",
+        k);
     HITR();
     return;
   }
@@ -362,8 +359,8 @@ void storeDataVector(const Shape& s, const Arrays& a, int k) {
 // rectangular data; those are flagged against 0, or just below the smallest
 // observed value when that is negative, as a cutoff just below the data
 // would flag them (a flag against -1.0E20 would lose its estimate to
-// rounding); non-negative data are then prepared exactly as with CUT = 0. Nothing reaches the completion with a cutoff above the limit:
-// then every cell is missing.
+// rounding); non-negative data are then prepared exactly as with CUT = 0. Nothing reaches the completion with a cutoff
+// above the limit: then every cell is missing.
 double flaggingCutoff(const Shape& s, const Arrays& a, int k, double cut) {
   if (cut >= -static_cast<double>(kDataLimit)) return cut;
   float lowest = 0.0f;

@@ -50,8 +50,8 @@ struct Bounds {
 };
 
 // The bounds from points p = from ... to - 1 (0-based) of the rows si, sj.
-void accumulateBounds(const float* si, const float* sj, int from, int to, float cutF, Bounds& lanes,
-                      float& U, float& L, bool& bounded) {
+void accumulateBounds(const float* si, const float* sj, int from, int to, float cutF, Bounds& lanes, float& U, float& L,
+                      bool& bounded) {
   constexpr int W = static_cast<int>(Lanes::size());
   const Lanes vcut(cutF);
   int p = from;

@@ -22,8 +22,7 @@ void CATSES(const float* Dp, float* Hp, const int* Pp, int L, float* Sp, int nca
     S(c) += D(k);
     count(c) += 1.0f;
   }
-  for (int c = 1; c <= ncat; ++c)
-    S(c) = count(c) > 0.0f ? S(c) / count(c) : 0.0f;
+  for (int c = 1; c <= ncat; ++c) S(c) = count(c) > 0.0f ? S(c) / count(c) : 0.0f;
   for (int k = 1; k <= L; ++k) H(k) = S(P(k));
 }
 

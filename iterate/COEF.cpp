@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "kernels/SCUBE.h"
 #include "core/view.h"
+#include "kernels/SCUBE.h"
 
 namespace korvex {
 
@@ -22,8 +22,8 @@ bool pointSettled(const Mat<const float>& X, int I, const Vec<const float>& old,
 
 }  // namespace
 
-void COEF(const float* R4, const float* T2, const float* P, const float* U, const float* V, int NDIM,
-          float* CONFIG, int I, float* OLD, int N, int MDIM) {
+void COEF(const float* R4, const float* T2, const float* P, const float* U, const float* V, int NDIM, float* CONFIG,
+          int I, float* OLD, int N, int MDIM) {
   if (NDIM < 1 || I < 1 || I > N) return;
 
   Mat<const float> r4(R4, MDIM, NDIM), t2(T2, MDIM, NDIM), p(P, MDIM, NDIM);

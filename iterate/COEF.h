@@ -23,7 +23,7 @@
 
 namespace korvex {
 
-void COEF(const float* R4, const float* T2, const float* P, const float* U, const float* V, int NDIM,
-          float* CONFIG, int I, float* OLD, int N, int MDIM);
+void COEF(const float* R4, const float* T2, const float* P, const float* U, const float* V, int NDIM, float* CONFIG,
+          int I, float* OLD, int N, int MDIM);
 
 }  // namespace korvex

@@ -1,13 +1,13 @@
 #include "iterate/DISTP.h"
 
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
 
-#include "core/partitions.h"
 #include "core/parameters.h"
+#include "core/partitions.h"
 #include "core/units.h"
 #include "iterate/CATSES.h"
 #include "iterate/LENGTH.h"

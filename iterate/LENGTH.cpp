@@ -12,7 +12,8 @@ namespace {
 
 // A factor that keeps every rescaled observed value finite in single precision.
 bool representable(double f, double shift, double maxAbsH) {
-  return std::isfinite(f) && std::isfinite(shift) && std::fabs(f) * maxAbsH + std::fabs(shift) <= static_cast<double>(FLT_MAX);
+  return std::isfinite(f) && std::isfinite(shift) &&
+         std::fabs(f) * maxAbsH + std::fabs(shift) <= static_cast<double>(FLT_MAX);
 }
 
 }  // namespace

@@ -30,9 +30,7 @@ double loss(const PowerSums& s, double a, double b) {
 }
 
 // The start regression has no slope: one observed cell or all data equal.
-bool noSpread(double den, const PowerSums& s) {
-  return den <= 4.0 * s.n * DBL_EPSILON * (s.n * s.v2);
-}
+bool noSpread(double den, const PowerSums& s) { return den <= 4.0 * s.n * DBL_EPSILON * (s.n * s.v2); }
 
 // The Newton decrement still asks for another iteration. A negative value
 // under its root means the loss is not convex at the accepted point; the
@@ -47,7 +45,9 @@ bool singularHessian(double det) { return det == 0.0 || !std::isfinite(det); }
 
 float toFloat(double h) { return h > static_cast<double>(FLT_MAX) ? FLT_MAX : static_cast<float>(h); }
 
-double signedRoot(float D) { return D >= 0.0f ? std::sqrt(static_cast<double>(D)) : -std::sqrt(-static_cast<double>(D)); }
+double signedRoot(float D) {
+  return D >= 0.0f ? std::sqrt(static_cast<double>(D)) : -std::sqrt(-static_cast<double>(D));
+}
 
 // The power sums of the observed cells (x not MISSING).
 PowerSums powerSums(const Vec<const float>& D, const Vec<const float>& x, int L) {

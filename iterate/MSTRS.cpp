@@ -12,9 +12,7 @@ namespace {
 
 // A centred sum of squares that cancels to nothing within the rounding of
 // the raw sums it comes from: the values are all equal.
-bool noVariance(double centred, double rawSquares, int n) {
-  return centred <= 4.0 * n * DBL_EPSILON * rawSquares;
-}
+bool noVariance(double centred, double rawSquares, int n) { return centred <= 4.0 * n * DBL_EPSILON * rawSquares; }
 
 // The stress quotient stored in single precision: 1 (no fit) when the
 // denominator vanishes, and a quotient beyond single range held at the

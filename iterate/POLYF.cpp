@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "kernels/MINV.h"
 #include "core/parameters.h"
 #include "core/view.h"
+#include "kernels/MINV.h"
 
 namespace korvex {
 

@@ -1,8 +1,8 @@
 #include "iterate/PRS.h"
 
-#include "kernels/SHEL9.h"
-#include "iterate/tie_walk.h"
 #include "core/view.h"
+#include "iterate/tie_walk.h"
+#include "kernels/SHEL9.h"
 
 namespace korvex {
 

@@ -1,7 +1,7 @@
 #include "iterate/SES.h"
 
-#include "iterate/tie_walk.h"
 #include "core/view.h"
+#include "iterate/tie_walk.h"
 
 namespace korvex {
 

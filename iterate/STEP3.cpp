@@ -2,12 +2,12 @@
 
 #include <span>
 
-#include "iterate/DISTP.h"
-#include "iterate/model_step.h"
-#include "iterate/targets.h"
 #include "core/parameters.h"
 #include "core/results.h"
 #include "core/units.h"
+#include "iterate/DISTP.h"
+#include "iterate/model_step.h"
+#include "iterate/targets.h"
 
 namespace korvex {
 
@@ -33,8 +33,9 @@ void stopMessage(StopRule rule) {
   const Capture stopped = RESULTS.stop(kStopCodes[static_cast<int>(rule)]);
   switch (rule) {
     case StopRule::NegativeImprovement:
-      reportAndScreen("(/' KORVEX WARNING:  ITERATIONS TERMINATED BECAUSE OF NEGATIVE SSTRESS IMPROVEMENT.'/18X,"
-           "'DATA MAY BE ILL-CONDITIONED OR THERE MAY BE A PROGRAM ERROR.'//)");
+      reportAndScreen(
+          "(/' KORVEX WARNING:  ITERATIONS TERMINATED BECAUSE OF NEGATIVE SSTRESS IMPROVEMENT.'/18X,"
+          "'DATA MAY BE ILL-CONDITIONED OR THERE MAY BE A PROGRAM ERROR.'//)");
       break;
     case StopRule::MinimumStress:
       reportAndScreen(kStopped);

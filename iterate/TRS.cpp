@@ -25,7 +25,7 @@ struct Walk {
 };
 
 constexpr float kExactCount = 16777216.0f;  // counts stay exact integers below 2^24
-constexpr int kShortRun = 8;                  // shorter runs are cheaper added one by one
+constexpr int kShortRun = 8;                // shorter runs are cheaper added one by one
 
 // A stretch of closed-form additions: the sum is units * 2^(exponent - 150)
 // with 2^23 <= units < 2^24 (the exponent field of the sum), and every

@@ -2,11 +2,11 @@
 
 #include <cmath>
 
+#include "core/parameters.h"
 #include "iterate/INNER.h"
 #include "iterate/squared_differences.h"
 #include "iterate/stimulus_weights.h"
 #include "iterate/subject_weights.h"
-#include "core/parameters.h"
 
 namespace korvex {
 
@@ -102,7 +102,7 @@ void modelStep(const Regions& R, int& IZERO) {
     refitStimulusWeights(refit(R, false), PB.NNC, IZERO);
     if (IZERO == 1) return;
   }
-  const PointUpdateWork work{R.pointQuartic,  R.pointCubic,  R.pointQuadratic,
+  const PointUpdateWork work{R.pointQuartic, R.pointCubic,   R.pointQuadratic,
                              R.pointLinearU, R.pointLinearV, R.previousPoint};
   if (!configFixed())
     INNER(R.CONFIG.reshaped(N, NDIM), R.WSUBJ.reshaped(NS, NDIM), R.WSTIM.reshaped(N, NDIM), target,

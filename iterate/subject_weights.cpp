@@ -5,9 +5,9 @@
 #include <cmath>
 #include <utility>
 
-#include "kernels/MINV.h"
-#include "iterate/weight_rules.h"
 #include "core/view.h"
+#include "iterate/weight_rules.h"
+#include "kernels/MINV.h"
 
 namespace korvex {
 

@@ -14,13 +14,13 @@ namespace korvex {
 
 // The arrays of one weight refit (subject or stimulus weights).
 struct WeightRefit {
-  Mat<float> weights;     // the weights refitted: WSUBJ (NS x NDIM) or WSTIM (N x NDIM)
-  Mat<const float> held;  // the other kind, held: WSTIM or WSUBJ
-  Mat<const float> DELTA; // the squared coordinate differences, N^2 x NDIM
+  Mat<float> weights;       // the weights refitted: WSUBJ (NS x NDIM) or WSTIM (N x NDIM)
+  Mat<const float> held;    // the other kind, held: WSTIM or WSUBJ
+  Mat<const float> DELTA;   // the squared coordinate differences, N^2 x NDIM
   Mat<const float> TARGET;  // the targets, N^2 x NS
-  Mat<float> A;           // the NDIM x NDIM normal matrix (work; its leading dimension is MDIM1)
-  Vec<float> V;           // NDIM work values: the constrained weights
-  Vec<float> C;           // NDIM work values: the right-hand sides
+  Mat<float> A;             // the NDIM x NDIM normal matrix (work; its leading dimension is MDIM1)
+  Vec<float> V;             // NDIM work values: the constrained weights
+  Vec<float> C;             // NDIM work values: the right-hand sides
   int N = 0, NS = 0, NDIM = 0;
 
   // DELTA(k, a) and TARGET(k, m) widened for the double sums of the refits.

@@ -48,8 +48,8 @@ int blocksFrom(Vec<const float> x, int i, int L) {
 [[noreturn]] void overflowStop(int nb, int later) {
   const long long needed = static_cast<long long>(nb) + 2LL * (later + 1);
   const long long always = static_cast<long long>(PB.NTOT) + 1;
-  const std::string hint = "THE TIED DATA NEED NDMX OF AT LEAST " + std::to_string(needed) + "; NDMX = " +
-                           std::to_string(always) + " IS ALWAYS ENOUGH.";
+  const std::string hint = "THE TIED DATA NEED NDMX OF AT LEAST " + std::to_string(needed) +
+                           "; NDMX = " + std::to_string(always) + " IS ALWAYS ENOUGH.";
   reportAndScreen("(/' KORVEX FATAL ERROR:    COMPUTATIONS TERMINATED')");
   reportAndScreen("(8X,'MAXIMUM NUMBER OF TIE-BLOCKS EXCEEDS',I6)", PB.NDMX);
   reportAndScreen("(8X,A)", hint);

@@ -39,13 +39,12 @@
 #include <cstdint>
 
 #include "core/precision.h"
+#include "core/view.h"
 #include "kernels/EIGK.h"
 #include "kernels/orthonormal_completion.h"
-#include "core/view.h"
 
 namespace korvex {
 namespace {
-
 
 constexpr int MAXIT = 30;
 constexpr float CONVTOL = 1.0e-5f;

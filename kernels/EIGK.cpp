@@ -74,8 +74,6 @@ void closedForm2(Mat<float> a, Vec<float> E) {
 
 bool completedOrNonzero(Vec<const float> E, int l, int i) { return l != i && (E(l) != 0.0f || l < i); }
 
-
-
 // Entries of magnitude within [2^-kSafeExponent, 2^kSafeExponent] keep every single-
 // precision square, product and sum of squares of the process finite and
 // normal for the orders the system uses.

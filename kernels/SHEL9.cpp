@@ -51,9 +51,7 @@ std::uint32_t orderedBits(float x) {
   return (b & 0x80000000u) != 0 ? ~b : b | 0x80000000u;
 }
 
-float fromOrderedBits(std::uint32_t k) {
-  return std::bit_cast<float>((k & 0x80000000u) != 0 ? k & 0x7fffffffu : ~k);
-}
+float fromOrderedBits(std::uint32_t k) { return std::bit_cast<float>((k & 0x80000000u) != 0 ? k & 0x7fffffffu : ~k); }
 
 // Sorts distinct keys with their companions (a radix sort of key and
 // companion packed in 64 bits, three passes of 11 bits of the key); false

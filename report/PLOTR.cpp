@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "report/PPLOT.h"
 #include "core/units.h"
+#include "report/PPLOT.h"
 
 namespace korvex {
 
@@ -16,8 +16,8 @@ constexpr int REPORTCOLS = 120;
 
 }  // namespace
 
-void PLOTR(const float* X, const float* Y, float XMAX, float YMAX, float XMIN, float YMIN, int NPTS, int IUNIT, int MODE, int /*LEN*/,
-           PlotLetters LETTERS) {
+void PLOTR(const float* X, const float* Y, float XMAX, float YMAX, float XMIN, float YMIN, int NPTS, int IUNIT,
+           int MODE, int /*LEN*/, PlotLetters LETTERS) {
   PPLOT(X, Y, NPTS, XMIN, XMAX, YMIN, YMAX, MODE, CONSOLE, SCREENLINES, SCREENCOLS, LETTERS);
   if (pausesAt(Pause::Plot)) {
     // Cleared only after the user has seen it.

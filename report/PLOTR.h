@@ -22,7 +22,7 @@
 
 namespace korvex {
 
-void PLOTR(const float* X, const float* Y, float XMAX, float YMAX, float XMIN, float YMIN, int NPTS, int IUNIT, int MODE, int LEN,
-           PlotLetters LETTERS = PlotLetters::sequence);
+void PLOTR(const float* X, const float* Y, float XMAX, float YMAX, float XMIN, float YMIN, int NPTS, int IUNIT,
+           int MODE, int LEN, PlotLetters LETTERS = PlotLetters::sequence);
 
 }  // namespace korvex

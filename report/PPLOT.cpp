@@ -8,20 +8,20 @@
 #include <string_view>
 #include <vector>
 
-#include "format/FORMAT.h"
-#include "format/ITEMS.h"
-#include "report/plot_symbols.h"
 #include "core/parameters.h"
 #include "core/units.h"
 #include "core/view.h"
+#include "format/FORMAT.h"
+#include "format/ITEMS.h"
+#include "report/plot_symbols.h"
 
 namespace korvex {
 
 namespace {
 
-constexpr int GRIDMAX = 101;  // the grid is at most 101 x 101 cells
-constexpr int BORDER = 115;   // border line buffer
-constexpr int LABELS = 11;    // labelled ticks per axis
+constexpr int GRIDMAX = 101;           // the grid is at most 101 x 101 cells
+constexpr int BORDER = 115;            // border line buffer
+constexpr int LABELS = 11;             // labelled ticks per axis
 constexpr int INTERVALS = LABELS - 1;  // tick intervals per axis
 
 // Code page 437 box-drawing characters.
@@ -139,8 +139,8 @@ void horizontalLabels(int IUNIT, int XT, float XMIN, float DX) {
 
 }  // namespace
 
-void PPLOT(const float* X, const float* Y, int NPTS, float XMIN, float XMAX, float YMIN, float YMAX, int MODE, int IUNIT, int LINES, int COLS,
-           PlotLetters LETTERS) {
+void PPLOT(const float* X, const float* Y, int NPTS, float XMIN, float XMAX, float YMIN, float YMAX, int MODE,
+           int IUNIT, int LINES, int COLS, PlotLetters LETTERS) {
   const int W0 = std::min(COLS - 15, GRIDMAX);
   const int H0 = std::min(LINES - 6, GRIDMAX);
   const int XT = std::max(1, (W0 - 1) / INTERVALS);

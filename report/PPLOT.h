@@ -50,7 +50,7 @@ namespace korvex {
 // The letters of the points of a plot (see above).
 enum class PlotLetters { sequence, columnsAndRows };
 
-void PPLOT(const float* X, const float* Y, int NPTS, float XMIN, float XMAX, float YMIN, float YMAX, int MODE, int IUNIT, int LINES, int COLS,
-           PlotLetters LETTERS = PlotLetters::sequence);
+void PPLOT(const float* X, const float* Y, int NPTS, float XMIN, float XMAX, float YMIN, float YMAX, int MODE,
+           int IUNIT, int LINES, int COLS, PlotLetters LETTERS = PlotLetters::sequence);
 
 }  // namespace korvex

@@ -3,17 +3,17 @@
 #include <cmath>
 #include <string>
 
-#include "iterate/DISTP.h"
-#include "iterate/MSTRS.h"
-#include "iterate/NORMW.h"
-#include "iterate/NORMX.h"
-#include "report/signed_root.h"
 #include "core/parameters.h"
 #include "core/partitions.h"
 #include "core/regions.h"
 #include "core/results.h"
 #include "core/units.h"
 #include "core/view.h"
+#include "iterate/DISTP.h"
+#include "iterate/MSTRS.h"
+#include "iterate/NORMW.h"
+#include "iterate/NORMX.h"
+#include "report/signed_root.h"
 
 namespace korvex {
 
@@ -25,8 +25,8 @@ class TableLine {
  public:
   void put(int entry, float stress, float rsq) {
     c_ = (entry - 1) % 4;
-    const std::vector<std::string> rec = fmt::write(fmt::cached("(I3,F13.3,F9.3)"),
-                                                    std::vector<fmt::Item>{fmt::item(entry), fmt::item(stress), fmt::item(rsq)});
+    const std::vector<std::string> rec = fmt::write(
+        fmt::cached("(I3,F13.3,F9.3)"), std::vector<fmt::Item>{fmt::item(entry), fmt::item(stress), fmt::item(rsq)});
     buf_.replace(static_cast<size_t>(30 * c_ + 4), 25, rec.front(), 0, 25);
     if (c_ == 3) WRITE(REPORT, "(A)", buf_);
   }
@@ -80,7 +80,9 @@ void toDistanceScale(const Regions& R) {
 void headings(bool rectangular) {
   const int formula = rectangular ? 2 : 1;
   WRITE(REPORT,
-        "(////' STRESS AND SQUARED CORRELATION (RSQ) IN DISTANCES'//' RSQ VALUES ARE THE PROPORTION OF VARIANCE OF THE SCALED DATA ','(DISPARITIES) IN THE PARTITION'/' (ROW, MATRIX, OR ENTIRE DATA)',' WHICH IS ACCOUNTED FOR BY THEIR CORRESPONDING DISTANCES.')");
+        "(////' STRESS AND SQUARED CORRELATION (RSQ) IN DISTANCES'//' RSQ VALUES ARE THE PROPORTION OF VARIANCE OF THE "
+        "SCALED DATA ','(DISPARITIES) IN THE PARTITION'/' (ROW, MATRIX, OR ENTIRE DATA)',' WHICH IS ACCOUNTED FOR BY "
+        "THEIR CORRESPONDING DISTANCES.')");
   WRITE(REPORT, "(/' KRUSKAL''S STRESS FORMULA',I2,' IS USED.'/)", formula);
   CLEAR();
   WRITE(CONSOLE, "(/' STRESS AND SQUARED CORRELATION (RSQ) IN DISTANCES'/)");

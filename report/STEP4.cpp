@@ -6,18 +6,18 @@
 #include <string>
 #include <vector>
 
-#include "report/OUTA.h"
-#include "report/OUTS.h"
-#include "report/ARNGE.h"
-#include "report/PLOTR.h"
-#include "report/signed_root.h"
-#include "report/plot_symbols.h"
-#include "report/WPLOT.h"
 #include "core/parameters.h"
 #include "core/regions.h"
 #include "core/results.h"
 #include "core/units.h"
 #include "core/view.h"
+#include "report/ARNGE.h"
+#include "report/OUTA.h"
+#include "report/OUTS.h"
+#include "report/PLOTR.h"
+#include "report/WPLOT.h"
+#include "report/plot_symbols.h"
+#include "report/signed_root.h"
 
 namespace korvex {
 
@@ -135,8 +135,12 @@ void listSubjectWeights(const Solution& s) {
   const int NS = s.NS, NDIM = s.NDIM;
   const Mat<float> WS = s.WS();
   if (PB.NWC != 0)
-    WRITE(REPORT,
-          "(//5X,'SUBJECT WEIGHTS MEASURE THE IMPORTANCE OF EACH DIMENSION',' TO EACH SUBJECT.  SQUARED WEIGHTS SUM TO RSQ.'//5X,'A SUBJECT WITH WEIGHTS PROPORTIONAL TO THE AVERAGE ','WEIGHTS HAS A WEIRDNESS OF ZERO, THE MINIMUM VALUE.'/5X,'A SUBJECT WITH ONE LARGE WEIGHT AND MANY LOW WEIGHTS HAS ','A WEIRDNESS NEAR ONE.'/5X,'A SUBJECT WITH EXACTLY ONE POSITIVE WEIGHT HAS A WEIRDNESS ','OF ONE, THE MAXIMUM VALUE FOR NONNEGATIVE WEIGHTS.')");
+    WRITE(
+        REPORT,
+        "(//5X,'SUBJECT WEIGHTS MEASURE THE IMPORTANCE OF EACH DIMENSION',' TO EACH SUBJECT.  SQUARED WEIGHTS SUM TO "
+        "RSQ.'//5X,'A SUBJECT WITH WEIGHTS PROPORTIONAL TO THE AVERAGE ','WEIGHTS HAS A WEIRDNESS OF ZERO, THE MINIMUM "
+        "VALUE.'/5X,'A SUBJECT WITH ONE LARGE WEIGHT AND MANY LOW WEIGHTS HAS ','A WEIRDNESS NEAR ONE.'/5X,'A SUBJECT "
+        "WITH EXACTLY ONE POSITIVE WEIGHT HAS A WEIRDNESS ','OF ONE, THE MAXIMUM VALUE FOR NONNEGATIVE WEIGHTS.')");
   WRITE(REPORT, "(//' SUBJECT WEIGHTS'/39X,'DIMENSION'/5X,'SUBJECT',3X,'PLOT    WEIRD-',I6,5I12)", fmt::indices(NDIM));
   WRITE(REPORT, "(6X,'NUMBER  SYMBOL    NESS')");
   RESULTS.subjectWeights(WS.col(1), NS, NS, NDIM);
@@ -171,18 +175,26 @@ void configurationPlots(const Solution& s) {
   if (NDIM == 1) {
     PAGE(REPORT);
     WRITE(REPORT, "(A80/6X,'DERIVED STIMULUS CONFIGURATION'/6X,'ONE DIMENSIONAL PLOT')", PB.TITLE);
-    PLOTR(X.col(1), X.col(1), kPlotBound, kPlotBound, -kPlotBound, -kPlotBound, N, REPORT, kLetterPlot, N, stimulusLetters);
+    PLOTR(X.col(1), X.col(1), kPlotBound, kPlotBound, -kPlotBound, -kPlotBound, N, REPORT, kLetterPlot, N,
+          stimulusLetters);
   }
   for (int j2 = 2; j2 <= NDIM; ++j2)
     for (int j1 = 1; j1 < j2; ++j1) {
-      plotTitlePair("(A80/6X,'DERIVED STIMULUS CONFIGURATION'/6X,'DIMENSION',I3,' (HORIZONTAL)  VS  DIMENSION',I3,' (VERTICAL)')", j1, j2);
-      PLOTR(X.col(j1), X.col(j2), kPlotBound, kPlotBound, -kPlotBound, -kPlotBound, N, REPORT, kLetterPlot, N, stimulusLetters);
+      plotTitlePair(
+          "(A80/6X,'DERIVED STIMULUS CONFIGURATION'/6X,'DIMENSION',I3,' (HORIZONTAL)  VS  DIMENSION',I3,' (VERTICAL)')",
+          j1, j2);
+      PLOTR(X.col(j1), X.col(j2), kPlotBound, kPlotBound, -kPlotBound, -kPlotBound, N, REPORT, kLetterPlot, N,
+            stimulusLetters);
       if (s.subjectWeights) {
-        plotTitlePair("(A80/6X,'DERIVED SUBJECT WEIGHTS'/6X,'DIMENSION',I3,' (HORIZONTAL)  VS  DIMENSION',I3,' (VERTICAL)')", j1, j2);
+        plotTitlePair(
+            "(A80/6X,'DERIVED SUBJECT WEIGHTS'/6X,'DIMENSION',I3,' (HORIZONTAL)  VS  DIMENSION',I3,' (VERTICAL)')", j1,
+            j2);
         PLOTR(WS.col(j1), WS.col(j2), kWeightMaxH, kWeightMaxV, hmin, vmin, NS, REPORT, wmode, NS);
       }
       if (s.stimulusWeights) {
-        plotTitlePair("(A80/6X,'DERIVED STIMULUS WEIGHTS'/6X,'DIMENSION',I3,' (HORIZONTAL)  VS  DIMENSION',I3,' (VERTICAL)')", j1, j2);
+        plotTitlePair(
+            "(A80/6X,'DERIVED STIMULUS WEIGHTS'/6X,'DIMENSION',I3,' (HORIZONTAL)  VS  DIMENSION',I3,' (VERTICAL)')", j1,
+            j2);
         PLOTR(WT.col(j1), WT.col(j2), kWeightMaxH, kWeightMaxV, hmin, vmin, N, REPORT, wmode, N);
       }
     }
@@ -266,7 +278,9 @@ void partitionTransformationPlots(const Solution& s) {
     const int size = s.rectangular ? NROW * NCOL : PB.NCELL;
     for (int k = 1; k <= s.NS; ++k, b += size) {
       PAGE(REPORT);
-      WRITE(REPORT, "(A80/6X,'PLOT OF TRANSFORMATION     SUBJECT',I4/6X,'DISPARITIES (VERTICAL) VS OBSERVATIONS (HORIZONTAL)')", PB.TITLE, k);
+      WRITE(REPORT,
+            "(A80/6X,'PLOT OF TRANSFORMATION     SUBJECT',I4/6X,'DISPARITIES (VERTICAL) VS OBSERVATIONS (HORIZONTAL)')",
+            PB.TITLE, k);
       fitPlot(disp.at(b), dist.at(b), size);
     }
     return;
@@ -276,7 +290,10 @@ void partitionTransformationPlots(const Solution& s) {
   for (int k = 1; k <= s.NS; ++k)
     for (int r = 1; r <= rows; ++r, b += size) {
       PAGE(REPORT);
-      WRITE(REPORT, "(A80/6X,'PLOT OF TRANSFORMATION     SUBJECT',I4,', ROW',I4/6X,'DISPARITITES (VERTICAL) VS OBSERVATIONS',' (HORIZONTAL)')", PB.TITLE, k, r);
+      WRITE(REPORT,
+            "(A80/6X,'PLOT OF TRANSFORMATION     SUBJECT',I4,', ROW',I4/6X,'DISPARITITES (VERTICAL) VS OBSERVATIONS',' "
+            "(HORIZONTAL)')",
+            PB.TITLE, k, r);
       fitPlot(disp.at(b), dist.at(b), size);
     }
 }
@@ -298,7 +315,8 @@ void nonlinearFitPlots(const Solution& s, int L) {
   if (s.rectangular) compact(dist);
   if (pooled) {
     PAGE(REPORT);
-    WRITE(REPORT, "(A80/6X,'PLOT OF TRANSFORMATION'/6X,'DISPARITIES (VERTICAL) VS OBSERVATIONS (HORIZONTAL)')", PB.TITLE);
+    WRITE(REPORT, "(A80/6X,'PLOT OF TRANSFORMATION'/6X,'DISPARITIES (VERTICAL) VS OBSERVATIONS (HORIZONTAL)')",
+          PB.TITLE);
     fitPlot(DISP, DIST, L);
   }
   if (PB.NPT > 1 && !pooled) partitionTransformationPlots(s);
@@ -311,7 +329,8 @@ void fitPlots(const Solution& s) {
   float* DISP = disp.p;
   float* DIST = dist.p;
   PAGE(REPORT);
-  WRITE(REPORT, "(A80/6X,'SCATTERGRAM (PLOT OF LINEAR FIT)'/6X,'DISTANCES (VERTICAL) VS DISPARITIES (HORIZONTAL)')", PB.TITLE);
+  WRITE(REPORT, "(A80/6X,'SCATTERGRAM (PLOT OF LINEAR FIT)'/6X,'DISTANCES (VERTICAL) VS DISPARITIES (HORIZONTAL)')",
+        PB.TITLE);
   writeRecord(SCRATCH12, std::span<const float>(DISP, static_cast<size_t>(PB.NTOT)));
   rewindUnit(SCRATCH12);
   int L = PB.NTOT;
@@ -378,7 +397,9 @@ void flattenedWeightPlots(const Mat<float>& WS, int NS, int NV) {
   }
   for (int j2 = 2; j2 <= NV; ++j2)
     for (int j1 = 1; j1 < j2; ++j1) {
-      plotTitlePair("(A80/6X,'FLATTENED SUBJECT WEIGHTS'/6X,'VARIABLE',I3,'  (HORIZONTAL)  VS  VARIABLE',I3,'  (VERTICAL)')", j1, j2);
+      plotTitlePair(
+          "(A80/6X,'FLATTENED SUBJECT WEIGHTS'/6X,'VARIABLE',I3,'  (HORIZONTAL)  VS  VARIABLE',I3,'  (VERTICAL)')", j1,
+          j2);
       PLOTR(WS.col(j1), WS.col(j2), kPlotBound, kPlotBound, -kPlotBound, -kPlotBound, NS, REPORT, kLetterPlot, NS);
     }
 }
@@ -388,7 +409,8 @@ void flattenedWeights(const Solution& s) {
   const int NS = s.NS, NV = s.NDIM - 1;
   flattenWeights(WS, NS, s.NDIM);
   PAGE(REPORT);
-  WRITE(REPORT, "(A80/6X,'FLATTENED SUBJECT WEIGHTS'//27X,'VARIABLE'/6X,'SUBJECT',3X,'PLOT',I6,5I12)", PB.TITLE, fmt::indices(NV));
+  WRITE(REPORT, "(A80/6X,'FLATTENED SUBJECT WEIGHTS'//27X,'VARIABLE'/6X,'SUBJECT',3X,'PLOT',I6,5I12)", PB.TITLE,
+        fmt::indices(NV));
   WRITE(REPORT, "(6X,'NUMBER',2X,'SYMBOL')");
   for (int i = 1; i <= NS; ++i) WRITE(REPORT, kRow, i, letter(i), row(WS, i, NV));
   RESULTS.flattenedWeights(WS.col(1), NS, NS, NV);
@@ -398,7 +420,6 @@ void flattenedWeights(const Solution& s) {
 }  // namespace
 
 float weirdness(const float* W, int NS, int NDIM, int I, const float* A) {
-
   if (NDIM <= 1) return 0.0f;
   Mat<const float> w(W, NS, NDIM);
   Vec<const float> a(A, NDIM);
@@ -414,7 +435,6 @@ float weirdness(const float* W, int NS, int NDIM, int I, const float* A) {
   cosine = std::clamp(cosine, -1.0f, 1.0f);
   return std::acos(cosine) / std::acos(c);
 }
-
 
 void STEP4(const Regions& R, int K, const GeneralizedListing& generalized) {
   const Solution s = solutionOf(R);

@@ -6,12 +6,12 @@
 #include <string_view>
 #include <vector>
 
-#include "format/FORMAT.h"
-#include "format/ITEMS.h"
 #include "core/parameters.h"
 #include "core/results.h"
 #include "core/units.h"
 #include "core/view.h"
+#include "format/FORMAT.h"
+#include "format/ITEMS.h"
 
 namespace korvex {
 
@@ -52,7 +52,9 @@ void WPLOT(const float* CONFIG, const float* WSUBJ, const float* WSTIM, int NWE,
   if (N < 1 || NDIM < 1) return;
 
   if (inUseByTheRun()) {
-    warn("(/' KORVEX WARNING:  THE PLOT-DATA FILE CPLOT.DAT IS NOT WRITTEN.'/8X,'A FILE OF THAT NAME IS IN USE BY THIS RUN AND IS LEFT AS IT WAS;'/8X,'THE PLOT DATA OF THIS SOLUTION ARE NOT SAVED.')");
+    warn(
+        "(/' KORVEX WARNING:  THE PLOT-DATA FILE CPLOT.DAT IS NOT WRITTEN.'/8X,'A FILE OF THAT NAME IS IN USE BY THIS "
+        "RUN AND IS LEFT AS IT WAS;'/8X,'THE PLOT DATA OF THIS SOLUTION ARE NOT SAVED.')");
     return;
   }
   std::vector<std::string> out;
@@ -81,7 +83,9 @@ void WPLOT(const float* CONFIG, const float* WSUBJ, const float* WSTIM, int NWE,
   }
 
   if (!writeNewFile(PLOTFILE, out))
-    warn("(/' KORVEX WARNING:  THE PLOT-DATA FILE CPLOT.DAT CANNOT BE OPENED FOR WRITING.'/8X,'ANY FILE OF THAT NAME IS LEFT AS IT WAS; THE PLOT DATA OF THIS SOLUTION'/8X,'ARE NOT SAVED.')");
+    warn(
+        "(/' KORVEX WARNING:  THE PLOT-DATA FILE CPLOT.DAT CANNOT BE OPENED FOR WRITING.'/8X,'ANY FILE OF THAT NAME IS "
+        "LEFT AS IT WAS; THE PLOT DATA OF THIS SOLUTION'/8X,'ARE NOT SAVED.')");
 }
 
 }  // namespace korvex

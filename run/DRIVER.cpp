@@ -1,15 +1,15 @@
 #include "run/DRIVER.h"
 
+#include "core/parameters.h"
+#include "core/regions.h"
+#include "core/results.h"
+#include "core/units.h"
+#include "general/PDMAIN.h"
 #include "init/STEP2.h"
 #include "input/STEP1.h"
 #include "iterate/STEP3.h"
 #include "report/STEP3A.h"
 #include "report/STEP4.h"
-#include "general/PDMAIN.h"
-#include "core/parameters.h"
-#include "core/results.h"
-#include "core/regions.h"
-#include "core/units.h"
 
 namespace korvex {
 
@@ -36,19 +36,19 @@ void checkParameterCount(int NPARAM) {
   if (tooManyParameters(NPARAM)) {
     const Capture failed = RESULTS.fatal();
     reportAndScreen(
-            "(//' KORVEX FATAL ERROR:  COMPUTATIONS TERMINATED'/8X,'THE NUMBER OF PARAMETERS (',I5,') EXCEEDS "
-            "THE NUMBER',' OF OBSERVATIONS(',I5,').')",
-            NPARAM, PB.NTOT);
+        "(//' KORVEX FATAL ERROR:  COMPUTATIONS TERMINATED'/8X,'THE NUMBER OF PARAMETERS (',I5,') EXCEEDS "
+        "THE NUMBER',' OF OBSERVATIONS(',I5,').')",
+        NPARAM, PB.NTOT);
     HITR();
     stopRun(1);
   }
   if (fewCellsForParameters(NPARAM)) {
     const Capture warned = RESULTS.warning();
     reportAndScreen(
-            "(//' KORVEX WARNING:',I5,' PARAMETERS,',I5,' OBSERVATIONS'/8X,'- THE NUMBER OF PARAMETERS BEING "
-            "COMPUTED MAY BE TOO LARGE'/8X,'- OR THE NUMBER OF OBSERVATIONS MAY BE TOO SMALL'/8X,'FOR RELIABLE "
-            "RESULTS.')",
-            NPARAM, PB.NTOT);
+        "(//' KORVEX WARNING:',I5,' PARAMETERS,',I5,' OBSERVATIONS'/8X,'- THE NUMBER OF PARAMETERS BEING "
+        "COMPUTED MAY BE TOO LARGE'/8X,'- OR THE NUMBER OF OBSERVATIONS MAY BE TOO SMALL'/8X,'FOR RELIABLE "
+        "RESULTS.')",
+        NPARAM, PB.NTOT);
     HITR();
   }
 }

@@ -43,16 +43,15 @@
 #include <string>
 #include <vector>
 
-#include "input/STEP0.h"
-#include "input/memory_message.h"
-#include "core/units.h"
-#include "core/work_area.h"
-#include "run/DRIVER.h"
-#include "run/results_run.h"
-#include "run/run_console.h"
 #include "core/parameters.h"
 #include "core/run_state.h"
 #include "core/units.h"
+#include "core/work_area.h"
+#include "input/STEP0.h"
+#include "input/memory_message.h"
+#include "run/DRIVER.h"
+#include "run/results_run.h"
+#include "run/run_console.h"
 
 namespace korvex {
 
@@ -122,10 +121,8 @@ void dialogueError(const std::string& reason1, const std::string& reason2) {
 void writeBanner() {
   std::vector<std::string> rows;
   for (int r = 0; r < 7; ++r) rows.push_back(bannerRow(r));
-  WRITE(CONSOLE,
-        "(///11X,A/11X,A/11X,A/11X,A/11X,A/11X,A/11X,A//11X,'KORVEX    *    VERSION ',A/11X,A/11X,A)",
-        rows[0], rows[1], rows[2], rows[3], rows[4], rows[5], rows[6], VERSION, std::string(kCredit1),
-        std::string(kCredit2));
+  WRITE(CONSOLE, "(///11X,A/11X,A/11X,A/11X,A/11X,A/11X,A/11X,A//11X,'KORVEX    *    VERSION ',A/11X,A/11X,A)", rows[0],
+        rows[1], rows[2], rows[3], rows[4], rows[5], rows[6], VERSION, std::string(kCredit1), std::string(kCredit2));
   WRITE(CONSOLE, "(11X,A)", CREDIT);
 }
 
@@ -300,7 +297,8 @@ int MAIN(std::istream& in, std::ostream& out, bool terminal, bool plotPause) {
 
 int MAIN(const RunRequest& request, std::istream& in, std::ostream& out, bool terminal) {
   const std::unique_ptr<Console> screen = makeConsole(in, out, terminal);
-  const ConsoleUse use{.keyboard = false, .clears = false, .hitrWaits = false, .plotWaits = false, .quiet = request.quiet};
+  const ConsoleUse use{
+      .keyboard = false, .clears = false, .hitrWaits = false, .plotWaits = false, .quiet = request.quiet};
   const std::unique_ptr<Console> console = useConsole(*screen, use);
   return runOn(*console, out, [&] { runNamed(request, in); });
 }

@@ -14,13 +14,13 @@ namespace korvex {
 
 // A run named on the command line instead of the dialogue.
 struct RunRequest {
-  std::string deck;                  // the input deck; "-" reads standard input
-  std::string report = "KORVEX.OUT"; // the report file
-  int workArea = MAXSIZ;             // capacity of the work area in words
-  bool quiet = false;                // the screen shows only warnings and errors
-  bool utf8Report = false;           // report in UTF-8 instead of code page 437
-  std::string json;                  // the results file (JSON); empty: none
-  std::string labels;                // names of stimuli and subjects for the results file
+  std::string deck;                   // the input deck; "-" reads standard input
+  std::string report = "KORVEX.OUT";  // the report file
+  int workArea = MAXSIZ;              // capacity of the work area in words
+  bool quiet = false;                 // the screen shows only warnings and errors
+  bool utf8Report = false;            // report in UTF-8 instead of code page 437
+  std::string json;                   // the results file (JSON); empty: none
+  std::string labels;                 // names of stimuli and subjects for the results file
 };
 
 // The dialogue: asks for the deck and the report on `in`, waits at every

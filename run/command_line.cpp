@@ -42,7 +42,8 @@ struct Given {
 void addOptions(CLI::App& app, RunRequest& r, Given& g) {
   app.add_option("DECK", g.deck, "input deck; - reads standard input")->type_name("");
   app.add_option("REPORT", g.report, "report file (default KORVEX.OUT)")->type_name("");
-  app.add_option("-w,--work-area", r.workArea, "work-area capacity, 4-byte words (default " + std::to_string(MAXSIZ) + ")")
+  app.add_option("-w,--work-area", r.workArea,
+                 "work-area capacity, 4-byte words (default " + std::to_string(MAXSIZ) + ")")
       ->type_name("WORDS")
       ->check(CLI::Range(1, INT_MAX).description(""));
   app.add_flag("-q,--quiet", r.quiet, "nothing on the screen but warnings and errors");
@@ -51,7 +52,8 @@ void addOptions(CLI::App& app, RunRequest& r, Given& g) {
       ->check(CLI::IsMember({"cp437", "utf-8"}).description(""));
   app.add_option("--json", r.json, "also write every result to FILE as one JSON document (doc/results.schema.json)")
       ->type_name("FILE");
-  app.add_option("--labels", r.labels, "names for the results file: the stimuli one a line, then a line -- and the subjects")
+  app.add_option("--labels", r.labels,
+                 "names for the results file: the stimuli one a line, then a line -- and the subjects")
       ->type_name("FILE");
   app.add_flag("--no-plot-pause", g.noPlotPause, "alone: the dialogue, plots not stopping");
 }
@@ -63,9 +65,7 @@ class HelpFormatter final : public CLI::Formatter {
   std::string make_usage(const CLI::App*, std::string) const override { return std::string(kUsage) + "\n"; }
 };
 
-std::string versionText() {
-  return "korvex " + VERSION + "\ndefault work area " + std::to_string(MAXSIZ) + " words";
-}
+std::string versionText() { return "korvex " + VERSION + "\ndefault work area " + std::to_string(MAXSIZ) + " words"; }
 
 int usageError(std::ostream& err, const std::string& what) {
   err << "korvex: " << what << '\n' << kUsage << '\n';
@@ -81,7 +81,8 @@ CommandLine finish(const Given& g, const RunRequest& r, const CLI::App& app, std
     const bool dialogue = g.noPlotPause && app.parse_order().size() == 1;
     if (dialogue) return cl;
     cl.mode = CommandLine::Mode::Exit;
-    cl.status = usageError(err, app.count("DECK") ? "the deck name is empty" : "no input deck is named (DECK, or - for standard input)");
+    cl.status = usageError(
+        err, app.count("DECK") ? "the deck name is empty" : "no input deck is named (DECK, or - for standard input)");
     return cl;
   }
   if (app.count("REPORT") && g.report.empty()) {

@@ -18,9 +18,12 @@ int main(int argc, char** argv) {
   if (argc <= 1) return korvex::MAIN(std::cin, std::cout, terminal);
   const korvex::CommandLine cl = korvex::parseCommandLine(argc, argv, std::cout, std::cerr);
   switch (cl.mode) {
-    case korvex::CommandLine::Mode::Exit: return cl.status;
-    case korvex::CommandLine::Mode::Dialogue: return korvex::MAIN(std::cin, std::cout, terminal, cl.plotPause);
-    case korvex::CommandLine::Mode::Run: break;
+    case korvex::CommandLine::Mode::Exit:
+      return cl.status;
+    case korvex::CommandLine::Mode::Dialogue:
+      return korvex::MAIN(std::cin, std::cout, terminal, cl.plotPause);
+    case korvex::CommandLine::Mode::Run:
+      break;
   }
   return korvex::MAIN(cl.request, std::cin, std::cout, terminal);
 }

@@ -5,10 +5,10 @@
 
 #include <cerrno>
 #include <charconv>
-#include <cstring>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 
 #include "core/program.h"
@@ -185,8 +185,7 @@ json cellsOf(const ProblemResults& p, const SolutionResults& s) {
   const size_t ntot = s.disparities.size();
   if (ntot == 0 || p.observations.size() != ntot || p.missing.size() != ntot || p.NCELL <= 0) return a;
   for (int k = 0; k < p.NS; ++k) {
-    json rows = json::array(), cols = json::array(), data = json::array(), dist = json::array(),
-         disp = json::array();
+    json rows = json::array(), cols = json::array(), data = json::array(), dist = json::array(), disp = json::array();
     for (int c = 0; c < p.NCELL; ++c) {
       const size_t at = static_cast<size_t>(k) * static_cast<size_t>(p.NCELL) + static_cast<size_t>(c);
       if (p.missing[at]) continue;

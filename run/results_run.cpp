@@ -76,8 +76,8 @@ bool finishResults(int status) {
   RESULTS.finish();
   s.on = false;
   std::string error;
-  const bool written = writeResultsFile(
-      s.request.json, resultsDocument(RESULTS.problems(), s.names, s.request.deck, status), error);
+  const bool written =
+      writeResultsFile(s.request.json, resultsDocument(RESULTS.problems(), s.names, s.request.deck, status), error);
   if (!written) refuse("THE RESULTS FILE CANNOT BE WRITTEN:", error + ".");
   return written;
 }

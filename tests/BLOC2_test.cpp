@@ -104,9 +104,11 @@ TEST(BLOC2Overflow, AFullTableEndsTheRunNamingTheNdmxTheDataNeed) {
     EXPECT_EQ(status, 1);
     EXPECT_EQ(nb, 3);
     EXPECT_EQ(table, c.table);
-    const std::string message = "\n KORVEX FATAL ERROR:    COMPUTATIONS TERMINATED\n"
-                                "        MAXIMUM NUMBER OF TIE-BLOCKS EXCEEDS     4\n"
-                                "        THE TIED DATA NEED NDMX OF " + std::string(c.need) + " IS ALWAYS ENOUGH.\n";
+    const std::string message =
+        "\n KORVEX FATAL ERROR:    COMPUTATIONS TERMINATED\n"
+        "        MAXIMUM NUMBER OF TIE-BLOCKS EXCEEDS     4\n"
+        "        THE TIED DATA NEED NDMX OF " +
+        std::string(c.need) + " IS ALWAYS ENOUGH.\n";
     EXPECT_EQ(report, message);
     EXPECT_EQ(cap.screen(), message);
   }

@@ -174,12 +174,14 @@ TEST(CJEIG, DominantEigenpairsAgreeWithLapack) {
           EXPECT_NEAR(std::fabs(d), 1.0, 1e-6) << "vector " << j + 1;
           double maxdiff = 0.0;
           for (int i = 0; i < N; ++i)
-            maxdiff = std::max(maxdiff, std::fabs(std::fabs(static_cast<double>(r.V[j * N + i])) - std::fabs(ref[order[j] * N + i])));
+            maxdiff = std::max(
+                maxdiff, std::fabs(std::fabs(static_cast<double>(r.V[j * N + i])) - std::fabs(ref[order[j] * N + i])));
           EXPECT_LT(maxdiff, 2e-5) << "vector " << j + 1;
         }
         // W = A V U of the last iteration = V R with R upper triangular.
         for (int i = 0; i < K; ++i)
-          for (int j = 0; j < i; ++j) EXPECT_NEAR(dot(r.V, i, r.W, j, N), 0.0, 1e-5 * 30) << "(V'W)(" << i + 1 << "," << j + 1 << ")";
+          for (int j = 0; j < i; ++j)
+            EXPECT_NEAR(dot(r.V, i, r.W, j, N), 0.0, 1e-5 * 30) << "(V'W)(" << i + 1 << "," << j + 1 << ")";
       }
 }
 

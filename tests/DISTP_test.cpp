@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "core/work_area.h"
 #include "core/parameters.h"
 #include "core/run_state.h"
 #include "core/units.h"
+#include "core/work_area.h"
 #include "tests/support/problem.h"
 #include "tests/support/report_capture.h"
 #include "tests/support/ties.h"
@@ -144,9 +144,7 @@ struct Problem {
     }
   }
 
-  void run() {
-    DISTP(bindRegions(A));
-  }
+  void run() { DISTP(bindRegions(A)); }
 
   // The squared distance of every cell, computed here in double precision.
   std::vector<double> distances() const {
@@ -222,11 +220,11 @@ class DISTPTest : public ::testing::Test {
 // normalization and the SSTRESS against the definitions.
 TEST_F(DISTPTest, DisparitiesAndSSTRESSAgreeWithTheDefinitionsInEveryCase) {
   const std::vector<Shape> shapes = {
-      {6, 0, 1, 0, 3, 0, 0, 1, 1, 2},  {6, 0, 3, 0, 3, 1, 1, 2, 1, 2},  {5, 0, 2, 2, 3, 2, 2, 1, 1, 2},
-      {5, 0, 2, 3, 3, 2, 3, 2, 1, 2},  {3, 4, 2, 4, 3, 2, 0, 2, 1, 2},  {3, 4, 2, 5, 3, 1, 1, 1, 1, 2},
-      {6, 0, 2, 1, 4, 0, 1, 1, 1, 2},  {5, 0, 2, 2, 4, 2, 0, 1, 1, 2},  {3, 4, 1, 4, 4, 2, 2, 1, 1, 2},
-      {6, 0, 3, 0, 2, 1, 1, 1, 1, 2},  {5, 0, 2, 2, 2, 2, 3, 1, 1, 3},  {3, 4, 2, 4, 2, 2, 0, 1, 1, 2},
-      {6, 0, 2, 0, 1, 0, 0, 1, 1, 2},  {5, 0, 2, 3, 2, 1, 2, 1, 2, 2},  {6, 0, 1, 0, 1, 1, 1, 1, 3, 2},
+      {6, 0, 1, 0, 3, 0, 0, 1, 1, 2}, {6, 0, 3, 0, 3, 1, 1, 2, 1, 2}, {5, 0, 2, 2, 3, 2, 2, 1, 1, 2},
+      {5, 0, 2, 3, 3, 2, 3, 2, 1, 2}, {3, 4, 2, 4, 3, 2, 0, 2, 1, 2}, {3, 4, 2, 5, 3, 1, 1, 1, 1, 2},
+      {6, 0, 2, 1, 4, 0, 1, 1, 1, 2}, {5, 0, 2, 2, 4, 2, 0, 1, 1, 2}, {3, 4, 1, 4, 4, 2, 2, 1, 1, 2},
+      {6, 0, 3, 0, 2, 1, 1, 1, 1, 2}, {5, 0, 2, 2, 2, 2, 3, 1, 1, 3}, {3, 4, 2, 4, 2, 2, 0, 1, 1, 2},
+      {6, 0, 2, 0, 1, 0, 0, 1, 1, 2}, {5, 0, 2, 3, 2, 1, 2, 1, 2, 2}, {6, 0, 1, 0, 1, 1, 1, 1, 3, 2},
       {3, 4, 2, 4, 1, 1, 0, 1, 2, 2},
   };
   for (const Shape& s : shapes) {
@@ -439,8 +437,8 @@ TEST_F(DISTPTest, OrdinalUnconditionalWithoutMissingCellsIsTheRootOfOnePartition
 TEST_F(DISTPTest, FinalPassFillsMissingCellsWithDistancesWithoutNormalizing) {
   const std::vector<Shape> shapes = {
       {6, 0, 1, 0, 3, 0, 0, 1, 1, 2},  // unconditional: the reserved cell
-      {6, 0, 2, 0, 4, 1, 1, 1, 1, 2},  {5, 0, 2, 2, 2, 2, 0, 1, 1, 2},  {5, 0, 2, 2, 1, 1, 1, 1, 2, 2},
-      {5, 0, 2, 2, 3, 2, 0, 2, 1, 2},
+      {6, 0, 2, 0, 4, 1, 1, 1, 1, 2}, {5, 0, 2, 2, 2, 2, 0, 1, 1, 2},
+      {5, 0, 2, 2, 1, 1, 1, 1, 2, 2}, {5, 0, 2, 2, 3, 2, 0, 2, 1, 2},
   };
   for (const Shape& s : shapes) {
     SCOPED_TRACE(name(s));

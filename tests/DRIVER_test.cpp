@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <string>
 
+#include "core/units.h"
 #include "tests/support/data_fixture.h"
 #include "tests/support/run_deck.h"
-#include "core/units.h"
 
 namespace korvex {
 namespace {
@@ -150,17 +150,17 @@ TEST(DRIVERRun, TooManyParametersEndTheRunWithoutTheEndLine) {
                            "(3F5.0)\n    1\n    2    3\n    4    5    6\nEND\n";
   const korvex::test::RunResult r = korvex::test::runDeck(deck);
   EXPECT_NE(r.status, 0);
-  EXPECT_TRUE(r.report.ends_with("        THE NUMBER OF PARAMETERS (    8) EXCEEDS THE NUMBER OF OBSERVATIONS(    6).\n"))
+  EXPECT_TRUE(
+      r.report.ends_with("        THE NUMBER OF PARAMETERS (    8) EXCEEDS THE NUMBER OF OBSERVATIONS(    6).\n"))
       << r.report;
   EXPECT_NE(r.screen.find("THE NUMBER OF PARAMETERS (    8)"), std::string::npos);
   EXPECT_EQ(r.screen.find("KORVEX END"), std::string::npos);
 }
 
 TEST(DRIVERRun, MatrixWithoutDataEndsTheRunWithFailureStatus) {
-  const std::string deck = problemCards("NO DATA", 4, 1, 3, 0, 1, 0, 1, 1, 0, 1) +
-                           "(3F5.0)\n   -1\n   -1   -1\n   -1   -1   -1\n" +
-                           problemCards("NEVER READ", 4, 1, 3, 0, 1, 0, 1, 1, 0, 1) +
-                           "(3F5.0)\n    1\n    2    3\n    4    5    6\nEND\n";
+  const std::string deck =
+      problemCards("NO DATA", 4, 1, 3, 0, 1, 0, 1, 1, 0, 1) + "(3F5.0)\n   -1\n   -1   -1\n   -1   -1   -1\n" +
+      problemCards("NEVER READ", 4, 1, 3, 0, 1, 0, 1, 1, 0, 1) + "(3F5.0)\n    1\n    2    3\n    4    5    6\nEND\n";
   const korvex::test::RunResult r = korvex::test::runDeck(deck);
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.report.find(" KORVEX FATAL ERROR:  COMPUTATIONS TERMINATED.\n         ALL DATA MISSING FOR MATRIX   1\n"),

@@ -186,7 +186,7 @@ TEST(EIGK, RankDeficientMatrixResolvesItsNonzeroEigenpairs) {
 
 TEST(EIGK, TinyMatricesEndWithFiniteOrderedResults) {
   const std::vector<std::vector<double>> spectra = {
-      {1e-21, 2e-21, -3e-21},        // the tolerance underflows to 0
+      {1e-21, 2e-21, -3e-21},         // the tolerance underflows to 0
       {1e-30, 5e-31, 2e-31, -1e-31},  // p, q and the squares underflow
       {1e-42, 3e-42, 2e-42},          // denormal entries
   };
@@ -291,8 +291,10 @@ std::vector<double> wideRange(int N) {
   return l;
 }
 
-const Spectrum kSpectra[] = {{"spread", spread, true},       {"mixed signs", mixedSigns, true},
-                             {"negative", negative, true},   {"clustered", clustered, true},
+const Spectrum kSpectra[] = {{"spread", spread, true},
+                             {"mixed signs", mixedSigns, true},
+                             {"negative", negative, true},
+                             {"clustered", clustered, true},
                              {"wide range", wideRange, false}};
 
 // Against LAPACK's dsyev on the same single-precision matrix: eigenvalues to

@@ -34,20 +34,23 @@ struct Shape {
 
 const Shape kShapes[] = {
     {"symmetric simple", [](int r) { return test::helmProblem(1, r, 0); }},
-    {"symmetric INDSCAL", [](int r) {
+    {"symmetric INDSCAL",
+     [](int r) {
        ModelProblem p = test::helmProblem(3, r, 1);
        for (int m = 1; m <= 3; ++m)
          for (int a = 1; a <= r; ++a) p.w(m, a) = 0.4f + 0.3f * static_cast<float>((m + 2 * a) % 4);
        return p;
      }},
     {"asymmetric simple", [](int r) { return test::morseProblem(1, r, 0); }},
-    {"asymmetric stimulus weights", [](int r) {
+    {"asymmetric stimulus weights",
+     [](int r) {
        ModelProblem p = test::morseProblem(1, r, 2);
        for (int i = 1; i <= p.N; ++i)
          for (int a = 1; a <= r; ++a) p.s(i, a) = 0.5f + 0.15f * static_cast<float>((i + a) % 5);
        return p;
      }},
-    {"asymmetric subject and stimulus weights", [](int r) {
+    {"asymmetric subject and stimulus weights",
+     [](int r) {
        ModelProblem p = test::morseProblem(3, r, 3);
        for (int i = 1; i <= p.N; ++i)
          for (int a = 1; a <= r; ++a) p.s(i, a) = 0.5f + 0.15f * static_cast<float>((i + a) % 5);
@@ -103,10 +106,8 @@ TEST(INNER, AlternatingUpdatesEndAtAStationaryConfiguration) {
     for (int pass = 1; pass <= 400; ++pass) {
       int izero = 0;
       if (p.NWE != 0) squaredDifferences(p.X.data(), p.DELTA.data(), p.N, p.NDIM);
-      if (p.NWE == 1 || p.NWE == 3)
-        refitSubjectWeights(p.weightRefit(true), 1, izero);
-      if (p.NWE >= 2)
-        refitStimulusWeights(p.weightRefit(false), 1, izero);
+      if (p.NWE == 1 || p.NWE == 3) refitSubjectWeights(p.weightRefit(true), 1, izero);
+      if (p.NWE >= 2) refitStimulusWeights(p.weightRefit(false), 1, izero);
       inner(p);
     }
     EXPECT_LT(p.maxGradient(), 2e-3 * g0) << kShapes[shape].name;

@@ -124,7 +124,8 @@ TEST_P(InswmOnExactData, ReproducesTheNormalizedRowsOfEveryStimulus) {
   int DSNORM = 0;
   w.run(DSNORM);
   EXPECT_EQ(DSNORM, 1);
-  for (size_t k = 0; k < raw.size(); ++k) EXPECT_NEAR(w.dsum[k], static_cast<double>(raw[k]) / q, 1e-5 * std::fabs(static_cast<double>(raw[k]) / q) + 1e-6);
+  for (size_t k = 0; k < raw.size(); ++k)
+    EXPECT_NEAR(w.dsum[k], static_cast<double>(raw[k]) / q, 1e-5 * std::fabs(static_cast<double>(raw[k]) / q) + 1e-6);
 
   const Mat<const float> X(test::matOf(w.config, c.N));
   const Mat<const float> S(test::matOf(w.wstim, c.N));

@@ -84,11 +84,11 @@ TEST(LENGTH, DegeneratePartitionsStayUnchanged) {
   const std::vector<Case> cases = {
       {0, {1, 2, 3}, {kMissing, kMissing, kMissing}},  // no observed cell
       {4, {1, 2, 3}, {kMissing, kMissing, kMissing}},
-      {0, {0, 0, 0}, {1, 2, 3}},                       // B = 0
-      {4, {1, 2, 3}, {5, 5, 5}},                       // constant disparities: B = 0
-      {4, {2, 2, 2}, {1, 4, 9}},                       // constant distances: B = 0
-      {0, {1.0e30f, -1.0e30f}, {1.0f, 1.0f}},          // cross products cancel: B = 0
-      {0, {3.0e18f, 0.0f}, {1.0e-30f, 1.0f}},          // the factor would carry H(2) beyond the float range
+      {0, {0, 0, 0}, {1, 2, 3}},               // B = 0
+      {4, {1, 2, 3}, {5, 5, 5}},               // constant disparities: B = 0
+      {4, {2, 2, 2}, {1, 4, 9}},               // constant distances: B = 0
+      {0, {1.0e30f, -1.0e30f}, {1.0f, 1.0f}},  // cross products cancel: B = 0
+      {0, {3.0e18f, 0.0f}, {1.0e-30f, 1.0f}},  // the factor would carry H(2) beyond the float range
   };
   for (const Case& c : cases) {
     problem(c.NSIM);

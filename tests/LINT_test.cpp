@@ -36,7 +36,8 @@ TEST(LINT, ExactSquaredLineIsRecovered) {
   const std::vector<float> H = lint(x, D);
   for (int k = 0; k < 3; ++k) EXPECT_NEAR(H[k], D[k], 1e-4 * double(D[k]));
   const std::string report = cap.report();
-  EXPECT_NE(report.find(" LINT: POSITIVE EST+++SLOPE=    0.20000E+01INTERCEPT=    0.10000E+01"), std::string::npos) << report;
+  EXPECT_NE(report.find(" LINT: POSITIVE EST+++SLOPE=    0.20000E+01INTERCEPT=    0.10000E+01"), std::string::npos)
+      << report;
 }
 
 TEST(LINT, NoisyDataConvergeToTheLeastSquaresLine) {
@@ -60,7 +61,8 @@ TEST(LINT, NoisyDataConvergeToTheLeastSquaresLine) {
   const double f0 = loss(a, b);
   for (double da : {-1e-3, 0.0, 1e-3})
     for (double db : {-1e-3, 0.0, 1e-3}) EXPECT_GE(loss(a + da, b + db), f0 - 1e-6 * f0);
-  for (int k = 0; k < 6; ++k) EXPECT_NEAR(std::sqrt(double(H[k])), a * double(x[k]) + b, 1e-4 * (1 + a * double(x[k]) + b));
+  for (int k = 0; k < 6; ++k)
+    EXPECT_NEAR(std::sqrt(double(H[k])), a * double(x[k]) + b, 1e-4 * (1 + a * double(x[k]) + b));
 }
 
 TEST(LINT, NegativeSlopeFallsBackToRatioAndWarnsOncePerRun) {
@@ -68,7 +70,7 @@ TEST(LINT, NegativeSlopeFallsBackToRatioAndWarnsOncePerRun) {
   RS = RunState{};
   test::ReportCapture cap;
   const std::vector<float> x = {1, 2, 3};
-  const std::vector<float> D = {25, 9, 1};  // (7 - 2x)^2
+  const std::vector<float> D = {25, 9, 1};                          // (7 - 2x)^2
   const double c = (1 * 25.0 + 4 * 9.0 + 9 * 1.0) / (1 + 16 + 81);  // sum x^2 D / sum x^4
   for (int call = 0; call < 3; ++call) {
     const std::vector<float> H = lint(x, D);
@@ -114,10 +116,10 @@ TEST(LINT, DegeneratePartitionsGiveDefinedFiniteResults) {
     std::vector<float> x, D, H;
   };
   const std::vector<Case> cases = {
-      {{2, 2, 2}, {1, 4, 7}, {4, 4, 4}},                             // all data equal: the mean distance
+      {{2, 2, 2}, {1, 4, 7}, {4, 4, 4}},                              // all data equal: the mean distance
       {{kMissing, 3, kMissing}, {1, 9, 5}, {kMissing, 9, kMissing}},  // one observed cell
       {{kMissing, kMissing}, {1, 2}, {kMissing, kMissing}},           // no observed cell
-      {{1, 1}, {-2, -4}, {0, 0}},                                    // negative mean distance
+      {{1, 1}, {-2, -4}, {0, 0}},                                     // negative mean distance
   };
   for (const Case& c : cases) {
     const std::vector<float> H = lint(c.x, c.D);

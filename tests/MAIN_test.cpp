@@ -27,8 +27,7 @@ std::string bannerAndFirstPrompt() {
     for (char c : pattern) r += c == '#' ? '\xDB' : ' ';
     return r + "\n";
   };
-  return "\n\n\n" +
-         row("##    ##   ######   #######   ##    ##  ########  ##    ##") +
+  return "\n\n\n" + row("##    ##   ######   #######   ##    ##  ########  ##    ##") +
          row("##   ##   ##    ##  ##    ##  ##    ##  ##         ##  ## ") +
          row("##  ##    ##    ##  ##    ##  ##    ##  ##          ####  ") +
          row("####      ##    ##  #######   ##    ##  ######       ##   ") +
@@ -75,7 +74,8 @@ TEST(MAIN, DefaultReportNameWhenTheReplyIsEmptyOrEndsTheInput) {
   for (const std::string answers : {"deck.dek\n\n", "deck.dek\n", "deck.dek\n  other.out\n"}) {
     const auto r = runDeck(kEndDeck, answers);
     EXPECT_EQ(r.status, 0);
-    EXPECT_TRUE(test::contains(r.screen, "\n\n Enter name of output file ---> \n Name of output file: KORVEX.OUT\n\n Wait please!\n"));
+    EXPECT_TRUE(test::contains(
+        r.screen, "\n\n Enter name of output file ---> \n Name of output file: KORVEX.OUT\n\n Wait please!\n"));
     EXPECT_EQ(r.file("KORVEX.OUT"), "\n END-CARD ENCOUNTERED\n");
     EXPECT_FALSE(r.exists("other.out"));
   }
@@ -130,8 +130,10 @@ TEST(MAIN, ReportIsNeverTheInputDeck) {
     const auto r = runDeck(kEndDeck, "deck.dek\n" + report + "\n");
     EXPECT_NE(r.status, 0);
     EXPECT_EQ(r.file("deck.dek"), kEndDeck);
-    EXPECT_TRUE(test::contains(r.screen, " KORVEX FATAL ERROR:  COMPUTATIONS TERMINATED.\n"
-                              "        THE OUTPUT FILE " + report + " IS THE INPUT FILE deck.dek.\n"));
+    EXPECT_TRUE(test::contains(r.screen,
+                               " KORVEX FATAL ERROR:  COMPUTATIONS TERMINATED.\n"
+                               "        THE OUTPUT FILE " +
+                                   report + " IS THE INPUT FILE deck.dek.\n"));
     EXPECT_TRUE(r.screen.ends_with("\n KORVEX END\n"));
   }
 }
@@ -169,8 +171,9 @@ const std::string kDefaultsCards = "DEFAULTS\n" + i4({10, 10, 1}) + "\n\n\n";
 
 TEST(MAIN, ProblemSizeIsReportedBeforeTheAnalysis) {
   const auto r = runDeck(kDefaultsCards);
-  EXPECT_TRUE(test::contains(r.report, "  NDMX - NUMBER OF CELLS FOR TIED OBSERVATIONS      45   CELLS\n"
-                            "\n MAXIMUM PROBLEM SIZE :   38000 WORDS\n REQUIRED PROBLEM SIZE:    3388\n"))
+  EXPECT_TRUE(test::contains(r.report,
+                             "  NDMX - NUMBER OF CELLS FOR TIED OBSERVATIONS      45   CELLS\n"
+                             "\n MAXIMUM PROBLEM SIZE :   38000 WORDS\n REQUIRED PROBLEM SIZE:    3388\n"))
       << r.report;
 }
 
@@ -181,7 +184,8 @@ std::string sizedCards(int ndmx) { return "SIZE\n" + i4({76, 76, 1, 3, 0, 0, 1, 
 TEST(MAIN, FullWorkAreaIsAcceptedOneWordMoreIsRefused) {
   if (MAXSIZ != 38000) GTEST_SKIP() << "built with another work-area capacity";
   const auto fits = runDeck(sizedCards(2387));
-  EXPECT_TRUE(test::contains(fits.report, "\n MAXIMUM PROBLEM SIZE :   38000 WORDS\n REQUIRED PROBLEM SIZE:   38000\n"));
+  EXPECT_TRUE(
+      test::contains(fits.report, "\n MAXIMUM PROBLEM SIZE :   38000 WORDS\n REQUIRED PROBLEM SIZE:   38000\n"));
   EXPECT_FALSE(test::contains(fits.report, "NOT ENOUGH MEMORY"));
 
   const std::string memory =
@@ -237,8 +241,9 @@ TEST(MAIN, UnreadableCard1EndsTheRunWithTheLineCardAndColumns) {
 TEST(MAIN, DeckEndingInsideTheCardsIsAnInputError) {
   const auto r = runDeck("TITLE\n" + i4({10, 10, 1}) + "\r\n\x1A");
   EXPECT_NE(r.status, 0);
-  EXPECT_TRUE(test::contains(r.report, "        CANNOT READ PARAMETER CARD 2: FILE deck.dek, LINE 3.\n"
-                            "        THE FILE ENDS AFTER LINE 2.\n"))
+  EXPECT_TRUE(test::contains(r.report,
+                             "        CANNOT READ PARAMETER CARD 2: FILE deck.dek, LINE 3.\n"
+                             "        THE FILE ENDS AFTER LINE 2.\n"))
       << r.report;
   EXPECT_TRUE(test::contains(r.screen, "THE FILE ENDS AFTER LINE 2."));
 }
@@ -253,8 +258,9 @@ TEST(MAIN, EndOfDeckAfterATitleIsANormalEnd) {
 TEST(MAIN, FatalCardErrorGivesANonZeroStatusAndTheEnd) {
   const auto r = runDeck("T\n" + i4({2, 2, 1}) + "\n\n\n");
   EXPECT_NE(r.status, 0);
-  EXPECT_TRUE(r.screen.ends_with("\n KORVEX FATAL ERROR:  COMPUTATIONS TERMINATED.\n"
-                                 "         NUMBER OF STIMULI LESS THAN 3\n\n\n KORVEX END\n"));
+  EXPECT_TRUE(
+      r.screen.ends_with("\n KORVEX FATAL ERROR:  COMPUTATIONS TERMINATED.\n"
+                         "         NUMBER OF STIMULI LESS THAN 3\n\n\n KORVEX END\n"));
 }
 
 TEST(MAIN, RunsInOneProcessDoNotDisturbEachOther) {

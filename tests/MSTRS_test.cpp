@@ -100,11 +100,11 @@ TEST(MSTRS, ZeroDivisorsGiveDefinedResults) {
     float s, q;
   };
   const std::vector<Case> cases = {
-      {0, {0, 0, 0}, {1, 2, 3}, 1.0f, 1.0f},       // all disparities 0
-      {0, {0, 0, 0}, {0, 0, 0}, 1.0f, 1.0f},       // collapsed: disparities and distances all 0, no fit
-      {4, {2, 2, 2}, {1, 2, 3}, 1.0f, 1.0f},       // rectangular, all disparities equal
-      {4, {2, 2, 2}, {2, 2, 2}, 1.0f, 1.0f},       // rectangular, the degenerate constant fit
-      {0, {1, 2, 3}, {4, 4, 4}, 0.0f, 1.0f},       // equal distances: no correlation (s checked below)
+      {0, {0, 0, 0}, {1, 2, 3}, 1.0f, 1.0f},  // all disparities 0
+      {0, {0, 0, 0}, {0, 0, 0}, 1.0f, 1.0f},  // collapsed: disparities and distances all 0, no fit
+      {4, {2, 2, 2}, {1, 2, 3}, 1.0f, 1.0f},  // rectangular, all disparities equal
+      {4, {2, 2, 2}, {2, 2, 2}, 1.0f, 1.0f},  // rectangular, the degenerate constant fit
+      {0, {1, 2, 3}, {4, 4, 4}, 0.0f, 1.0f},  // equal distances: no correlation (s checked below)
       {2, {0.1f, 0.1f, 0.1f, 0.1f}, {1, 2, 3, 4}, 0.0f, 1.0f},
   };
   for (const Case& c : cases) {

@@ -48,7 +48,8 @@ TEST(NORMX, WeightedModelsKeepEveryDistance) {
   const std::vector<float> X0 = {0.5f, -1.0f, 2.0f, 3.5f, 1.0f, 10.0f, 11.0f, 9.5f, 12.0f, 10.5f};
   const std::vector<float> S0 = {1.0f, 0.8f, 1.2f, 0.5f, 2.0f, 0.3f, 1.1f, 0.9f, 1.4f, 0.6f};
   for (int nwe : {1, 2, 3}) {
-    const std::vector<float> W0 = nwe == 2 ? std::vector<float>(NS * R, 1.0f) : std::vector<float>{1.0f, 0.5f, 2.0f, 0.25f, 3.0f, 1.5f};
+    const std::vector<float> W0 =
+        nwe == 2 ? std::vector<float>(NS * R, 1.0f) : std::vector<float>{1.0f, 0.5f, 2.0f, 0.25f, 3.0f, 1.5f};
     std::vector<float> X = X0, W = W0, S = S0;
     NORMX(X.data(), W.data(), S.data(), N, NS, R, nwe);
     if (nwe == 2) {

@@ -33,10 +33,12 @@ TEST_F(OUTATest, AsymmetricMatrixIsListedWholeInBlocksOfTen) {
   OUTA(a.data(), 12, -1);
   const std::vector<std::string> out = lines(report());
   ASSERT_EQ(out.size(), 2u * (2u + 12u));
-  EXPECT_EQ(out[1], "                      1         2         3         4         5         6         7         8"
-                    "         9        10");
-  EXPECT_EQ(out[2], "               1   111.000   112.000   113.000   114.000   115.000   116.000   117.000   118.000"
-                    "   119.000   120.000");
+  EXPECT_EQ(out[1],
+            "                      1         2         3         4         5         6         7         8"
+            "         9        10");
+  EXPECT_EQ(out[2],
+            "               1   111.000   112.000   113.000   114.000   115.000   116.000   117.000   118.000"
+            "   119.000   120.000");
   EXPECT_EQ(out[15], "                     11        12");
   EXPECT_EQ(out[16], "               1   121.000   122.000");
   EXPECT_EQ(out[27], "              12   231.000   232.000");

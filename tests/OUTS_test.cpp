@@ -68,11 +68,22 @@ TEST_F(OUTSTest, TenStimuliGiveOneBlock) {
 
 TEST_F(OUTSTest, HeaderLinesNumberTheMatricesAndThePackingContinues) {
   const std::vector<std::string> out = list(packed(3, 2), 3, 2, 1);
-  const std::vector<std::string> expected = {
-      "", "", "   MATRIX    1", "", heading(1, 3), "               1     0.000",
-      "               2     0.250     0.000", "               3     0.500     0.750     0.000",
-      "", "", "   MATRIX    2", "", heading(1, 3), "               1     0.000",
-      "               2     1.000     0.000", "               3     1.250     1.500     0.000"};
+  const std::vector<std::string> expected = {"",
+                                             "",
+                                             "   MATRIX    1",
+                                             "",
+                                             heading(1, 3),
+                                             "               1     0.000",
+                                             "               2     0.250     0.000",
+                                             "               3     0.500     0.750     0.000",
+                                             "",
+                                             "",
+                                             "   MATRIX    2",
+                                             "",
+                                             heading(1, 3),
+                                             "               1     0.000",
+                                             "               2     1.000     0.000",
+                                             "               3     1.250     1.500     0.000"};
   EXPECT_EQ(out, expected);
   EXPECT_EQ(W[1], 1.0f);  // the last matrix
 }

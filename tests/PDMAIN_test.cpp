@@ -14,6 +14,10 @@
 #include <tuple>
 #include <vector>
 
+#include "core/parameters.h"
+#include "core/regions.h"
+#include "core/units.h"
+#include "core/view.h"
 #include "general/PDDISP.h"
 #include "general/PDDIST.h"
 #include "general/PDINWT.h"
@@ -24,10 +28,6 @@
 #include "general/PDTUCK.h"
 #include "general/PDWGHT.h"
 #include "general/small_matrix.h"
-#include "core/parameters.h"
-#include "core/regions.h"
-#include "core/units.h"
-#include "core/view.h"
 #include "tests/support/decks.h"
 #include "tests/support/report_capture.h"
 #include "tests/support/run_deck.h"
@@ -71,8 +71,8 @@ std::vector<float> configuration(int N, int NDIM, unsigned seed) {
 }
 
 // Symmetric data on the distance scale generated from X and A A^T.
-std::vector<float> distances(const std::vector<float>& x, int N, int NDIM, const std::array<float, 36>& a, int NDIR, float noise = 0.0f,
-                             unsigned seed = 7) {
+std::vector<float> distances(const std::vector<float>& x, int N, int NDIM, const std::array<float, 36>& a, int NDIR,
+                             float noise = 0.0f, unsigned seed = 7) {
   std::vector<float> m1(static_cast<size_t>(N * N));
   PDDIST(x.data(), a.data(), N, NDIM, NDIR, m1.data());
   std::mt19937 gen(seed);
@@ -107,15 +107,16 @@ std::array<float, 36> estimateFromStart(const std::vector<float>& x, std::vector
   std::array<int, 36> flags{};
   std::vector<float> y(static_cast<size_t>(N * LD)), m1(static_cast<size_t>(N * N)), m2(m1), e(static_cast<size_t>(N));
   PDINWT(x.data(), d.data(), y.data(), a.data(), m1.data(), N, NDIM, NDIR, e.data(), w1.data(), w2.data(), 0);
-  PDSCAL(a.data(), x.data(), d.data(), m1.data(), N, NDIM, NDIR, 0, REPORT, 50, 0.0005f, m2.data(), ssq, flags.data(), 0);
+  PDSCAL(a.data(), x.data(), d.data(), m1.data(), N, NDIM, NDIR, 0, REPORT, 50, 0.0005f, m2.data(), ssq, flags.data(),
+         0);
   return a;
 }
 
 // The sweeps of one subject: data made from a random configuration (seed)
 // and the coefficients `truth` with `noise`, estimated by PDSCAL from `start`
 // with the given sweep limit, convergence limit and debugging switch.
-void sweepSubject(int N, int NDIM, int NDIR, unsigned seed, const Coefficients& truth, float noise, const Coefficients& start,
-                  int maxSweeps, float eps, int idebug) {
+void sweepSubject(int N, int NDIM, int NDIR, unsigned seed, const Coefficients& truth, float noise,
+                  const Coefficients& start, int maxSweeps, float eps, int idebug) {
   const std::vector<float> x = configuration(N, NDIM, seed);
   std::vector<float> d = distances(x, N, NDIM, coefficients(truth), NDIR, noise);
   float ssq = 0.0f;
@@ -123,7 +124,8 @@ void sweepSubject(int N, int NDIM, int NDIR, unsigned seed, const Coefficients& 
   std::array<float, 36> a = coefficients(start);
   std::array<int, 36> flags{};
   std::vector<float> m1(static_cast<size_t>(N * N)), m2(m1);
-  PDSCAL(a.data(), x.data(), d.data(), m1.data(), N, NDIM, NDIR, 0, REPORT, maxSweeps, eps, m2.data(), ssq, flags.data(), idebug);
+  PDSCAL(a.data(), x.data(), d.data(), m1.data(), N, NDIM, NDIR, 0, REPORT, maxSweeps, eps, m2.data(), ssq,
+         flags.data(), idebug);
 }
 
 // PDMAIN for subject 1 of data D (N x N) with the configuration x held
@@ -135,7 +137,8 @@ void runSubject(const std::vector<float>& x, const std::vector<float>& d, int N,
   PB.NDIR = NDIR;
   PB.NSIM = NSIM;
   PB.NPT = 0;
-  std::vector<float> config = x, m1(static_cast<size_t>(N * N)), m2(m1), z(static_cast<size_t>(N * LD)), y(z), e(static_cast<size_t>(N));
+  std::vector<float> config = x, m1(static_cast<size_t>(N * N)), m2(m1), z(static_cast<size_t>(N * LD)), y(z),
+                     e(static_cast<size_t>(N));
   Regions R;
   R.CONFIG = Mat<float>(config.data(), N, NDIM);
   R.generalizedM1 = Mat<float>(m1.data(), N, N);
@@ -176,7 +179,12 @@ TEST_F(ReportFixture, ExactDataAreReproducedWithZeroStress) {
   const std::vector<float> x = configuration(N, NDIM, 11);
   std::array<float, 36> a0{};
   Mat<float> A0(test::matOf(a0, LD));
-  A0(1, 1) = 1.2f; A0(2, 1) = 0.3f; A0(2, 2) = 0.8f; A0(3, 2) = -0.2f; A0(3, 3) = 0.6f; A0(1, 3) = 0.1f;
+  A0(1, 1) = 1.2f;
+  A0(2, 1) = 0.3f;
+  A0(2, 2) = 0.8f;
+  A0(3, 2) = -0.2f;
+  A0(3, 3) = 0.6f;
+  A0(1, 3) = 0.1f;
   std::vector<float> d = distances(x, N, NDIM, a0, NDIR);
   const std::array<float, 36> a = estimateFromStart(x, d, N, NDIM, NDIR);
 
@@ -194,13 +202,17 @@ TEST_F(ReportFixture, NoCoefficientUpdateIncreasesTheStressSum) {
   const std::vector<float> x = configuration(N, NDIM, 3);
   std::array<float, 36> a0{};
   Mat<float> A0(test::matOf(a0, LD));
-  A0(1, 1) = 1.0f; A0(2, 1) = 0.5f; A0(2, 2) = 0.7f;
+  A0(1, 1) = 1.0f;
+  A0(2, 1) = 0.5f;
+  A0(2, 2) = 0.7f;
   std::vector<float> d = distances(x, N, NDIM, a0, NDIR, 0.1f);
   float ssq = 0.0f;
   PDDISP(d.data(), N, 0, ssq);
   std::array<float, 36> a{};
   Mat<float> A(test::matOf(a, LD));
-  A(1, 1) = 0.3f; A(2, 2) = 0.3f; A(1, 2) = -0.4f;
+  A(1, 1) = 0.3f;
+  A(2, 2) = 0.3f;
+  A(1, 2) = -0.4f;
   std::vector<float> m1(static_cast<size_t>(N * N)), m2(m1);
   PDDIST(x.data(), a.data(), N, NDIM, NDIR, m1.data());
   float r = 0.0f, s = 0.0f;
@@ -264,7 +276,7 @@ TEST_F(ReportFixture, DebugHistoryHasOneLinePerUpdate) {
 
 TEST(PDSTRS, AsymmetricCellsOfAPairShareOneDistance) {
   const int N = 2;
-  std::vector<float> d = {0, 1, 9, 0};  // D(2,1) = 1, D(1,2) = 9
+  std::vector<float> d = {0, 1, 9, 0};   // D(2,1) = 1, D(1,2) = 9
   std::vector<float> m1 = {0, 5, 0, 0};  // d2(2,1) = 5
   float s = 0.0f, r = 0.0f;
   PDSTRS(d.data(), m1.data(), N, 1, s, r);
@@ -300,7 +312,9 @@ TEST(PDTUCK, ADiagonalWeightMatrixHasUncorrelatedAxes) {
   const int N = 2, NDIM = 3;
   std::array<float, 36> w{};
   Mat<float> W(test::matOf(w, LD));
-  W(1, 1) = 4.0f; W(2, 2) = 1.0f; W(3, 3) = 0.25f;
+  W(1, 1) = 4.0f;
+  W(2, 2) = 1.0f;
+  W(3, 3) = 0.25f;
   std::vector<float> x = {1, 2, 1, 2, 1, 2}, z(static_cast<size_t>(N * LD));
   PDTUCK(w.data(), x.data(), z.data(), N, NDIM);
   EXPECT_FLOAT_EQ(W(2, 1), 0.0f);
@@ -316,7 +330,9 @@ TEST(PDTUCK, RankOneWeightsGiveCorrelationsOfPlusOrMinusOne) {
   const int N = 1, NDIM = 3;
   std::array<float, 36> a{}, w{};
   Mat<float> A(test::matOf(a, LD)), W(test::matOf(w, LD));
-  A(1, 1) = 0.5f; A(2, 1) = -1.5f; A(3, 1) = 2.0f;
+  A(1, 1) = 0.5f;
+  A(2, 1) = -1.5f;
+  A(3, 1) = 2.0f;
   weightMatrixFromDirections(a.data(), w.data(), NDIM, 1);
   std::vector<float> x = {1, 1, 1}, z(static_cast<size_t>(LD));
   PDTUCK(w.data(), x.data(), z.data(), N, NDIM);
@@ -340,7 +356,9 @@ TEST(PDORTH, DiagonalWeightsGiveDirectionsAlongTheDimensions) {
   const int N = 2, NDIM = 3, NDIR = 3;
   std::array<float, 36> a{}, w{};
   Mat<float> A(test::matOf(a, LD)), W(test::matOf(w, LD));
-  A(1, 1) = 0.5f; A(2, 2) = 2.0f; A(3, 3) = 1.0f;
+  A(1, 1) = 0.5f;
+  A(2, 2) = 2.0f;
+  A(3, 3) = 1.0f;
   std::vector<float> x = {1, 0, 0, 1, 0, 0}, y(static_cast<size_t>(N * LD)), e(static_cast<size_t>(N + NDIM));
   PDORTH(a.data(), w.data(), y.data(), x.data(), N, NDIM, NDIR, e.data());
   // Eigenvalues 4, 1, 0.25 in this order; each direction lies on one dimension.
@@ -374,7 +392,8 @@ TEST(PDORTH, SingularWeightMatricesGiveFiniteDirections) {
     Mat<float> A(test::matOf(a, LD));
     for (int i = 1; i <= NDIM; ++i)
       for (int j = 1; j <= NDIM; ++j) A(i, j) = 0.3f + 0.1f * static_cast<float>(i);  // every column the same
-    std::vector<float> x(static_cast<size_t>(N * LD), 0.5f), y(static_cast<size_t>(N * LD)), e(static_cast<size_t>(NDIM));
+    std::vector<float> x(static_cast<size_t>(N * LD), 0.5f), y(static_cast<size_t>(N * LD)),
+        e(static_cast<size_t>(NDIM));
     PDORTH(a.data(), w.data(), y.data(), x.data(), N, NDIM, NDIM, e.data());
     for (int i = 1; i <= NDIM; ++i)
       for (int j = 1; j <= NDIM; ++j) ASSERT_TRUE(std::isfinite(A(i, j))) << NDIM << " " << i << " " << j;
@@ -396,10 +415,12 @@ TEST_F(ReportFixture, AllZeroDataShowStressZeroWithoutNaN) {
   EXPECT_EQ(ssq, 0.0f);
   std::array<float, 36> a{};
   Mat<float> A(test::matOf(a, LD));
-  A(1, 1) = 1.0f; A(2, 2) = 1.0f;
+  A(1, 1) = 1.0f;
+  A(2, 2) = 1.0f;
   std::array<int, 36> flags{};
   std::vector<float> m1(static_cast<size_t>(N * N)), m2(m1);
-  PDSCAL(a.data(), x.data(), d.data(), m1.data(), N, NDIM, NDIR, 0, REPORT, 50, 0.0005f, m2.data(), ssq, flags.data(), 0);
+  PDSCAL(a.data(), x.data(), d.data(), m1.data(), N, NDIM, NDIR, 0, REPORT, 50, 0.0005f, m2.data(), ssq, flags.data(),
+         0);
   const std::string rep = report();
   EXPECT_NE(rep.find("     0   INITIAL   0.00000\n"), std::string::npos) << rep;
   for (const char* bad : {"NaN", "nan", "Inf", "inf"}) EXPECT_EQ(rep.find(bad), std::string::npos) << rep;
@@ -410,15 +431,22 @@ TEST_F(ReportFixture, OneSubjectListingHasEverySectionInOrder) {
   const std::vector<float> x = configuration(N, NDIM, 13);
   std::array<float, 36> a0{};
   Mat<float> A0(test::matOf(a0, LD));
-  A0(1, 1) = 1.0f; A0(2, 1) = 0.4f; A0(2, 2) = 0.6f;
+  A0(1, 1) = 1.0f;
+  A0(2, 1) = 0.4f;
+  A0(2, 2) = 0.6f;
   const std::vector<float> d = distances(x, N, NDIM, a0, 2, 0.05f);
   const std::vector<float> before = d;
   runSubject(x, d, N, NDIM, 0, 0);
   EXPECT_EQ(d, before);  // the caller's disparities are left alone
   const std::string rep = report();
-  const char* sections[] = {"DERIVATION OF THE GENERALIZED WEIGHT MATRIX.", "HISTORY OF ITERATIONS", "KRUSKAL'S STRESS (1) =",
-                            "GENERALIZED WEIGHT MATRIX FOR SUBJECT  1", " VEDRA'S ORTHOGONAL PRINCIPAL DIRECTIONS",
-                            "PERSONAL SUBSPACE FOR SUBJECT  1", "TUCKER'S OBLIQUE DECOMPOSITION", "WEIGHTS ON OBLIQUE AXES FOR SUBJECT  1",
+  const char* sections[] = {"DERIVATION OF THE GENERALIZED WEIGHT MATRIX.",
+                            "HISTORY OF ITERATIONS",
+                            "KRUSKAL'S STRESS (1) =",
+                            "GENERALIZED WEIGHT MATRIX FOR SUBJECT  1",
+                            " VEDRA'S ORTHOGONAL PRINCIPAL DIRECTIONS",
+                            "PERSONAL SUBSPACE FOR SUBJECT  1",
+                            "TUCKER'S OBLIQUE DECOMPOSITION",
+                            "WEIGHTS ON OBLIQUE AXES FOR SUBJECT  1",
                             "OBLIQUE SPACE FOR SUBJECT  1"};
   size_t at = 0;
   for (const char* s : sections) {
@@ -439,7 +467,8 @@ TEST_F(ReportFixture, OneDimensionHasTheCorrelationTableOfOneLine) {
   PDOUTT(w.data(), z.data(), N, NDIM, K, REPORT);
   const std::string title(80, ' ');
   EXPECT_EQ(report(), "\f\n" + title +
-                          "\n\n GENERAL EUCLIDEAN MODEL:  SUBJECT   3\n TUCKER'S OBLIQUE DECOMPOSITION OF THE GENERALIZED WEIGHT MATRIX.\n"
+                          "\n\n GENERAL EUCLIDEAN MODEL:  SUBJECT   3\n TUCKER'S OBLIQUE DECOMPOSITION OF THE "
+                          "GENERALIZED WEIGHT MATRIX.\n"
                           "\n CORRELATIONS BETWEEN OBLIQUE AXES\n   AXIS              AXIS\n            1\n"
                           "     1    1.0000\n"
                           "\n WEIGHTS ON OBLIQUE AXES FOR SUBJECT  3\n SUBJECT             AXIS\n            1\n"
@@ -483,7 +512,8 @@ TEST(PDMAINRun, OneDirectionGivesOneColumnAndTheSinglePlot) {
 std::string exactSubjectReport(int NSIM, int NDIR) {
   const int N = 8, NDIM = 3;
   const std::vector<float> x = configuration(N, NDIM, 21);
-  const std::array<float, 36> a0 = coefficients({{1, 1, 1.1f}, {2, 1, 0.4f}, {2, 2, 0.7f}, {3, 2, -0.3f}, {3, 3, 0.5f}});
+  const std::array<float, 36> a0 =
+      coefficients({{1, 1, 1.1f}, {2, 1, 0.4f}, {2, 2, 0.7f}, {3, 2, -0.3f}, {3, 3, 0.5f}});
   const std::vector<float> d = distances(x, N, NDIM, a0, 3);
   test::ReportCapture cap;
   runSubject(x, d, N, NDIM, NDIR, NSIM);
@@ -521,7 +551,9 @@ TEST(PDMAINData, TheDirectionNoteSaysWhatHappened) {
     else
       EXPECT_NE(rep.find(c.note), std::string::npos) << c.ndir << "\n" << rep;
     if (c.ndir > 0 && c.ndir <= 3) {
-      const std::string heads = "\n DIMENSION        DIRECTION\n   " + std::string(c.ndir == 2 ? "         1         2\n" : "         1         2         3\n");
+      const std::string heads =
+          "\n DIMENSION        DIRECTION\n   " +
+          std::string(c.ndir == 2 ? "         1         2\n" : "         1         2         3\n");
       EXPECT_NE(rep.find(heads), std::string::npos) << c.ndir;
     }
   }
@@ -550,7 +582,8 @@ TEST(PDTUCK, TheObliqueSpaceReproducesTheGeneralizedDistances) {
     std::array<float, 36> a{}, w{};
     Mat<float> A(test::matOf(a, LD)), W(test::matOf(w, LD));
     for (int i = 1; i <= NDIM; ++i)
-      for (int j = 1; j <= NDIM; ++j) A(i, j) = (i == j ? 1.0f : 0.0f) + 0.2f * static_cast<float>(i + 2 * j - 3) / 4.0f;
+      for (int j = 1; j <= NDIM; ++j)
+        A(i, j) = (i == j ? 1.0f : 0.0f) + 0.2f * static_cast<float>(i + 2 * j - 3) / 4.0f;
     weightMatrixFromDirections(a.data(), w.data(), NDIM, NDIM);
     const std::array<float, 36> wFull = w;
     std::vector<float> z(static_cast<size_t>(N * LD));
@@ -562,7 +595,8 @@ TEST(PDTUCK, TheObliqueSpaceReproducesTheGeneralizedDistances) {
         for (int k = 1; k <= NDIM; ++k)
           for (int l = 1; l <= NDIM; ++l) {
             const double r = k == l ? 1.0 : static_cast<double>(W(k, l));
-            inX += static_cast<double>(X(i, k) - X(j, k)) * static_cast<double>(W0(k, l)) * static_cast<double>(X(i, l) - X(j, l));
+            inX += static_cast<double>(X(i, k) - X(j, k)) * static_cast<double>(W0(k, l)) *
+                   static_cast<double>(X(i, l) - X(j, l));
             inZ += static_cast<double>(Z(i, k) - Z(j, k)) * r * static_cast<double>(Z(i, l) - Z(j, l));
           }
         EXPECT_NEAR(inZ, inX, 1e-5 * (1.0 + inX)) << NDIM << " " << i << " " << j;
@@ -576,7 +610,9 @@ TEST(PDTUCK, ARoundingSizedWeightIsAnUnusedAxis) {
   for (const float tiny : {1.0e-9f, 3.0e-6f, -1.0e-8f}) {
     std::array<float, 36> w{};
     Mat<float> W(test::matOf(w, LD));
-    W(1, 1) = 2.0f; W(2, 2) = tiny; W(3, 3) = 0.5f;
+    W(1, 1) = 2.0f;
+    W(2, 2) = tiny;
+    W(3, 3) = 0.5f;
     W(2, 1) = W(1, 2) = 1.0e-5f;  // rounding off the diagonal too
     W(3, 1) = W(1, 3) = 0.3f;
     std::vector<float> x = {1, -1, 2, -2, 1, 0}, z(static_cast<size_t>(2 * LD), 7.0f);

@@ -49,7 +49,7 @@ TEST_F(PLOTRTest, ScreenPlotPausesAndClearsBeforeTheReportPlot) {
   EXPECT_EQ(con.events[26], "C");
   EXPECT_EQ(con.events[0].size(), 2u + 15u + 61u);
   EXPECT_EQ(con.events[1].substr(0, 15), "W:         2.0 ");
-  EXPECT_EQ(con.events[1][2 + 14], 'B');       // (-1, 2): top left
+  EXPECT_EQ(con.events[1][2 + 14], 'B');        // (-1, 2): top left
   EXPECT_EQ(con.events[21][2 + 14 + 60], 'A');  // (3, -2): bottom right
   EXPECT_EQ(con.events[23].substr(2, 16), std::string(10, ' ') + "  -1.0");
 

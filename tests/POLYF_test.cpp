@@ -89,7 +89,8 @@ TEST(POLYF, QuadraticIntervalFitAgreesWithAReferenceAndClipsAtZero) {
   const std::vector<float> D = {10, 2, 0, 0, 1, 3, 10};
   const Result r = fit(data, D, 2, 1);
   const auto c = reference(data, D, 2, 1, 1.0L);
-  for (int i = 0; i < 3; ++i) EXPECT_NEAR(r.C[i], static_cast<double>(c[i]), 1e-3 * (1 + std::fabs(static_cast<double>(c[i]))));
+  for (int i = 0; i < 3; ++i)
+    EXPECT_NEAR(r.C[i], static_cast<double>(c[i]), 1e-3 * (1 + std::fabs(static_cast<double>(c[i]))));
   int clipped = 0;
   for (size_t k = 0; k < data.size(); ++k) {
     const long double u = static_cast<long double>(data[k]) * static_cast<long double>(data[k]);

@@ -40,8 +40,8 @@ struct Plot {
 
 class PPLOTTest : public test::PlotFixture {
  protected:
-  Plot draw(const std::vector<float>& X, const std::vector<float>& Y, float xmin, float xmax, float ymin, float ymax, int mode,
-            PlotLetters letters = PlotLetters::sequence) {
+  Plot draw(const std::vector<float>& X, const std::vector<float>& Y, float xmin, float xmax, float ymin, float ymax,
+            int mode, PlotLetters letters = PlotLetters::sequence) {
     PPLOT(X.data(), Y.data(), static_cast<int>(X.size()), xmin, xmax, ymin, ymax, mode, REPORT, 60, 120, letters);
     Plot p{report()};
     EXPECT_EQ(p.lines.size(), static_cast<size_t>(H + 3));
@@ -82,7 +82,8 @@ TEST_F(PPLOTTest, ReportLayoutHasBordersTicksLabelledLinesAndLabels) {
   EXPECT_EQ(p.lines[CY][13], CROSS);
   EXPECT_EQ(p.lines[CY].back(), CROSS);
   EXPECT_EQ(p.lines[2], std::string(13, ' ') + VRULE + std::string(50, ' ') + VRULE + std::string(50, ' ') + VRULE);
-  for (int r = 1; r <= H; ++r) EXPECT_EQ(p.lines[static_cast<size_t>(r)].size(), static_cast<size_t>(15 + W)) << "line " << r;
+  for (int r = 1; r <= H; ++r)
+    EXPECT_EQ(p.lines[static_cast<size_t>(r)].size(), static_cast<size_t>(15 + W)) << "line " << r;
   for (int k = 0; k < 11; ++k) {
     // Each label ends one column right of its tick: tick c = 1 + 10k in printed column 14 + c.
     const size_t end = static_cast<size_t>(14 + 1 + 10 * k);  // 0-based index of the column after the tick
@@ -135,9 +136,9 @@ TEST_F(PPLOTTest, CountSymbolsCountPointsPerCellAndOverwriteAxes) {
   add(1.0f, 2.0f, 9);
   add(2.0f, 2.0f, 10);
   add(1.0f, -2.0f, 14);
-  add(0.0f, 1.0f, 1);   // on the vertical axis
-  add(-1.0f, 0.0f, 1);  // on the horizontal axis
-  add(0.0f, 0.0f, 1);   // on the crossing
+  add(0.0f, 1.0f, 1);                                      // on the vertical axis
+  add(-1.0f, 0.0f, 1);                                     // on the horizontal axis
+  add(0.0f, 0.0f, 1);                                      // on the crossing
   const Plot p = draw(X, Y, -2.5f, 2.5f, -2.5f, 2.5f, 3);  // axes, counts
   EXPECT_EQ(p.cell(column(-2, -2.5f, 2.5f), line(2, -2.5f, 2.5f)), 'X');
   EXPECT_EQ(p.cell(column(-1, -2.5f, 2.5f), line(2, -2.5f, 2.5f)), '2');
@@ -160,8 +161,8 @@ TEST_F(PPLOTTest, RequestedDataRangeIsMadeSymmetricWhenAxesAreDrawn) {
   const std::vector<float> X = {-1.0f, 3.0f, 0.0f}, Y = {0.5f, 2.0f, 0.0f};
   const Plot p = draw(X, Y, 1.0f, 1.0f, 1.0f, 1.0f, 2);
   EXPECT_EQ(p.cell(column(-1, -3, 3), line(0.5f, -2, 2)), 'A');
-  EXPECT_EQ(p.cell(W, 1), 'B');      // the largest values span the grid
-  EXPECT_EQ(p.cell(CX, CY), 'C');    // the axes cross at 0
+  EXPECT_EQ(p.cell(W, 1), 'B');    // the largest values span the grid
+  EXPECT_EQ(p.cell(CX, CY), 'C');  // the axes cross at 0
   EXPECT_EQ(p.lines[1].substr(0, 13), "         2.0 ");
   EXPECT_EQ(p.lines[H].substr(0, 13), "        -2.0 ");
   EXPECT_EQ(p.labels().substr(6, 10), "      -3.0");
@@ -184,7 +185,7 @@ TEST_F(PPLOTTest, PositiveModeRaisesALowerBoundAtOrBelowZero) {
   EXPECT_EQ(p.cell(1, H), 'X');  // a point at 0 still lands in column 1
   EXPECT_EQ(p.cell(W, 1), 'X');
   EXPECT_EQ(p.cell(1, line(1.0f, 0.00001f, 2.0f)), 'X');  // within half a step below the bound
-  EXPECT_EQ(p.marks().size(), 3u);  // -0.011 and -0.1 lie more than half a step below
+  EXPECT_EQ(p.marks().size(), 3u);                        // -0.011 and -0.1 lie more than half a step below
   EXPECT_EQ(p.labels().substr(6, 10), "       0.0");
   EXPECT_EQ(p.labels().substr(106, 10), "       2.0");
   EXPECT_EQ(p.lines[H].substr(0, 13), "         0.0 ");
@@ -305,14 +306,15 @@ TEST_F(PPLOTTest, AllEqualValuesSitInTheMiddleOfTheWidenedRange) {
 }
 
 TEST_F(PPLOTTest, ScreenPlotIsSixtyOneColumnsByTwentyOneLines) {
-  PPLOT(std::vector<float>{0.0f}.data(), std::vector<float>{1.0f}.data(), 1, -2.5f, 2.5f, -2.5f, 2.5f, 2, CONSOLE, 27, 80);
+  PPLOT(std::vector<float>{0.0f}.data(), std::vector<float>{1.0f}.data(), 1, -2.5f, 2.5f, -2.5f, 2.5f, 2, CONSOLE, 27,
+        80);
   const auto s = screenLines();
   ASSERT_EQ(s.size(), 21u + 3u);
   EXPECT_EQ(s[0].size(), 15u + 61u);
   EXPECT_EQ(s[0][13 + 31], TICK);
   EXPECT_EQ(s[11][13], CROSS);  // the axis line, CY = 11
   EXPECT_EQ(s[1].substr(0, 14), "         2.5 \xB4");
-  EXPECT_EQ(s[2][13], VRULE);   // YT = 2: every other line is labelled
+  EXPECT_EQ(s[2][13], VRULE);  // YT = 2: every other line is labelled
   EXPECT_EQ(s[3].substr(0, 14), "         2.0 \xB4");
   EXPECT_EQ(s[7][13 + 31], 'A');  // (0, 1): line trunc(1.5/0.25 + 1.5) = 7, the centre column
   // (10X,11F6.1): ten blanks, eleven labels six wide, from -2.5 by 0.5.

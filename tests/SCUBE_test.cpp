@@ -16,7 +16,9 @@ float root(float A, float B, float C) {
   return y;
 }
 
-double quartic(double y, double A, double B, double C) { return y * y * y * y / 4 + A * y * y * y / 3 + B * y * y / 2 + C * y; }
+double quartic(double y, double A, double B, double C) {
+  return y * y * y * y / 4 + A * y * y * y / 3 + B * y * y / 2 + C * y;
+}
 
 TEST(SCUBE, ThreeRealRootsGiveTheLowerOfTheTwoMinima) {
   // (y - 1)(y - 2)(y - 4): F(4) = -16/3 lies below F(1) = -37/12.
@@ -62,8 +64,7 @@ TEST(SCUBE, ReturnsTheRootOfLowestQuarticOnRandomCubics) {
     const double scale = 1.0 + std::fabs(A) * std::fabs(A) * std::fabs(A) + std::fabs(C);
     EXPECT_NEAR(((yd + A) * yd + B) * yd + C, 0.0, 2e-3 * scale) << "a root: " << A << " " << B << " " << C;
     if (three) {
-      for (double r : {r1, r2, r3})
-        EXPECT_LE(fy, quartic(r, A, B, C) + 1e-3 * scale) << A << " " << B << " " << C;
+      for (double r : {r1, r2, r3}) EXPECT_LE(fy, quartic(r, A, B, C) + 1e-3 * scale) << A << " " << B << " " << C;
     } else {
       EXPECT_NEAR(yd, r1, 1e-3 * (1 + std::fabs(r1)));
     }

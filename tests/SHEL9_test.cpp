@@ -7,8 +7,8 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <utility>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace korvex {
@@ -58,7 +58,8 @@ TEST(SHEL9, LargeInputsLeaveTiesInTheOrderOfTheShellWalk) {
         for (float& v : x) v = std::floor(v / 7.0f);
       const Sorted s = sort(x, y), ref = shellReference(x, y);
       for (int i = 0; i < n; ++i) {
-        ASSERT_EQ(std::bit_cast<std::uint32_t>(s.x[i]), std::bit_cast<std::uint32_t>(ref.x[i])) << n << " " << kind << " " << i;
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(s.x[i]), std::bit_cast<std::uint32_t>(ref.x[i]))
+            << n << " " << kind << " " << i;
         ASSERT_EQ(s.y[i], ref.y[i]) << n << " " << kind << " " << i;
       }
     }

@@ -76,64 +76,66 @@ std::string deck(const std::string& title, const std::string& c1, const std::str
 }
 
 const char* const kDefaultsListing =
-      "\f\n"
-      "\n"
-      "                                                                                                  THE KORVEX PROJECT\n"
-      " K O R V E X  PC                            KORVEX                                                MULTIDIMENSIONAL SCALING\n"
-      "PC VERSION BY THE KORVEX PROJECT                                                                  BY ALTERNATING\n"
-      "CONSOLE AND FILES BY THE KORVEX PROJECT                                                           LEAST SQUARES\n"
-      "                                                                                                  VERSION 84.1\n"
-      "\n"
-      "\n"
-      "\n"
-      "\n"
-      " KORVEX PROJECT  *  MULTIDIMENSIONAL SCALING BY ALTERNATING LEAST SQUARES\n"
-      "\n"
-      "\n"
-      "\n"
-      "\n"
-      "\n"
-      " JOB TITLE: DEFAULTS                                                                        \n"
-      "\n"
-      " DATA SPECIFICATIONS-\n"
-      "\n"
-      "  NROW - NUMBER OF ROW STIMULI                      10   ROW STIMULI\n"
-      "  NCOL - NUMBER OF COLUMN STIMULI                   10   COLUMN STIMULI\n"
-      "  NS   - NUMBER OF MATRICES                          1   MATRIX  \n"
-      "  NDTYP- MEASUREMENT LEVEL                           3 = ORDINAL \n"
-      "  NSIM - DATA TYPE                                   0 = SYMMETRIC-DISSIMILARITY  \n"
-      "  NPS  - MEASUREMENT PROCESS                         1 = DISCRETE (TIE)      \n"
-      "  NWC  - MEASUREMENT CONDITIONALITY                  1 = MATRIX-CONDITIONAL  \n"
-      "  CUT  - DATA CUTOFF                                 0.0000000\n"
-      "\n"
-      " ANALYSIS SPECIFICATIONS-\n"
-      "\n"
-      "  NWE  - MODEL TYPE                                  0   SIMPLE EUCLIDIAN MODEL (DEFAULT)        \n"
-      "  NDIM - NUMBER OF DIMENSIONS (MAXIMUM)              2   DIMENSIONS (MAXIMUM)\n"
-      "  NDMN - NUMBER OF DIMENSIONS (MINIMUM)              2   DIMENSIONS (MINIMUM)\n"
-      "  NNC  - NEGATIVE WEIGHTS PERMITTED                  0 = NEGATIVE WEIGHTS NOT PERMITTED\n"
-      "\n"
-      " I/O OPTIONS-\n"
-      "\n"
-      "  NDT  - PRINT DATA, DISTANCES AND DISPARITIES       0 = DO NOT PRINT   \n"
-      "  NPT  - PLOT RESULTS                                0 = DO NOT PLOT    \n"
-      "  NPH  - PUNCH RESULTS                               0 = DO NOT PUNCH                            \n"
-      " INDATA- DATA INPUT UNIT NUMBER                      1 = READ DATA FROM CARDS          \n"
-      " INITX - INITIAL STIMULUS COORDINATES                0 = COMPUTE             \n"
-      " INITXC- INITIAL COLUMN STIMULUS COORDINATES         0 = COMPUTE             \n"
-      " INITW - INITIAL SUBJECT WEIGHTS                     0 = COMPUTE             \n"
-      " INITWS- INITIAL STIMULUS WEIGHTS                    0 = COMPUTE             \n"
-      "\n"
-      "\n"
-      "\n"
-      "\n"
-      " ALGORITHMIC OPTIONS-\n"
-      "\n"
-      "  MAXIT- MAXIMUM NUMBER OF ITERATIONS               30   ITERATIONS (MAXIMUM)\n"
-      "  EPSI - CONVERGENCE CRITERION               0.0010000 = MINIMUM SSTRESS IMPROVEMENT\n"
-      "  STMIN- MINIMUM SSTRESS                     0.0050000 = MINIMUM SSTRESS CUTOFF\n"
-      "  NOULB- INITIAL MISSING DATA ESTIMATES              0 = ULBOUNDS\n"
-      "  NDMX - NUMBER OF CELLS FOR TIED OBSERVATIONS      45   CELLS\n";
+    "\f\n"
+    "\n"
+    "                                                                                                  THE KORVEX "
+    "PROJECT\n"
+    " K O R V E X  PC                            KORVEX                                                "
+    "MULTIDIMENSIONAL SCALING\n"
+    "PC VERSION BY THE KORVEX PROJECT                                                                  BY ALTERNATING\n"
+    "CONSOLE AND FILES BY THE KORVEX PROJECT                                                           LEAST SQUARES\n"
+    "                                                                                                  VERSION 84.1\n"
+    "\n"
+    "\n"
+    "\n"
+    "\n"
+    " KORVEX PROJECT  *  MULTIDIMENSIONAL SCALING BY ALTERNATING LEAST SQUARES\n"
+    "\n"
+    "\n"
+    "\n"
+    "\n"
+    "\n"
+    " JOB TITLE: DEFAULTS                                                                        \n"
+    "\n"
+    " DATA SPECIFICATIONS-\n"
+    "\n"
+    "  NROW - NUMBER OF ROW STIMULI                      10   ROW STIMULI\n"
+    "  NCOL - NUMBER OF COLUMN STIMULI                   10   COLUMN STIMULI\n"
+    "  NS   - NUMBER OF MATRICES                          1   MATRIX  \n"
+    "  NDTYP- MEASUREMENT LEVEL                           3 = ORDINAL \n"
+    "  NSIM - DATA TYPE                                   0 = SYMMETRIC-DISSIMILARITY  \n"
+    "  NPS  - MEASUREMENT PROCESS                         1 = DISCRETE (TIE)      \n"
+    "  NWC  - MEASUREMENT CONDITIONALITY                  1 = MATRIX-CONDITIONAL  \n"
+    "  CUT  - DATA CUTOFF                                 0.0000000\n"
+    "\n"
+    " ANALYSIS SPECIFICATIONS-\n"
+    "\n"
+    "  NWE  - MODEL TYPE                                  0   SIMPLE EUCLIDIAN MODEL (DEFAULT)        \n"
+    "  NDIM - NUMBER OF DIMENSIONS (MAXIMUM)              2   DIMENSIONS (MAXIMUM)\n"
+    "  NDMN - NUMBER OF DIMENSIONS (MINIMUM)              2   DIMENSIONS (MINIMUM)\n"
+    "  NNC  - NEGATIVE WEIGHTS PERMITTED                  0 = NEGATIVE WEIGHTS NOT PERMITTED\n"
+    "\n"
+    " I/O OPTIONS-\n"
+    "\n"
+    "  NDT  - PRINT DATA, DISTANCES AND DISPARITIES       0 = DO NOT PRINT   \n"
+    "  NPT  - PLOT RESULTS                                0 = DO NOT PLOT    \n"
+    "  NPH  - PUNCH RESULTS                               0 = DO NOT PUNCH                            \n"
+    " INDATA- DATA INPUT UNIT NUMBER                      1 = READ DATA FROM CARDS          \n"
+    " INITX - INITIAL STIMULUS COORDINATES                0 = COMPUTE             \n"
+    " INITXC- INITIAL COLUMN STIMULUS COORDINATES         0 = COMPUTE             \n"
+    " INITW - INITIAL SUBJECT WEIGHTS                     0 = COMPUTE             \n"
+    " INITWS- INITIAL STIMULUS WEIGHTS                    0 = COMPUTE             \n"
+    "\n"
+    "\n"
+    "\n"
+    "\n"
+    " ALGORITHMIC OPTIONS-\n"
+    "\n"
+    "  MAXIT- MAXIMUM NUMBER OF ITERATIONS               30   ITERATIONS (MAXIMUM)\n"
+    "  EPSI - CONVERGENCE CRITERION               0.0010000 = MINIMUM SSTRESS IMPROVEMENT\n"
+    "  STMIN- MINIMUM SSTRESS                     0.0050000 = MINIMUM SSTRESS CUTOFF\n"
+    "  NOULB- INITIAL MISSING DATA ESTIMATES              0 = ULBOUNDS\n"
+    "  NDMX - NUMBER OF CELLS FOR TIED OBSERVATIONS      45   CELLS\n";
 
 TEST(STEP0, DefaultsListingByteForByteAndTheReferenceSize) {
   const Cards c = readCards(deck("DEFAULTS", i4({10, 10, 1}), "", ""));
@@ -178,7 +180,7 @@ TEST(STEP0, EndCardIsEndOrBlankEndAlone) {
     bool end;
   };
   const std::vector<Case> cases = {
-      {"END", true},  {" END", true}, {" END" + std::string(76, ' '), true}, {"  END", false},
+      {"END", true},    {" END", true},  {" END" + std::string(76, ' '), true},       {"  END", false},
       {"END X", false}, {"ENDS", false}, {"END" + std::string(70, ' ') + "X", false}, {"end", false},
   };
   for (const Case& k : cases) {
@@ -230,12 +232,14 @@ TEST(STEP0, UnreadableOrMissingCards2And3AreInputErrors) {
     std::string deck, message;
   };
   const std::vector<Case> cases = {
-      {"T\n" + i4({10, 10, 1}) + "\n", "CANNOT READ PARAMETER CARD 2: FILE deck.dek, LINE 3.\n"
-                                        "        THE FILE ENDS AFTER LINE 2.\n"},
+      {"T\n" + i4({10, 10, 1}) + "\n",
+       "CANNOT READ PARAMETER CARD 2: FILE deck.dek, LINE 3.\n"
+       "        THE FILE ENDS AFTER LINE 2.\n"},
       {"T\n" + i4({10, 10, 1}) + "\n\n", "CANNOT READ PARAMETER CARD 3: FILE deck.dek, LINE 4.\n"},
       {"T\n" + i4({10, 10, 1}) + "\n                    0.0x\n\n",
        "CANNOT READ PARAMETER CARD 2: FILE deck.dek, LINE 3, COLUMNS 21-28.\n"},
-      {"T\n" + i4({10, 10, 1}) + "\n\n   1   Z\n", "CANNOT READ PARAMETER CARD 3: FILE deck.dek, LINE 4, COLUMNS 5-8.\n"},
+      {"T\n" + i4({10, 10, 1}) + "\n\n   1   Z\n",
+       "CANNOT READ PARAMETER CARD 3: FILE deck.dek, LINE 4, COLUMNS 5-8.\n"},
   };
   for (const Case& k : cases) {
     const Cards c = readCards(k.deck);
@@ -289,8 +293,8 @@ TEST(STEP0, ConditionalityLabels) {
   };
   for (const Case& k : cases) {
     const Cards c = readCards(deck("T", i4({6, 6, k.ns, 0, k.nsim, 0, k.nwc}), "", ""));
-    EXPECT_TRUE(test::contains(c.report, "  NWC  - MEASUREMENT CONDITIONALITY                  " + std::to_string(k.value) +
-                                  " = " + k.label + "\n"))
+    EXPECT_TRUE(test::contains(c.report, "  NWC  - MEASUREMENT CONDITIONALITY                  " +
+                                             std::to_string(k.value) + " = " + k.label + "\n"))
         << c.report;
     EXPECT_EQ(c.pb.NWC, k.value);
     EXPECT_EQ(c.pb.ICOND, k.value == 0 ? 0 : 1);
@@ -299,7 +303,8 @@ TEST(STEP0, ConditionalityLabels) {
 
 TEST(STEP0, GeneralizedModelWithSeveralMatricesRunsAsIndscalWithDirections) {
   const Cards c = readCards(deck("T", i4({6, 6, 3}), i4({4, 2, 0, 0, 0}) + std::string(16, ' ') + "   5", ""));
-  EXPECT_TRUE(test::contains(c.report, "  NWE  - MODEL TYPE                                  4   GENERALIZED EUCLIDEAN (MORIVAN) MODEL   \n"));
+  EXPECT_TRUE(test::contains(
+      c.report, "  NWE  - MODEL TYPE                                  4   GENERALIZED EUCLIDEAN (MORIVAN) MODEL   \n"));
   EXPECT_TRUE(test::contains(c.report, "  NDIR - NUMBER OF MORIVAN DIRECTIONS                5\n"));
   EXPECT_EQ(c.pb.NWE, 1);
   EXPECT_EQ(c.pb.IGEN, 1);
@@ -311,8 +316,9 @@ TEST(STEP0, GeneralizedModelWithSeveralMatricesRunsAsIndscalWithDirections) {
 TEST(STEP0, GeneralizedModelWithOneMatrixBecomesSimpleEuclidean) {
   const Cards c = readCards(deck("T", i4({6, 6, 1}), i4({4}), ""));
   EXPECT_TRUE(test::contains(c.report, "    4   GENERALIZED EUCLIDEAN (MORIVAN) MODEL"));
-  EXPECT_TRUE(test::contains(c.report, "        CAN NOT BE USED WITH ONLY ONE MATRIX.\n"
-                            "        ANALYSIS CONTINUES WITH EUCLIDEAN MODEL (NWE=0)\n"));
+  EXPECT_TRUE(test::contains(c.report,
+                             "        CAN NOT BE USED WITH ONLY ONE MATRIX.\n"
+                             "        ANALYSIS CONTINUES WITH EUCLIDEAN MODEL (NWE=0)\n"));
   EXPECT_FALSE(test::contains(c.report, "NDIR"));
   EXPECT_EQ(c.pb.NWE, 0);
   EXPECT_EQ(c.pb.IGEN, 0);
@@ -323,8 +329,7 @@ TEST(STEP0, GeneralizedModelWithOneMatrixBecomesSimpleEuclidean) {
 TEST(STEP0, AsymmetricModelOnSymmetricSingleMatrixBecomesSimpleAndConditional) {
   const Cards c = readCards(deck("T", i4({6, 6, 1, 0, 0, 0, 3}), i4({2}), ""));
   const std::string header = "\n KORVEX WARNING:  INCONSISTENT CONTROL PARAMETERS.\n";
-  const std::string nwc =
-      "        PROGRAM WILL CONTINUE TREATING THE DATA AS MATRIX CONDITIONAL (NWC=1)\n";
+  const std::string nwc = "        PROGRAM WILL CONTINUE TREATING THE DATA AS MATRIX CONDITIONAL (NWC=1)\n";
   const std::string asym =
       "        THE ASYMMETRIC MODEL REQUIRES ASYMMETRIC DATA.\n"
       "         THE MODEL HAS BEEN CHANGED AS FOLLOWS\n";
@@ -358,8 +363,8 @@ TEST(STEP0, ModelAndConditionalityWarnings) {
        2, 1},
       {i4({6, 6, 1, 0, 2, 0, 3}), i4({2}),
        "        PROGRAM WILL CONTINUE TREATING THE DATA AS MATRIX CONDITIONAL (NWC=1)\n", 2, 1},
-      {i4({6, 6, 1, 4, 0, 2}), "",
-       "        THE PROGRAM WILL CONTINUE WITH THE DISCRETE MEASUREMENT PROCESS (NPS=1)\n", 0, 1},
+      {i4({6, 6, 1, 4, 0, 2}), "", "        THE PROGRAM WILL CONTINUE WITH THE DISCRETE MEASUREMENT PROCESS (NPS=1)\n",
+       0, 1},
   };
   const std::string header = "\n KORVEX WARNING:  INCONSISTENT CONTROL PARAMETERS.\n";
   for (const Case& k : cases) {
@@ -388,7 +393,8 @@ TEST(STEP0, DimensionalityLimits) {
       {20, 1, 0, 9, 2, 6, 2, 6, "        THE MAXIMUM DIMENSIONALITY MAY NOT EXCEED 6\n"},
   };
   for (const Case& k : cases) {
-    const Cards c = readCards(deck("T", i4({k.nrow, k.nrow, k.ns, 0, k.nwe >= 2 ? 2 : 0}), i4({k.nwe, k.ndim, k.ndmn}), ""));
+    const Cards c =
+        readCards(deck("T", i4({k.nrow, k.nrow, k.ns, 0, k.nwe >= 2 ? 2 : 0}), i4({k.nwe, k.ndim, k.ndmn}), ""));
     EXPECT_EQ(c.pb.NDIM, k.NDIM) << k.nrow << " " << k.ndim;
     EXPECT_EQ(c.pb.NDMN, k.NDMN) << k.nrow << " " << k.ndim;
     EXPECT_EQ(c.pb.MDIM, k.MDIM);
@@ -411,7 +417,8 @@ TEST(STEP0, RealFieldsWithAndWithoutDecimalPoint) {
   const Cards b = readCards(deck("T", i4({10, 10, 1}), std::string(20, ' ') + "       1      .1", ""));
   EXPECT_EQ(b.pb.EPSI, 1.0f);
   EXPECT_EQ(b.pb.STMIN, 0.1);
-  EXPECT_TRUE(test::contains(b.report, "  EPSI - CONVERGENCE CRITERION               1.0000000 = MINIMUM SSTRESS IMPROVEMENT\n"));
+  EXPECT_TRUE(test::contains(b.report,
+                             "  EPSI - CONVERGENCE CRITERION               1.0000000 = MINIMUM SSTRESS IMPROVEMENT\n"));
 }
 
 TEST(STEP0, RectangularCounts) {
@@ -462,7 +469,8 @@ TEST(STEP0, InputOutputOptionLabels) {
   EXPECT_TRUE(test::contains(c.report, "    1 = DO PRINT       \n"));
   EXPECT_TRUE(test::contains(c.report, "    2 = DO PLOT        \n"));
   EXPECT_TRUE(test::contains(c.report, "    8 = READ DATA FROM DISK OR TAPE   \n"));
-  EXPECT_TRUE(test::contains(c.report, " INITX - INITIAL STIMULUS COORDINATES                1 = COMPUTE AND PRINT   \n"));
+  EXPECT_TRUE(
+      test::contains(c.report, " INITX - INITIAL STIMULUS COORDINATES                1 = COMPUTE AND PRINT   \n"));
   EXPECT_TRUE(test::contains(c.report, "    2 = READ AND PRINT      \n"));
   EXPECT_TRUE(test::contains(c.report, "    3 = READ, PRINT AND FIX \n"));
   EXPECT_TRUE(test::contains(c.report, "    1 = MEANS\n"));
@@ -485,8 +493,7 @@ TEST(STEP0, NegativeOptionsAreCorrectedWithAWarningAndListedAsUsed) {
       {"MAXIT", i4({0, 0, 0, 0, -5}), "",
        "        THE MAXIMUM NUMBER OF ITERATIONS MAY NOT BE NEGATIVE.\n"
        "        ANALYSIS CONTINUES WITH THE DEFAULT (MAXIT=30)\n",
-       "  MAXIT- MAXIMUM NUMBER OF ITERATIONS               30   ITERATIONS (MAXIMUM)\n", &ParameterBlock::MAXIT,
-       30},
+       "  MAXIT- MAXIMUM NUMBER OF ITERATIONS               30   ITERATIONS (MAXIMUM)\n", &ParameterBlock::MAXIT, 30},
       {"NPH", "", i4({0, 0, -1}),
        "        THE PUNCH OPTION MAY NOT BE NEGATIVE.\n"
        "        NOTHING WILL BE PUNCHED (NPH=0)\n",
@@ -499,8 +506,7 @@ TEST(STEP0, NegativeOptionsAreCorrectedWithAWarningAndListedAsUsed) {
       {"INITXC", "", i4({0, 0, 0, 0, 0, -2}),
        "        THE INITIAL COLUMN STIMULUS COORDINATES OPTION MAY NOT BE NEGATIVE.\n"
        "        THE COORDINATES WILL BE COMPUTED (INITXC=0)\n",
-       " INITXC- INITIAL COLUMN STIMULUS COORDINATES         0 = COMPUTE             \n", &ParameterBlock::INITXC,
-       0},
+       " INITXC- INITIAL COLUMN STIMULUS COORDINATES         0 = COMPUTE             \n", &ParameterBlock::INITXC, 0},
       {"INITW", "", i4({0, 0, 0, 0, 0, 0, -1}),
        "        THE INITIAL SUBJECT WEIGHTS OPTION MAY NOT BE NEGATIVE.\n"
        "        THE WEIGHTS WILL BE COMPUTED (INITW=0)\n",
@@ -620,8 +626,7 @@ TEST(MemoryMessage, PrintsTheWholeNumberOfWordsAndBothRemedies) {
   };
   const Case cases[] = {
       {38001, "DIMENSION AREA(  38001)\n          DATA MAXSIZ/  38001/\n", "--work-area 38001   (-w 38001)\n"},
-      {9999999, "DIMENSION AREA(9999999)\n          DATA MAXSIZ/9999999/\n",
-       "--work-area 9999999   (-w 9999999)\n"},
+      {9999999, "DIMENSION AREA(9999999)\n          DATA MAXSIZ/9999999/\n", "--work-area 9999999   (-w 9999999)\n"},
       {123456789, "DIMENSION AREA(123456789)\n          DATA MAXSIZ/123456789/\n",
        "--work-area 123456789   (-w 123456789)\n"},
       {2147483646, "DIMENSION AREA(2147483646)\n          DATA MAXSIZ/2147483646/\n",

@@ -8,16 +8,16 @@
 #include <cstdio>
 #include <fstream>
 #include <limits>
-#include <utility>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "tests/support/data_fixture.h"
-#include "tests/support/run_deck.h"
-#include "tests/support/report_capture.h"
 #include "core/run_state.h"
 #include "core/units.h"
+#include "tests/support/data_fixture.h"
+#include "tests/support/report_capture.h"
+#include "tests/support/run_deck.h"
 
 namespace korvex {
 namespace {
@@ -194,8 +194,9 @@ TEST_F(STEP1Test, RectangularRowsAreFilledAndStructuralCellsGetTheMatrixMean) {
 
 TEST_F(STEP1Test, StructuralCellsStayMissingWhereCutMinusOneRoundsToCut) {
   // 1.0E8 - 1 is not a single-precision value; the nearest one is 1.0E8 itself.
-  deck("(3E10.3)\n 1.000E+08 2.000E+08 3.000E+08\n 4.000E+08 5.000E+08 6.000E+08\n"
-       " 7.000E+08 8.000E+08 9.000E+08\n 1.000E+09 1.100E+09 1.200E+09\n");
+  deck(
+      "(3E10.3)\n 1.000E+08 2.000E+08 3.000E+08\n 4.000E+08 5.000E+08 6.000E+08\n"
+      " 7.000E+08 8.000E+08 9.000E+08\n 1.000E+09 1.100E+09 1.200E+09\n");
   problem({.NROW = 4, .NCOL = 3, .NSIM = 4, .NWC = 0, .CUT = 1.0E8});
   ASSERT_EQ(run(), -1);
   EXPECT_EQ(PB.NOBS, 19);
@@ -443,7 +444,9 @@ TEST_F(STEP1Test, TwelveNationsListInTwoColumnBlocks) {
   const std::vector<std::string> rep = lines(report());
   int heading = 0;
   for (const std::string& l : rep) {
-    if (l == "                      1         2         3         4         5         6         7         8         9        10")
+    if (l ==
+        "                      1         2         3         4         5         6         7         8         9       "
+        " 10")
       ++heading;
     if (l == "                     11        12") ++heading;
   }
@@ -495,24 +498,32 @@ TEST_P(STEP1BadInputTest, EndsTheRunNamingFileLineMatrixAndRow) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, STEP1BadInputTest,
     ::testing::Values(
-        BadCase{"UnreadableValue", "(3F5.0)\n    1\n    2  x.y\n",
+        BadCase{"UnreadableValue",
+                "(3F5.0)\n    1\n    2  x.y\n",
                 {"MATRIX 1, ROW 3: FILE deck.dek, LINE 3, COLUMNS 6-10.", "FOUND '  x.y'"}},
         BadCase{"DataEndEarly", "(3F5.0)\n    1\n", {"MATRIX 1, ROW 3: FILE deck.dek, LINE 3.", "ENDS AFTER LINE 2"}},
         BadCase{"RowAcrossCardsEndsEarly", "(1F5.0)\n    1\n    2\n", {"MATRIX 1, ROW 3: FILE deck.dek, LINE 4."}},
         BadCase{"NoFormatCard", "", {"THE DATA FORMAT CARD: FILE deck.dek, LINE 1.", "THE FILE IS EMPTY."}},
-        BadCase{"FormatWithoutClosingParenthesis", "(3F5.0\n    1\n    2    3\n",
+        BadCase{"FormatWithoutClosingParenthesis",
+                "(3F5.0\n    1\n    2    3\n",
                 {"THE DATA FORMAT CARD: FILE deck.dek, LINE 1, COLUMNS", "INVALID FORMAT"}},
-        BadCase{"FormatWithUnknownDescriptor", "(3Q5.0)\n    1\n    2    3\n",
+        BadCase{"FormatWithUnknownDescriptor",
+                "(3Q5.0)\n    1\n    2    3\n",
                 {"THE DATA FORMAT CARD: FILE deck.dek, LINE 1, COLUMNS 3-3.", "INVALID FORMAT"}},
-        BadCase{"FormatWithIntegerFields", "(3I5)\n    1\n    2    3\n",
+        BadCase{"FormatWithIntegerFields",
+                "(3I5)\n    1\n    2    3\n",
                 {"THE DATA FORMAT CARD: FILE deck.dek, LINE 1.", "FOUND '(3I5)': INVALID FORMAT FOR REAL DATA"}},
-        BadCase{"FormatWithoutFields", "(5X)\n    1\n    2    3\n",
+        BadCase{"FormatWithoutFields",
+                "(5X)\n    1\n    2    3\n",
                 {"THE DATA FORMAT CARD: FILE deck.dek, LINE 1.", "INVALID FORMAT FOR REAL DATA"}},
-        BadCase{"FormatWithAFieldAfterTheFirst", "(F5.0,A5)\n    1\n    2    3\n",
+        BadCase{"FormatWithAFieldAfterTheFirst",
+                "(F5.0,A5)\n    1\n    2    3\n",
                 {"THE DATA FORMAT CARD: FILE deck.dek, LINE 1.", "INVALID FORMAT FOR REAL DATA"}},
-        BadCase{"ValueBeyondTheDataLimit", "(3E10.2)\n   1.0E+20\n      1.00      2.00\n",
+        BadCase{"ValueBeyondTheDataLimit",
+                "(3E10.2)\n   1.0E+20\n      1.00      2.00\n",
                 {"MATRIX 1, ROW 2: FILE deck.dek, LINE 2.", "VALUE 1 OF THE ROW IS"}},
-        BadCase{"OverflowingValue", "(3E10.2)\n      1.00\n      2.00   1.0E+99\n",
+        BadCase{"OverflowingValue",
+                "(3E10.2)\n      1.00\n      2.00   1.0E+99\n",
                 {"MATRIX 1, ROW 3: FILE deck.dek, LINE 3"}}),
     [](const ::testing::TestParamInfo<BadCase>& i) { return std::string(i.param.name); });
 
@@ -710,7 +721,12 @@ TEST_P(STEP1InvariantTest, CellVectorsAndInitialDataAreConsistent) {
     }
   }
   deck(text);
-  problem({.NROW = NROW, .NCOL = rectangular ? NCOL : 0, .NS = NS, .NDTYP = sh.NDTYP, .NSIM = sh.NSIM, .NWC = sh.NWC,
+  problem({.NROW = NROW,
+           .NCOL = rectangular ? NCOL : 0,
+           .NS = NS,
+           .NDTYP = sh.NDTYP,
+           .NSIM = sh.NSIM,
+           .NWC = sh.NWC,
            .NOULB = sh.NOULB});
   ASSERT_EQ(run(), -1);
   ASSERT_EQ(IERR, 0);

@@ -17,14 +17,14 @@
 
 #include <unistd.h>
 
-#include "core/work_area.h"
-#include "tests/support/problem.h"
-#include "tests/support/decks.h"
-#include "tests/support/report_capture.h"
-#include "tests/support/run_deck.h"
 #include "core/parameters.h"
 #include "core/units.h"
 #include "core/view.h"
+#include "core/work_area.h"
+#include "tests/support/decks.h"
+#include "tests/support/problem.h"
+#include "tests/support/report_capture.h"
+#include "tests/support/run_deck.h"
 
 #ifdef KORVEX_HAVE_LAPACKE
 #include <lapacke.h>
@@ -172,7 +172,8 @@ class Step2 : public ::testing::Test {
   std::vector<std::vector<double>> printedConfiguration() const {
     std::vector<std::vector<double>> rows;
     const std::vector<std::string> ls = test::cards(report);
-    auto it = std::find_if(ls.begin(), ls.end(), [](const std::string& l) { return test::contains(l, "INITIAL STIMULUS SPACE"); });
+    auto it = std::find_if(ls.begin(), ls.end(),
+                           [](const std::string& l) { return test::contains(l, "INITIAL STIMULUS SPACE"); });
     if (it == ls.end()) return rows;
     it += 3;
     for (; it != ls.end(); ++it) {
@@ -217,7 +218,8 @@ class Step2ClassicalScaling : public Step2, public ::testing::WithParamInterface
 // Data: mean colour distances of Helm (1959) and Ekman's (1954) colour
 // similarities as 1 - s (tests/data, with their sources).
 TEST_P(Step2ClassicalScaling, PrintedConfigurationEqualsLapackClassicalScaling) {
-  const std::vector<double> d = loadMatrix(std::string(KORVEX_SOURCE_DIR) + "/tests/data/" + GetParam() + "-dissim.txt");
+  const std::vector<double> d =
+      loadMatrix(std::string(KORVEX_SOURCE_DIR) + "/tests/data/" + GetParam() + "-dissim.txt");
   int N = 0;
   while (N * N < static_cast<int>(d.size())) ++N;
   ASSERT_GE(N, 4) << "data file missing";
@@ -424,8 +426,9 @@ TEST_F(Step2, PunchBlocksOfTheSubjectWeightModel) {
   p.INITX = 2;
   p.INITW = 2;
   start(p, curveData(N, 3));
-  deck("(2F5.1)\n  1.0  2.0\n  2.0  1.0\n  3.0  0.0\n  0.0  3.0\n -1.0  1.0\n  1.0 -1.0\n"
-       "(2F5.2)\n 0.50 1.00\n 1.00 0.50\n 0.75 0.75\n");
+  deck(
+      "(2F5.1)\n  1.0  2.0\n  2.0  1.0\n  3.0  0.0\n  0.0  3.0\n -1.0  1.0\n  1.0 -1.0\n"
+      "(2F5.2)\n 0.50 1.00\n 1.00 0.50\n 0.75 0.75\n");
   call(1);
   finish();
   const std::vector<std::string> pl = test::cards(punch);
@@ -575,13 +578,12 @@ TEST_P(Step2Nominal, CategoriesCountTheDistinctValuesAndTheMissingCells) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Partitions, Step2Nominal,
-    ::testing::Values(NominalCase{"unconditional_complete", 0, false, {3}},
-                      NominalCase{"unconditional_missing", 0, true, {4}},
-                      NominalCase{"matrix_conditional_complete", 1, false, {2, 3}},
-                      NominalCase{"matrix_conditional_missing", 1, true, {2, 4}}),
-    [](const ::testing::TestParamInfo<NominalCase>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Partitions, Step2Nominal,
+                         ::testing::Values(NominalCase{"unconditional_complete", 0, false, {3}},
+                                           NominalCase{"unconditional_missing", 0, true, {4}},
+                                           NominalCase{"matrix_conditional_complete", 1, false, {2, 3}},
+                                           NominalCase{"matrix_conditional_missing", 1, true, {2, 4}}),
+                         [](const ::testing::TestParamInfo<NominalCase>& i) { return std::string(i.param.name); });
 
 // Distances of N points spaced evenly on a circle: one dimension fits them
 // poorly (a first SSTRESS above 0.5).
@@ -626,7 +628,8 @@ TEST_P(Step2IterationZero, LineAndSecondComputationFollowModelAndFirstSstress) {
     EXPECT_EQ(PB.SSTRESS >= 0.5f, c.improves) << PB.SSTRESS;
   }
   const std::vector<std::string> ls = test::cards(report);
-  const auto zero = std::find_if(ls.begin(), ls.end(), [](const std::string& l) { return l.rfind("          0  ", 0) == 0; });
+  const auto zero =
+      std::find_if(ls.begin(), ls.end(), [](const std::string& l) { return l.rfind("          0  ", 0) == 0; });
   ASSERT_EQ(zero != ls.end(), c.improves) << report;
   double squares = 0.0;
   bool symmetric = true;
@@ -775,9 +778,10 @@ TEST_P(Step2Shapes, WeightBlocksFitTheWorkArea) {
   for (int k = 0; k < c.NS; ++k)
     for (int i = 0; i < c.N; ++i)
       for (int j = 0; j < c.N; ++j)
-        m[k][i * c.N + j] = i == j ? 0.0
-                                   : std::pow(std::fabs(i - j), 0.7) + 0.3 * std::fabs(std::sin((i + 1) * (j + 1) + k)) +
-                                         (c.NSIM >= 2 ? 0.2 * std::fabs(std::cos(i + 2.0 * j)) : 0.0);
+        m[k][i * c.N + j] = i == j
+                                ? 0.0
+                                : std::pow(std::fabs(i - j), 0.7) + 0.3 * std::fabs(std::sin((i + 1) * (j + 1) + k)) +
+                                      (c.NSIM >= 2 ? 0.2 * std::fabs(std::cos(i + 2.0 * j)) : 0.0);
   load(m);
   call(1);
   finish();

@@ -19,12 +19,12 @@
 
 #include <unistd.h>
 
+#include "core/parameters.h"
+#include "core/units.h"
+#include "core/work_area.h"
 #include "iterate/DISTP.h"
 #include "iterate/targets.h"
 #include "tests/support/model_fixture.h"
-#include "core/work_area.h"
-#include "core/parameters.h"
-#include "core/units.h"
 #include "tests/support/problem.h"
 #include "tests/support/run_deck.h"
 

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "report/signed_root.h"
 #include "core/parameters.h"
 #include "core/regions.h"
-#include "core/work_area.h"
 #include "core/units.h"
+#include "core/work_area.h"
+#include "report/signed_root.h"
 #include "tests/support/decks.h"
 #include "tests/support/problem.h"
 #include "tests/support/report_capture.h"
@@ -160,7 +160,8 @@ TEST(STEP3A, RowConditionalMatricesAreAveragedRowByRow) {
     ASSERT_GE(m, 0) << k;
     EXPECT_EQ(v[static_cast<size_t>(m + 1)], "");
     EXPECT_EQ(v[static_cast<size_t>(m + 2)],
-              "  STIMULUS    STRESS      RSQ   STIMULUS    STRESS      RSQ   STIMULUS    STRESS      RSQ   STIMULUS    STRESS      RSQ ");
+              "  STIMULUS    STRESS      RSQ   STIMULUS    STRESS      RSQ   STIMULUS    STRESS      RSQ   STIMULUS    "
+              "STRESS      RSQ ");
     rsq.emplace_back();
     for (int e = 0; e < 8; ++e) {
       const std::string& line = v[static_cast<size_t>(m + 3 + e / 4)];
@@ -182,7 +183,9 @@ TEST(STEP3A, RowConditionalMatricesAreAveragedRowByRow) {
     const std::string& line = v[static_cast<size_t>(a + 2 + i)];
     ASSERT_EQ(line.size(), 20u) << line;
     EXPECT_EQ(line.substr(0, 7), "     " + std::string(i < 10 ? " " : "") + std::to_string(i));
-    const double mean = (rsq[0][static_cast<size_t>(i - 1)] + rsq[1][static_cast<size_t>(i - 1)] + rsq[2][static_cast<size_t>(i - 1)]) / 3;
+    const double mean =
+        (rsq[0][static_cast<size_t>(i - 1)] + rsq[1][static_cast<size_t>(i - 1)] + rsq[2][static_cast<size_t>(i - 1)]) /
+        3;
     EXPECT_NEAR(std::stod(line.substr(7)), mean, 0.0011) << i;
   }
   EXPECT_EQ(v[static_cast<size_t>(a + 11)], "");
@@ -281,16 +284,17 @@ TEST_P(FitPlots, FollowThePlotOptionTheLevelAndTheConditionality) {
 
 INSTANTIATE_TEST_SUITE_P(
     Decks, FitPlots,
-    ::testing::Values(FitCase{"OrdinalOneMatrix", twoDimensions(exampleDeck("wish-o32.dek")), 1, 1, 1, 0},
-                      FitCase{"RowConditional", exampleDeck("morse-er2.dek"), 1, 0, 0, 0},
-                      FitCase{"PerMatrixWithNptTwo", setParameter(helmFive(0), 3, 2, 2), 1, 0, 0, 5},
-                      FitCase{"LinearInterval", twoDimensions(exampleDeck("kinship-missing-i2.dek")), 1, 0, 0, 0},
-                      FitCase{"UnconditionalSeveralMatrices", setParameter(helmFive(0), 1, 7, 3), 1, 1, 1, 0},
-                      FitCase{"PerRowWithNptTwo",
-                              setParameter(setParameter(setParameter(exampleDeck("synthetic-q2.dek"), 1, 7, 2), 2, 1, 0), 3, 2, 2),
-                              1, 0, 0, 3 * 8},
-                      FitCase{"RectangularPerRowStimulusWithNptTwo", setParameter(twoDimensions(exampleDeck("breakfast-o32.dek")), 3, 2, 2),
-                              1, 0, 0, 42}),
+    ::testing::Values(
+        FitCase{"OrdinalOneMatrix", twoDimensions(exampleDeck("wish-o32.dek")), 1, 1, 1, 0},
+        FitCase{"RowConditional", exampleDeck("morse-er2.dek"), 1, 0, 0, 0},
+        FitCase{"PerMatrixWithNptTwo", setParameter(helmFive(0), 3, 2, 2), 1, 0, 0, 5},
+        FitCase{"LinearInterval", twoDimensions(exampleDeck("kinship-missing-i2.dek")), 1, 0, 0, 0},
+        FitCase{"UnconditionalSeveralMatrices", setParameter(helmFive(0), 1, 7, 3), 1, 1, 1, 0},
+        FitCase{"PerRowWithNptTwo",
+                setParameter(setParameter(setParameter(exampleDeck("synthetic-q2.dek"), 1, 7, 2), 2, 1, 0), 3, 2, 2), 1,
+                0, 0, 3 * 8},
+        FitCase{"RectangularPerRowStimulusWithNptTwo",
+                setParameter(twoDimensions(exampleDeck("breakfast-o32.dek")), 3, 2, 2), 1, 0, 0, 42}),
     [](const ::testing::TestParamInfo<FitCase>& i) { return std::string(i.param.name); });
 
 TEST(STEP4, RectangularListingNumbersAndLettersColumnAndRowStimuliApart) {
@@ -328,9 +332,11 @@ std::string spiralDeck(int N) {
   std::ostringstream text;
   for (int i = 1; i < N; ++i) {
     for (int j = 0; j < i; ++j) {
-      const double d = std::hypot(x[static_cast<size_t>(i)] - x[static_cast<size_t>(j)], y[static_cast<size_t>(i)] - y[static_cast<size_t>(j)]);
+      const double d = std::hypot(x[static_cast<size_t>(i)] - x[static_cast<size_t>(j)],
+                                  y[static_cast<size_t>(i)] - y[static_cast<size_t>(j)]);
       const long v = std::lround(d * 1000.0);  // three decimals in F8.3
-      std::string f = std::to_string(v / 1000) + "." + std::string(3 - std::to_string(v % 1000).size(), '0') + std::to_string(v % 1000);
+      std::string f = std::to_string(v / 1000) + "." + std::string(3 - std::to_string(v % 1000).size(), '0') +
+                      std::to_string(v % 1000);
       text << std::string(8 - f.size(), ' ') << f;
       if ((j + 1) % 10 == 0 || j + 1 == i) text << '\n';
     }
@@ -344,8 +350,9 @@ TEST(STEP4, MoreThanFiftyTwoStimuliCycleThroughTheSymbols) {
   const std::vector<std::string> v = cards(r.report);
   const int h = findLine(v, "      NUMBER  SYMBOL");
   ASSERT_GE(h, 0);
-  const std::string expected[][2] = {{"         1       A", "1"}, {"        26       Z", "26"}, {"        27       a", "27"},
-                                     {"        52       z", "52"}, {"        53       A", "53"}, {"        55       C", "55"}};
+  const std::string expected[][2] = {{"         1       A", "1"},  {"        26       Z", "26"},
+                                     {"        27       a", "27"}, {"        52       z", "52"},
+                                     {"        53       A", "53"}, {"        55       C", "55"}};
   for (const auto& e : expected) {
     const size_t at = static_cast<size_t>(h + 1 + std::stoi(e[1]));
     ASSERT_LT(at, v.size());

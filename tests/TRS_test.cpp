@@ -17,7 +17,8 @@ namespace {
 
 // Runs TRS on values listed in sorted order, stored in cell order under the
 // permutation P; returns the disparities listed in sorted order.
-std::vector<float> regressSorted(const std::vector<float>& sorted, const std::vector<int>& P, std::vector<float>* Vout = nullptr) {
+std::vector<float> regressSorted(const std::vector<float>& sorted, const std::vector<int>& P,
+                                 std::vector<float>* Vout = nullptr) {
   const int n = static_cast<int>(sorted.size());
   std::vector<float> V(n), H(n, -1.0f);
   for (int q = 0; q < n; ++q) V[P[q] - 1] = sorted[q];
@@ -113,11 +114,21 @@ TEST(TRS, SameBitsAsTheElementWalkOnLongAndTiedBlocks) {
     for (int q = 0; q < n; ++q) {
       const std::uint32_t r = rng();
       switch (kind) {
-        case 0: y[q] = static_cast<float>(r % 7); break;                             // few levels, many ties
-        case 1: y[q] = 1.0f + static_cast<float>(r % 1024) * 0x1p-24f; break;        // steps near one ulp
-        case 2: y[q] = (r % 50 == 0) ? 0.5f * level : (level += 0x1p-20f); break;  // long rises, rare drops
-        case 3: y[q] = static_cast<float>(n - q) * 0.37f + static_cast<float>(r % 3); break;  // decreasing
-        default: y[q] = std::ldexp(static_cast<float>(r % 4096 + 1), static_cast<int>(r % 40) - 20); break;
+        case 0:
+          y[q] = static_cast<float>(r % 7);
+          break;  // few levels, many ties
+        case 1:
+          y[q] = 1.0f + static_cast<float>(r % 1024) * 0x1p-24f;
+          break;  // steps near one ulp
+        case 2:
+          y[q] = (r % 50 == 0) ? 0.5f * level : (level += 0x1p-20f);
+          break;  // long rises, rare drops
+        case 3:
+          y[q] = static_cast<float>(n - q) * 0.37f + static_cast<float>(r % 3);
+          break;  // decreasing
+        default:
+          y[q] = std::ldexp(static_cast<float>(r % 4096 + 1), static_cast<int>(r % 40) - 20);
+          break;
       }
     }
     std::vector<int> P = identity(n);

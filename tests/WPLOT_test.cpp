@@ -73,8 +73,8 @@ TEST_F(WPLOTTest, TargetNumbersGoFiftyToARecord) {
 
 TEST_F(WPLOTTest, WeightsFollowAnEmptyRecordForEachWeightedModel) {
   PB.NROW = 4;
-  const std::vector<float> WS = {0.5f, 1.5f, 2.5f, 3.5f};           // 2 subjects x 2
-  const std::vector<float> WT = {1, 2, 3, 4, -1, -2, -3, -4};       // 4 stimuli x 2
+  const std::vector<float> WS = {0.5f, 1.5f, 2.5f, 3.5f};      // 2 subjects x 2
+  const std::vector<float> WT = {1, 2, 3, 4, -1, -2, -3, -4};  // 4 stimuli x 2
   struct Case {
     int NWE;
     std::vector<std::string> tail;
@@ -82,8 +82,9 @@ TEST_F(WPLOTTest, WeightsFollowAnEmptyRecordForEachWeightedModel) {
   const std::vector<Case> cases = {
       {1, {"", "  0.50000  2.50000", "  1.50000  3.50000"}},
       {2, {"", "  1.00000 -1.00000", "  2.00000 -2.00000", "  3.00000 -3.00000", "  4.00000 -4.00000"}},
-      {3, {"", "  0.50000  2.50000", "  1.50000  3.50000", "", "  1.00000 -1.00000", "  2.00000 -2.00000",
-           "  3.00000 -3.00000", "  4.00000 -4.00000"}},
+      {3,
+       {"", "  0.50000  2.50000", "  1.50000  3.50000", "", "  1.00000 -1.00000", "  2.00000 -2.00000",
+        "  3.00000 -3.00000", "  4.00000 -4.00000"}},
   };
   for (const auto& c : cases) {
     WPLOT(CONFIG4.data(), WS.data(), WT.data(), c.NWE, 2, 4, 2);
@@ -115,7 +116,10 @@ bool hasWarning(const std::vector<std::string>& lines, const std::string& text) 
 // plot data are not saved.
 TEST_F(WPLOTTest, FileThatCannotBeReplacedGivesAWarningAndKeepsWhatIsThere) {
   std::filesystem::create_directory(dir_ / "CPLOT.DAT");
-  { std::ofstream keep(dir_ / "CPLOT.DAT" / "keep.txt"); keep << "kept\n"; }
+  {
+    std::ofstream keep(dir_ / "CPLOT.DAT" / "keep.txt");
+    keep << "kept\n";
+  }
   keys_.str("\n");
   PB.NROW = 4;
   WPLOT(CONFIG4.data(), nullptr, nullptr, 0, 2, 4, 1);
@@ -179,7 +183,10 @@ TEST_F(WPLOTTest, FailedWritesEndTheRunNamingTheFileAndTheReason) {
 // A data file of the run under the name CPLOT.DAT (here fort.7, which a
 // later problem may read) is never replaced.
 TEST_F(WPLOTTest, DataFileOfAnyProblemIsNotReplaced) {
-  { std::ofstream data(dir_ / "fort.7"); data << "THE USER'S DATA\n"; }
+  {
+    std::ofstream data(dir_ / "fort.7");
+    data << "THE USER'S DATA\n";
+  }
   std::filesystem::create_symlink(dir_ / "fort.7", dir_ / "CPLOT.DAT");
   PB.NROW = 4;
   WPLOT(CONFIG4.data(), nullptr, nullptr, 0, 2, 4, 1);

@@ -62,8 +62,8 @@ std::string firstDifference(const std::string& expected, const std::string& actu
   size_t i = 0;
   while (i < e.size() && i < a.size() && e[i] == a[i]) ++i;
   std::ostringstream out;
-  out << "first difference at line " << i + 1 << " (expected " << e.size() << " lines, got " << a.size()
-      << ", " << expected.size() << " vs " << actual.size() << " bytes)\n";
+  out << "first difference at line " << i + 1 << " (expected " << e.size() << " lines, got " << a.size() << ", "
+      << expected.size() << " vs " << actual.size() << " bytes)\n";
   const size_t from = i >= 2 ? i - 2 : 0;
   for (size_t k = from; k < i + 3; ++k) {
     if (k < e.size()) out << "  expected " << k + 1 << ": |" << e[k] << "|\n";
@@ -94,15 +94,19 @@ TEST_P(Approved, OutputsEqualTheApprovedFiles) {
     for (const Output& o : outputs) {
       const fs::path p = dir / (d.name + o.suffix);
       std::error_code ec;
-      if (o.written) writeFile(p, o.bytes);
-      else fs::remove(p, ec);
+      if (o.written)
+        writeFile(p, o.bytes);
+      else
+        fs::remove(p, ec);
     }
     GTEST_SKIP() << "expected files written to " << dir;
   }
   for (const Output& o : outputs) {
     const fs::path p = dir / (d.name + o.suffix);
     const bool approved = fs::exists(p);
-    EXPECT_EQ(o.written, approved) << p << (approved ? " is approved but was not written" : " was written but is not approved");
+    EXPECT_EQ(o.written, approved) << p
+                                   << (approved ? " is approved but was not written"
+                                                : " was written but is not approved");
     if (!o.written || !approved) continue;
     const std::string want = readFile(p);
     EXPECT_TRUE(want == o.bytes) << p << ": " << firstDifference(want, o.bytes);

@@ -40,16 +40,14 @@ struct Case {
 
 // Sizes from the smallest to beyond the caches, spare rows of storage,
 // negative cutoffs and data, coarse values (many equal terms, values equal
-// to the cutoff), cutoffs no float represents, all missing and none missing: the contiguous walk writes exactly the bits of the walk
-// along the rows.
+// to the cutoff), cutoffs no float represents, all missing and none missing: the contiguous walk writes exactly the
+// bits of the walk along the rows.
 TEST(BoundEstimates, ContiguousWalkMatchesWalkAlongRowsBitForBit) {
   const Case cases[] = {
-      {2, 2, 1, 0.0f, 1.0f, 0.0, 0.5},      {3, 3, 2, 0.0f, 5.0f, 0.0, 0.4},
-      {5, 8, 3, 1.0f, 2.0f, 0.0, 0.3},      {17, 17, 4, 0.0f, 10.0f, 0.0, 0.1},
-      {40, 41, 5, -5.0f, 5.0f, -6.0, 0.2},  {64, 64, 6, 0.0f, 1.0e6f, 0.0, 0.5},
-      {101, 101, 7, 0.0f, 3.0f, 0.0, 0.9},  {90, 90, 8, 0.0f, 4.0f, 0.0, 0.0},
-      {30, 30, 9, 0.0f, 4.0f, 0.0, 1.0},    {300, 301, 10, 0.0f, 100.0f, 0.0, 0.05},
-      {60, 60, 11, 0.0f, 3.0f, 0.25, 0.2},   {50, 50, 12, 0.0f, 1.0f, 0.3, 0.2},
+      {2, 2, 1, 0.0f, 1.0f, 0.0, 0.5},         {3, 3, 2, 0.0f, 5.0f, 0.0, 0.4},     {5, 8, 3, 1.0f, 2.0f, 0.0, 0.3},
+      {17, 17, 4, 0.0f, 10.0f, 0.0, 0.1},      {40, 41, 5, -5.0f, 5.0f, -6.0, 0.2}, {64, 64, 6, 0.0f, 1.0e6f, 0.0, 0.5},
+      {101, 101, 7, 0.0f, 3.0f, 0.0, 0.9},     {90, 90, 8, 0.0f, 4.0f, 0.0, 0.0},   {30, 30, 9, 0.0f, 4.0f, 0.0, 1.0},
+      {300, 301, 10, 0.0f, 100.0f, 0.0, 0.05}, {60, 60, 11, 0.0f, 3.0f, 0.25, 0.2}, {50, 50, 12, 0.0f, 1.0f, 0.3, 0.2},
       {50, 50, 13, -1.0f, 1.0f, -0.1, 0.1},
   };
   for (const Case& c : cases) {

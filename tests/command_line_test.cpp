@@ -8,10 +8,10 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
-#include <sstream>
-#include <string>
 #include <iostream>
 #include <map>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "core/units.h"
@@ -206,8 +206,9 @@ TEST(CommandLineRun, HelpVersionAndUsageErrorsGiveTheirStatuses) {
   const auto unknown = runShell(korvex + " --no-such-option deck.dek", dir.path());
   EXPECT_EQ(unknown.status, 2);
   EXPECT_EQ(unknown.out, "");
-  EXPECT_EQ(unknown.err, "korvex: The following argument was not expected: --no-such-option\n"
-                         "Usage: korvex [OPTIONS] DECK [REPORT]\n");
+  EXPECT_EQ(unknown.err,
+            "korvex: The following argument was not expected: --no-such-option\n"
+            "Usage: korvex [OPTIONS] DECK [REPORT]\n");
   EXPECT_EQ(runShell(korvex + " -q", dir.path()).status, 2);
   EXPECT_TRUE(fs::is_empty(dir.path()));  // nothing written by any of them
 }
@@ -233,7 +234,8 @@ TEST(CommandLineRun, FatalErrorsEndWithStatusOneAndKeepEveryFile) {
     const auto r = runShell(korvex + " " + c.args, dir);
     EXPECT_EQ(r.status, 1) << c.args;
     EXPECT_NE(r.out.find(" KORVEX FATAL ERROR:  COMPUTATIONS TERMINATED.\n" + c.screen), std::string::npos)
-        << c.args << "\n" << r.out;
+        << c.args << "\n"
+        << r.out;
     EXPECT_EQ(readFile(dir / "deck.dek"), deck);
     EXPECT_EQ(readFile(dir / "fort.8"), "1 2 3\n");
     EXPECT_FALSE(fs::exists(dir / "R.OUT")) << c.args;
@@ -295,11 +297,24 @@ bool validUtf8(const std::string& s) {
     const auto b = static_cast<unsigned char>(s[i]);
     int more = 0;
     std::uint32_t cp = 0, least = 0;
-    if (b < 0x80) { ++i; continue; }
-    if ((b & 0xE0) == 0xC0) { more = 1; cp = b & 0x1F; least = 0x80; }
-    else if ((b & 0xF0) == 0xE0) { more = 2; cp = b & 0x0F; least = 0x800; }
-    else if ((b & 0xF8) == 0xF0) { more = 3; cp = b & 0x07; least = 0x10000; }
-    else return false;
+    if (b < 0x80) {
+      ++i;
+      continue;
+    }
+    if ((b & 0xE0) == 0xC0) {
+      more = 1;
+      cp = b & 0x1F;
+      least = 0x80;
+    } else if ((b & 0xF0) == 0xE0) {
+      more = 2;
+      cp = b & 0x0F;
+      least = 0x800;
+    } else if ((b & 0xF8) == 0xF0) {
+      more = 3;
+      cp = b & 0x07;
+      least = 0x10000;
+    } else
+      return false;
     if (i + more >= s.size()) return false;
     for (int k = 1; k <= more; ++k) {
       const auto c = static_cast<unsigned char>(s[i + k]);
@@ -355,8 +370,7 @@ TEST(ReportEncoding, EveryCodePage437CharacterBecomesItsUnicodeCharacter) {
 std::string planeDeck(int n) {
   std::vector<std::string> c = {"PLANE OF " + std::to_string(n) + " POINTS",
                                 test::i4({n, n, 1, 1, 0, 1, 1, 1, 0}) + "  0.0000",
-                                test::i4({0, 2, 2, 0, 30}) + "  0.0010  0.0050", test::i4({0, 0, 0, 1}),
-                                "(10F8.4)"};
+                                test::i4({0, 2, 2, 0, 30}) + "  0.0010  0.0050", test::i4({0, 0, 0, 1}), "(10F8.4)"};
   std::vector<double> x(n), y(n);
   for (int i = 0; i < n; ++i) {
     x[i] = std::cos(0.37 * i) * (1.0 + 0.013 * i);
@@ -386,8 +400,9 @@ TEST(LargeProblem, WorkAreaOptionRunsADeckTheDefaultRefuses) {
 
   const auto large = runShell(korvex + " -q --work-area 123456789 deck.dek", dir);
   EXPECT_EQ(large.status, 0);
-  EXPECT_NE(readFile(dir / "KORVEX.OUT").find(" MAXIMUM PROBLEM SIZE : 123456789 WORDS\n REQUIRED PROBLEM SIZE:    543644\n"),
-            std::string::npos);
+  EXPECT_NE(
+      readFile(dir / "KORVEX.OUT").find(" MAXIMUM PROBLEM SIZE : 123456789 WORDS\n REQUIRED PROBLEM SIZE:    543644\n"),
+      std::string::npos);
 }
 
 // A problem whose counts do not fit 32-bit arithmetic has no layout: the
@@ -395,8 +410,8 @@ TEST(LargeProblem, WorkAreaOptionRunsADeckTheDefaultRefuses) {
 TEST(LargeProblem, ProblemBeyondAnyWorkAreaIsRefusedWithTheLargestCapacity) {
   const std::string korvex = korvexCommand();
   TempDir top;
-  const fs::path dir = runFolder(top, "run",
-                                 "HUGE\n9000900010   3   0   1   1   1   0  0.0000\n   1   2   2\n\n(10F8.3)\nEND\n");
+  const fs::path dir =
+      runFolder(top, "run", "HUGE\n9000900010   3   0   1   1   1   0  0.0000\n   1   2   2\n\n(10F8.3)\nEND\n");
   for (const char* capacity : {"", " -w 2147483647"}) {
     const auto refused = runShell(korvex + " -q" + capacity + " deck.dek", dir);
     EXPECT_EQ(refused.status, 1) << capacity;

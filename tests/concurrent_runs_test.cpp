@@ -23,10 +23,14 @@ using test::TempDir;
 
 // Decks that write the punch and plot-data files as well as the report.
 const char* const kDecks[] = {
-    "tests/data/variants/brk-o32-punch.dek", "tests/data/variants/hlm-w32-punch.dek",
-    "tests/data/variants/mor-a32-punch.dek", "tests/data/variants/wsh-o32-plots-punch.dek",
-    "examples/wish-o32.dek",                 "examples/helm-g2.dek",
-    "examples/synthetic-q2.dek",             "examples/kinship-missing-i2.dek",
+    "tests/data/variants/brk-o32-punch.dek",
+    "tests/data/variants/hlm-w32-punch.dek",
+    "tests/data/variants/mor-a32-punch.dek",
+    "tests/data/variants/wsh-o32-plots-punch.dek",
+    "examples/wish-o32.dek",
+    "examples/helm-g2.dek",
+    "examples/synthetic-q2.dek",
+    "examples/kinship-missing-i2.dek",
 };
 
 // Folder name -> file name -> bytes, for every run folder under `runs`.
@@ -48,14 +52,13 @@ TEST(ConcurrentRuns, EightDecksAtOnceGiveTheReportsOfSerialRuns) {
   // The recipe: one folder runs/NAME per deck decks/NAME.dek.
   const std::string korvex = korvexCommand();
   const std::string one = "mkdir -p runs/$n && cd runs/$n && " + korvex + " -q ../../decks/$n.dek report.out";
-  const auto serial =
-      runShell("for d in decks/*.dek; do n=$(basename $d .dek); (" + one + ") || exit 1; done && mv runs serial", top.path());
+  const auto serial = runShell(
+      "for d in decks/*.dek; do n=$(basename $d .dek); (" + one + ") || exit 1; done && mv runs serial", top.path());
   ASSERT_EQ(serial.status, 0) << serial.out << serial.err;
 
-  const std::string concurrent =
-      test::haveProgram("parallel")
-          ? "parallel --will-cite -j8 'n={/.}; " + one + "' ::: decks/*.dek"
-          : "ls decks/*.dek | xargs -P 8 -I{} sh -c 'n=$(basename {} .dek); " + one + "'";
+  const std::string concurrent = test::haveProgram("parallel")
+                                     ? "parallel --will-cite -j8 'n={/.}; " + one + "' ::: decks/*.dek"
+                                     : "ls decks/*.dek | xargs -P 8 -I{} sh -c 'n=$(basename {} .dek); " + one + "'";
   const auto r = runShell(concurrent, top.path());
   ASSERT_EQ(r.status, 0) << concurrent << "\n" << r.out << r.err;
 

@@ -14,8 +14,8 @@ namespace {
 
 struct Example {
   const char* deck;
-  int solutions;          // one per dimensionality
-  const char* weights;    // a section the model must list, or ""
+  int solutions;        // one per dimensionality
+  const char* weights;  // a section the model must list, or ""
 };
 
 class Examples : public ::testing::TestWithParam<Example> {};
@@ -42,7 +42,8 @@ TEST_P(Examples, RunToACompleteReport) {
   }
   // The fit lines parse as numbers.
   // Overall lines of the whole data ("STRESS = ... RSQ = ...") or of a matrix ("OVERALL  s  r").
-  const std::regex stress(R"((STRESS =\s*[0-9]*\.[0-9]{3}\s+(AND )?RSQ =\s*-?[0-9]*\.[0-9]{3})|(\n   OVERALL\s+[0-9]*\.[0-9]{3}\s+-?[0-9]*\.[0-9]{3}\n))");
+  const std::regex stress(
+      R"((STRESS =\s*[0-9]*\.[0-9]{3}\s+(AND )?RSQ =\s*-?[0-9]*\.[0-9]{3})|(\n   OVERALL\s+[0-9]*\.[0-9]{3}\s+-?[0-9]*\.[0-9]{3}\n))");
   int fits = 0;
   for (std::sregex_iterator it(rep.begin(), rep.end(), stress), end; it != end; ++it) ++fits;
   EXPECT_GE(fits, e.solutions);
@@ -51,10 +52,12 @@ TEST_P(Examples, RunToACompleteReport) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Decks, Examples,
-                         ::testing::Values(Example{"wish-o32.dek", 2, ""}, Example{"helm-w32.dek", 2, " SUBJECT WEIGHTS"},
+                         ::testing::Values(Example{"wish-o32.dek", 2, ""},
+                                           Example{"helm-w32.dek", 2, " SUBJECT WEIGHTS"},
                                            Example{"helm-g2.dek", 1, "GENERAL EUCLIDEAN MODEL:    SUBJECT  16"},
-                                           Example{"morse-a32.dek", 2, " STIMULUS WEIGHTS"}, Example{"morse-er2.dek", 1, ""},
-                                           Example{"breakfast-o32.dek", 2, ""}, Example{"kinship-missing-i2.dek", 1, ""},
+                                           Example{"morse-a32.dek", 2, " STIMULUS WEIGHTS"},
+                                           Example{"morse-er2.dek", 1, ""}, Example{"breakfast-o32.dek", 2, ""},
+                                           Example{"kinship-missing-i2.dek", 1, ""},
                                            Example{"synthetic-q2.dek", 1, " STIMULUS WEIGHTS"}),
                          [](const ::testing::TestParamInfo<Example>& i) {
                            std::string n = i.param.deck;

@@ -24,9 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string deckText(const std::string& relative) {
-  return readFile(fs::path(KORVEX_SOURCE_DIR) / relative);
-}
+std::string deckText(const std::string& relative) { return readFile(fs::path(KORVEX_SOURCE_DIR) / relative); }
 
 // A folder of its own for one run, with files and symbolic links put there
 // beforehand, and the run of the executable with piped answers.
@@ -145,7 +143,8 @@ TEST(WriteFailures, PunchAndPlotFilesOnAFullDeviceEndTheRun) {
     f.run("deck.dek\nout.txt\n");
     EXPECT_EQ(f.status, 1) << name;
     EXPECT_TRUE(has(f.screen, "THE FILE " + std::string(name) + " CANNOT BE WRITTEN: NO SPACE LEFT ON DEVICE."))
-        << name << "\n" << f.screen;
+        << name << "\n"
+        << f.screen;
     EXPECT_TRUE(has(f.file("out.txt"), "THE FILE " + std::string(name) + " CANNOT BE WRITTEN")) << name;
   }
 }

@@ -176,8 +176,8 @@ TEST(FastEditors, GeneralFieldsEqualTheReference) {
 
 TEST(FastEditors, IntegerCharacterAndLogicalFieldsEqualTheReference) {
   Disagreements bad;
-  const int extremes[] = {0, 1, -1, 9, 10, -10, 99999, std::numeric_limits<int>::max(),
-                          std::numeric_limits<int>::min()};
+  const int extremes[] = {
+      0, 1, -1, 9, 10, -10, 99999, std::numeric_limits<int>::max(), std::numeric_limits<int>::min()};
   for (int t = 0; t < 40000; ++t) {
     const int v = t < 9 * 40 ? extremes[t % 9] : static_cast<int>(gen() >> uniform(1, 63));
     const int w = uniform(1, 14);
@@ -186,7 +186,8 @@ TEST(FastEditors, IntegerCharacterAndLogicalFieldsEqualTheReference) {
     std::string fast(static_cast<std::size_t>(w), '?');
     outInt(fast.data(), w, v, m, plus);
     const std::string slow = slow::outInt(v, w, m, plus);
-    if (fast != slow) bad.add("I w=" + std::to_string(w) + " m=" + std::to_string(m) + " v=" + std::to_string(v), fast, slow);
+    if (fast != slow)
+      bad.add("I w=" + std::to_string(w) + " m=" + std::to_string(m) + " v=" + std::to_string(v), fast, slow);
   }
   for (int t = 0; t < 2000; ++t) {
     const std::string s(static_cast<std::size_t>(uniform(0, 9)), static_cast<char>('a' + t % 26));
@@ -209,20 +210,57 @@ TEST(FastEditors, IntegerCharacterAndLogicalFieldsEqualTheReference) {
 // letters or a sign alone, embedded and trailing blanks, long mantissas,
 // values far out of range or below the smallest subnormal, and garbage.
 std::vector<std::string> tableOfFields() {
-  std::vector<std::string> f{"",        " ",          "+",          "-",         ".",         "E5",
-                             "1E",      "1.5E",       "1e40",       "-1e40",     "1e39",      "3.4028235e38",
-                             "3.40282357e38", "1e-46", "-1e-46",    "7e-46",     "7.1e-46",   "1e-45",
-                             "1e-320",  "1e-330",     "-1e-400",    "1d308",     "1.8e308",   "2e308",
-                             "0e99999", "1e99999",    "1e-99999",   "  1 2 ",    " - 3 ",     "1.5+3",
-                             "1.5-3",   "15 E 2",     "123456789012345678901234567890", "0.000000000000000000000000000000000001",
-                             "16777217", "16777219",  "1x",         "1.0.0",     "--1",       "1e+",
-                             "2147483647", "2147483648", "-2147483648", "-2147483649"};
+  std::vector<std::string> f{"",
+                             " ",
+                             "+",
+                             "-",
+                             ".",
+                             "E5",
+                             "1E",
+                             "1.5E",
+                             "1e40",
+                             "-1e40",
+                             "1e39",
+                             "3.4028235e38",
+                             "3.40282357e38",
+                             "1e-46",
+                             "-1e-46",
+                             "7e-46",
+                             "7.1e-46",
+                             "1e-45",
+                             "1e-320",
+                             "1e-330",
+                             "-1e-400",
+                             "1d308",
+                             "1.8e308",
+                             "2e308",
+                             "0e99999",
+                             "1e99999",
+                             "1e-99999",
+                             "  1 2 ",
+                             " - 3 ",
+                             "1.5+3",
+                             "1.5-3",
+                             "15 E 2",
+                             "123456789012345678901234567890",
+                             "0.000000000000000000000000000000000001",
+                             "16777217",
+                             "16777219",
+                             "1x",
+                             "1.0.0",
+                             "--1",
+                             "1e+",
+                             "2147483647",
+                             "2147483648",
+                             "-2147483648",
+                             "-2147483649"};
   const std::string alphabet = "0123456789     ..+-eEdDqx";
   for (int t = 0; t < 20000; ++t) {
     std::string s;
     if (t % 2 == 0) {
       const int n = uniform(1, 14);
-      for (int j = 0; j < n; ++j) s += alphabet[static_cast<std::size_t>(uniform(0, static_cast<int>(alphabet.size()) - 1))];
+      for (int j = 0; j < n; ++j)
+        s += alphabet[static_cast<std::size_t>(uniform(0, static_cast<int>(alphabet.size()) - 1))];
     } else {
       if (gen() & 1) s += gen() & 1 ? "-" : "+";
       const int n = t % 10 == 1 ? uniform(20, 60) : uniform(1, 9);
@@ -252,22 +290,26 @@ TEST(FastEditors, ReadingEqualsTheReferenceBitForBit) {
       const bool bz = t % 2 == 1;
       const int d = t < 2 ? 0 : uniform(1, 6);
       const int k = t == 3 ? uniform(-3, 3) : 0;
-      const std::string what = "'" + s + "' bz=" + std::to_string(bz) + " d=" + std::to_string(d) + " k=" + std::to_string(k);
+      const std::string what =
+          "'" + s + "' bz=" + std::to_string(bz) + " d=" + std::to_string(d) + " k=" + std::to_string(k);
       float ff = 7.0f, fs = 7.0f;
       const char* mf = inFloat(s, d, k, bz, ff);
       const char* ms = slow::inFloat(s, d, k, bz, fs);
       if ((mf == nullptr) != (ms == nullptr) || (mf && std::string(mf) != ms) || bitsOf(ff) != bitsOf(fs))
-        bad.add("real " + what, (mf ? mf : "") + std::string(" ") + bitsOf(ff), (ms ? ms : "") + std::string(" ") + bitsOf(fs));
+        bad.add("real " + what, (mf ? mf : "") + std::string(" ") + bitsOf(ff),
+                (ms ? ms : "") + std::string(" ") + bitsOf(fs));
       double df = 7.0, ds = 7.0;
       const char* nf = inDouble(s, d, k, bz, df);
       const char* ns = slow::inDouble(s, d, k, bz, ds);
       if ((nf == nullptr) != (ns == nullptr) || (nf && std::string(nf) != ns) || bitsOf(df) != bitsOf(ds))
-        bad.add("double " + what, (nf ? nf : "") + std::string(" ") + bitsOf(df), (ns ? ns : "") + std::string(" ") + bitsOf(ds));
+        bad.add("double " + what, (nf ? nf : "") + std::string(" ") + bitsOf(df),
+                (ns ? ns : "") + std::string(" ") + bitsOf(ds));
       int i = 7, j = 7;
       const char* pf = inInt(s, bz, i);
       const char* ps = slow::inInt(s, bz, j);
       if ((pf == nullptr) != (ps == nullptr) || (pf && std::string(pf) != ps) || i != j)
-        bad.add("integer " + what, (pf ? pf : "") + std::string(" ") + std::to_string(i), (ps ? ps : "") + std::string(" ") + std::to_string(j));
+        bad.add("integer " + what, (pf ? pf : "") + std::string(" ") + std::to_string(i),
+                (ps ? ps : "") + std::string(" ") + std::to_string(j));
     }
   }
   EXPECT_EQ(bad.count, 0);

@@ -62,8 +62,7 @@ std::vector<Block> blocks(const std::string& out) {
       closed = true;
       continue;
     }
-    if (line.rfind("VAL r 0x", 0) == 0 || line.rfind("VAL d 0x", 0) == 0)
-      line = line.substr(0, line.find(' ', 8));
+    if (line.rfind("VAL r 0x", 0) == 0 || line.rfind("VAL d 0x", 0) == 0) line = line.substr(0, line.find(' ', 8));
     b.lines.push_back(line);
     if (line.rfind("STATUS ", 0) == 0) closed = true;
   }
@@ -118,23 +117,20 @@ std::string generatedCases() {
     const double p = std::pow(10.0, n);
     const float pf = static_cast<float>(p);
     os << "OUT|(E25.16,E25.16,E12.3,F40.3,1PE14.5)|d:" << hex64(p) << " d:" << hex64(std::nextafter(p, 0.0))
-       << " d:" << hex64(std::nextafter(p, 1e300)) << " d:" << hex64(p)
-       << " d:" << hex64(std::nextafter(p, 0.0)) << "\n";
+       << " d:" << hex64(std::nextafter(p, 1e300)) << " d:" << hex64(p) << " d:" << hex64(std::nextafter(p, 0.0))
+       << "\n";
     os << "OUT|(E16.8,E16.8,F40.3,E12.3)|r:" << hex32(pf) << " r:" << hex32(std::nextafter(pf, 0.0f))
        << " r:" << hex32(std::nextafter(pf, 0.0f)) << " r:" << hex32(std::nextafter(pf, 1e30f)) << "\n";
   }
-  const char* fields[] = {"F10.0", "F10.2",    "F10.5",   "E10.3",   "D10.1",
-                          "G10.4", "BZ,F10.2", "2PF10.2", "-1PF10.3"};
+  const char* fields[] = {"F10.0", "F10.2", "F10.5", "E10.3", "D10.1", "G10.4", "BZ,F10.2", "2PF10.2", "-1PF10.3"};
   for (int line = 0; line < 40; ++line) {
     for (const char* f : fields) {
       std::string rec;
       const int nd = digits(gen);
       std::string t = sign(gen) ? "-" : "";
-      for (int j = 0; j < nd; ++j)
-        t += static_cast<char>('0' + std::uniform_int_distribution<int>(0, 9)(gen));
+      for (int j = 0; j < nd; ++j) t += static_cast<char>('0' + std::uniform_int_distribution<int>(0, 9)(gen));
       if (sign(gen))
-        t.insert(t.size() - static_cast<std::size_t>(std::uniform_int_distribution<int>(0, nd - 1)(gen)),
-                 ".");
+        t.insert(t.size() - static_cast<std::size_t>(std::uniform_int_distribution<int>(0, nd - 1)(gen)), ".");
       if (sign(gen)) t += "E" + std::to_string(decade(gen));
       if (t.size() > 10) t.resize(10);
       rec = std::string(10 - t.size(), ' ') + t;
@@ -181,8 +177,8 @@ TEST(FormatAgainstGfortran, EveryCaseGivesTheSameResult) {
   const fs::path exe = env != nullptr ? fs::path(env) : fs::path(KORVEX_BINARY_DIR) / "korvex-fmt";
   ASSERT_TRUE(fs::exists(exe)) << exe;
   ASSERT_TRUE(run(quoted(exe) + " < " + quoted(cases) + " > " + quoted(dir / "ours.txt")));
-  ASSERT_TRUE(run("cd " + quoted(dir) + " && " + quoted(ref) + " < " + quoted(cases) + " > " +
-                  quoted(dir / "theirs.txt")));
+  ASSERT_TRUE(
+      run("cd " + quoted(dir) + " && " + quoted(ref) + " < " + quoted(cases) + " > " + quoted(dir / "theirs.txt")));
 
   const std::vector<Block> ours = blocks(readFile(dir / "ours.txt"));
   const std::vector<Block> theirs = blocks(readFile(dir / "theirs.txt"));
@@ -191,8 +187,7 @@ TEST(FormatAgainstGfortran, EveryCaseGivesTheSameResult) {
   int mismatches = 0;
   for (std::size_t j = 0; j < ours.size(); ++j) {
     if (ours[j].lines == theirs[j].lines) continue;
-    if (++mismatches <= 20)
-      ADD_FAILURE() << "korvex-fmt:\n" << ours[j].text << "gfortran:\n" << theirs[j].text;
+    if (++mismatches <= 20) ADD_FAILURE() << "korvex-fmt:\n" << ours[j].text << "gfortran:\n" << theirs[j].text;
   }
   EXPECT_EQ(mismatches, 0);
   if (mismatches == 0) fs::remove_all(dir);
@@ -213,8 +208,8 @@ TEST(KorvexFmt, RefusesCharacterLengthsItCannotHold) {
   const char* env = std::getenv("KORVEX_FMT_EXE");
   const fs::path exe = env != nullptr ? fs::path(env) : fs::path(KORVEX_BINARY_DIR) / "korvex-fmt";
   ASSERT_TRUE(fs::exists(exe)) << exe;
-  const int status = std::system((quoted(exe) + " < " + quoted(dir / "cases.txt") + " > " +
-                                  quoted(dir / "out.txt") + " 2> " + quoted(dir / "err.txt"))
+  const int status = std::system((quoted(exe) + " < " + quoted(dir / "cases.txt") + " > " + quoted(dir / "out.txt") +
+                                  " 2> " + quoted(dir / "err.txt"))
                                      .c_str());
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 1);
@@ -222,8 +217,7 @@ TEST(KorvexFmt, RefusesCharacterLengthsItCannotHold) {
   ASSERT_EQ(bs.size(), 5u);
   for (std::size_t j = 0; j < 4; ++j) {
     EXPECT_EQ(bs[j].lines.back(), "STATUS ERR") << bs[j].text;
-    EXPECT_NE(bs[j].text.find("THE CHARACTER LENGTH MUST BE A NUMBER FROM 0 TO"), std::string::npos)
-        << bs[j].text;
+    EXPECT_NE(bs[j].text.find("THE CHARACTER LENGTH MUST BE A NUMBER FROM 0 TO"), std::string::npos) << bs[j].text;
   }
   EXPECT_EQ(bs[4].lines, (std::vector<std::string>{"CASE 5", "IN|(A3)|a3|xyz", "VAL a3 |xyz|", "STATUS OK"}));
   const std::string err = readFile(dir / "err.txt");

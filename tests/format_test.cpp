@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "format/ITEMS.h"
 #include "core/view.h"
+#include "format/ITEMS.h"
 
 namespace korvex::fmt {
 namespace {
@@ -230,9 +230,8 @@ TEST(FormatRead, ShortRecordsPadCharactersButNeverDigits) {
     const char* record;
     int value;
   } const ints[] = {
-      {"(BZ,I4)", "5", 5},      {"(BZ,I3)", "1", 1},       {"(BZ,I4)", "1 2", 102},
-      {"(BZ,I4)", "5   ", 5000}, {"(BZ,I4)", "", 0},         {"(BZ,2X,I4)", "7 5", 5},
-      {"(BZ,T3,I4)", "xx -1", -1}, {"(BN,I4)", "1 2", 12},
+      {"(BZ,I4)", "5", 5}, {"(BZ,I3)", "1", 1},      {"(BZ,I4)", "1 2", 102},     {"(BZ,I4)", "5   ", 5000},
+      {"(BZ,I4)", "", 0},  {"(BZ,2X,I4)", "7 5", 5}, {"(BZ,T3,I4)", "xx -1", -1}, {"(BN,I4)", "1 2", 12},
   };
   for (const Case& c : ints) {
     int i = -1;
@@ -372,7 +371,7 @@ TEST(FormatControl, RunawayRepeatsEndWithoutHanging) {
 // slashes and reversion do to the records.
 TEST(FormatControl, WhatAFormatWritesItReadsBack) {
   const char* formats[] = {
-      "(I4,2X,I3,T20,I3,TL8,I3)", "(T12,I3,T1,I3,TR4,I3)", "(I3/2X,I4//I3)", "(I3,(I4,1X,I3))",
+      "(I4,2X,I3,T20,I3,TL8,I3)", "(T12,I3,T1,I3,TR4,I3)",  "(I3/2X,I4//I3)", "(I3,(I4,1X,I3))",
       "(1X,2(I3,:,1X),I4)",       "(I3,3X,(T8,I3,TR1,I3))", "(2I5/(I3))",     "(I3,5X,:/I4)",
   };
   const std::vector<int> values{5, -17, 42, 3, 99, -8, 7, 12, 0, 61, 4};

@@ -33,7 +33,8 @@ TEST(Manual, RendersWithoutWarningsAndHasEverySection) {
   const auto r = renderManual(kManual, dir.path());
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
-  for (const char* section : {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "EXIT STATUS", "FILES", "EXAMPLES", "LIMITS"})
+  for (const char* section :
+       {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "EXIT STATUS", "FILES", "EXAMPLES", "LIMITS"})
     EXPECT_NE(r.out.find("\n" + std::string(section) + "\n"), std::string::npos) << section;
   for (const char* text : {"--work-area", "--quiet", "--report-encoding", "--no-plot-pause", "--version", "NPLT",
                            "CPLOT.DAT", "fort.N", "KORVEX.OUT"})
@@ -65,7 +66,8 @@ TEST(Install, FreshPrefixGetsTheProgramTheManualAndTheExamples) {
   std::vector<std::string> installed, shipped;
   for (const auto& e : fs::directory_iterator(examples)) installed.push_back(e.path().filename().string());
   for (const auto& e : fs::directory_iterator(fs::path(KORVEX_SOURCE_DIR) / "examples"))
-    if (e.path().extension() == ".dek" || e.path().extension() == ".labels") shipped.push_back(e.path().filename().string());
+    if (e.path().extension() == ".dek" || e.path().extension() == ".labels")
+      shipped.push_back(e.path().filename().string());
   std::sort(installed.begin(), installed.end());
   std::sort(shipped.begin(), shipped.end());
   EXPECT_EQ(installed, shipped);

@@ -34,7 +34,7 @@ struct Line {
 
 struct Solution {
   std::vector<Line> lines;
-  int stops = 0;        // stop messages
+  int stops = 0;  // stop messages
   bool negative = false;
   bool abandoned = false;
 };

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "tests/support/decks.h"
-#include "tests/support/run_deck.h"
 #include "tests/support/indeterminacy.h"
+#include "tests/support/run_deck.h"
 
 namespace korvex::test {
 namespace {
@@ -26,13 +26,14 @@ enum class Model { simple = 0, subjectWeights = 1, stimulusWeights = 2, both = 3
 // A known model: N points (for rectangular data NCOL column points first),
 // NS subjects, r dimensions.
 struct Truth {
-  Table x;                        // N x r
-  Table w;                        // NS x r subject weights (1 when unused)
-  Table s;                        // N x r stimulus weights (1 when unused)
-  std::vector<Table> a;           // per subject r x r direction coefficients (generalized)
+  Table x;               // N x r
+  Table w;               // NS x r subject weights (1 when unused)
+  Table s;               // N x r stimulus weights (1 when unused)
+  std::vector<Table> a;  // per subject r x r direction coefficients (generalized)
 };
 
-const Table kConfig = {{-1.6, -0.4}, {-0.9, 1.3}, {0.1, 1.7}, {1.2, 1.0}, {1.8, -0.2}, {0.9, -1.4}, {-0.2, -1.1}, {-0.5, 0.2}};
+const Table kConfig = {{-1.6, -0.4}, {-0.9, 1.3}, {0.1, 1.7},   {1.2, 1.0},
+                       {1.8, -0.2},  {0.9, -1.4}, {-0.2, -1.1}, {-0.5, 0.2}};
 const Table kSubjects = {{0.9, 0.3}, {0.35, 0.95}, {0.7, 0.65}};
 const Table kStimuli = {{1.0, 0.5}, {0.6, 1.1}, {1.3, 0.8}, {0.7, 0.9}, {1.1, 1.2}, {0.5, 0.7}, {0.9, 0.4}, {1.2, 1.0}};
 
@@ -45,7 +46,8 @@ Truth truthFor(Model model, int NS) {
   if (model == Model::generalized) t.x.push_back(kConfig[0]);
   const bool subjects = model == Model::subjectWeights || model == Model::both;
   const bool stimuli = model == Model::stimulusWeights || model == Model::both;
-  for (int m = 0; m < NS; ++m) t.w.push_back(subjects ? kSubjects[static_cast<size_t>(m)] : std::vector<double>{1.0, 1.0});
+  for (int m = 0; m < NS; ++m)
+    t.w.push_back(subjects ? kSubjects[static_cast<size_t>(m)] : std::vector<double>{1.0, 1.0});
   for (size_t i = 0; i < t.x.size(); ++i) t.s.push_back(stimuli ? kStimuli[i] : std::vector<double>{1.0, 1.0});
   if (model == Model::generalized) {
     t.a = {{{1.0, 0.0}, {0.45, 0.6}}, {{0.5, 0.3}, {-0.2, 1.0}}, {{0.8, -0.4}, {0.3, 0.7}}};
@@ -103,7 +105,9 @@ std::string deckFrom(const Truth& t, Model model, int NSIM, int NCOL = 0, int NP
   // the value of the diagonal; the primary approach to ties lets the two
   // take different disparities.
   const int NPS = similar && !symmetric && !rectangular ? 2 : 1;
-  d << i4({NROW, rectangular ? NCOL : N, NS, similar && model != Model::generalized ? kOrdinal : kRatio, NSIM, NPS, 1, 1, 0}) << "  0.0000\n";
+  d << i4({NROW, rectangular ? NCOL : N, NS, similar && model != Model::generalized ? kOrdinal : kRatio, NSIM, NPS, 1,
+           1, 0})
+    << "  0.0000\n";
   d << card2(static_cast<int>(model), 2, 2, 200, "0.000001", "0.000010") << "\n";
   d << i4({NDT, NPT, 0, 0, 0, 0, 0, 0, 0, 0, 0}) << "\n";
   d << "(9F9.5)\n";
@@ -137,7 +141,8 @@ std::vector<std::string> reportLines(const std::string& report) {
 
 // The rows (number, symbol, values) of the listing that starts at the first
 // line containing `heading` at or after line `from`; `from` moves past it.
-Table listedRows(const std::vector<std::string>& lines, const std::string& heading, size_t& from, std::string* symbols = nullptr) {
+Table listedRows(const std::vector<std::string>& lines, const std::string& heading, size_t& from,
+                 std::string* symbols = nullptr) {
   static const std::regex row(R"(^ +\d+ +([A-Za-z]) +((-?\d+\.\d+ *)+)$)");
   size_t i = from;
   while (i < lines.size() && lines[i].find(heading) == std::string::npos) ++i;
@@ -152,7 +157,8 @@ Table listedRows(const std::vector<std::string>& lines, const std::string& headi
       if (symbols != nullptr) *symbols += m[1].str();
       continue;
     }
-    const bool filler = lines[i].find_first_not_of(' ') == std::string::npos || lines[i] == "      COLUMN" || lines[i] == "        ROW";
+    const bool filler =
+        lines[i].find_first_not_of(' ') == std::string::npos || lines[i] == "      COLUMN" || lines[i] == "        ROW";
     if (!t.empty() && !filler) break;
   }
   from = i;
@@ -271,7 +277,8 @@ TEST_P(KnownModel, EndsNearZeroStressAndRecoversTheConfigurationAndWeights) {
     EXPECT_LT(rowAndColumnFactorError(subjects, t.w, match.perm), 2.0 * direction) << c.name << " subject weights";
     for (size_t a = 0; a < 2; ++a) {
       const auto truthDim = static_cast<size_t>(match.perm[a]);
-      EXPECT_GT(columnCosine(stimuli, a, t.s, truthDim), 1.0 - direction / 2.0) << c.name << " stimulus weights, dimension " << a + 1;
+      EXPECT_GT(columnCosine(stimuli, a, t.s, truthDim), 1.0 - direction / 2.0)
+          << c.name << " stimulus weights, dimension " << a + 1;
     }
   }
 }
@@ -372,7 +379,8 @@ Table listedDisparities(const std::vector<std::string>& lines, size_t N, size_t&
       continue;
     }
     const auto row = static_cast<size_t>(std::stoi(tokens[0]) - 1);
-    for (size_t k = 1; k < tokens.size() && k - 1 < cols.size(); ++k) h[row][static_cast<size_t>(cols[k - 1] - 1)] = std::stod(tokens[k]);
+    for (size_t k = 1; k < tokens.size() && k - 1 < cols.size(); ++k)
+      h[row][static_cast<size_t>(cols[k - 1] - 1)] = std::stod(tokens[k]);
   }
   from = i;
   return h;
@@ -435,7 +443,7 @@ std::vector<std::set<char>> plotLetters(const std::vector<std::string>& lines, c
     if (lines[i].find(title) == std::string::npos) continue;
     std::set<char> letters;
     size_t k = i + 1;
-    while (k < lines.size() && lines[k].find("\xDA") == std::string::npos) ++k;  // top border
+    while (k < lines.size() && lines[k].find("\xDA") == std::string::npos) ++k;       // top border
     for (++k; k < lines.size() && lines[k].find("\xC0") == std::string::npos; ++k) {  // to the bottom border
       const std::string grid = lines[k].size() > 14 ? lines[k].substr(14, 101) : std::string();
       for (char ch : grid)
@@ -468,7 +476,8 @@ TEST(RectangularPlots, WeightPlotsShowTheLettersOfTheWeightListing) {
   for (const std::set<char>& letters : weights) {
     EXPECT_FALSE(letters.empty());
     for (char ch : letters) EXPECT_TRUE(listing.count(ch) == 1) << "letter " << ch << " is not in the weight listing";
-    EXPECT_TRUE(letters.count('G') == 1 || letters.count('F') == 1 || letters.count('E') == 1) << "subjects 5 to 7 are lettered E to G";
+    EXPECT_TRUE(letters.count('G') == 1 || letters.count('F') == 1 || letters.count('E') == 1)
+        << "subjects 5 to 7 are lettered E to G";
   }
   for (const std::set<char>& letters : plotLetters(lines, "DERIVED STIMULUS CONFIGURATION"))
     for (char ch : letters) EXPECT_TRUE(std::string("abcABCD").find(ch) != std::string::npos) << ch;

@@ -131,10 +131,18 @@ struct Values {
       Item it;
       it.kind = kinds[j];
       switch (kinds[j]) {
-        case Kind::Int: it.p = &ints[slot[j]]; break;
-        case Kind::Real: it.p = &reals[slot[j]]; break;
-        case Kind::Double: it.p = &doubles[slot[j]]; break;
-        case Kind::Char: it.p = &chars[slot[j]]; break;
+        case Kind::Int:
+          it.p = &ints[slot[j]];
+          break;
+        case Kind::Real:
+          it.p = &reals[slot[j]];
+          break;
+        case Kind::Double:
+          it.p = &doubles[slot[j]];
+          break;
+        case Kind::Char:
+          it.p = &chars[slot[j]];
+          break;
       }
       out.push_back(it);
     }
@@ -172,7 +180,8 @@ bool parseItem(const std::string& w, Values& v) {
       v.add(Kind::Char);
       v.chars.back() = unescape(t);
       return true;
-    default: return false;
+    default:
+      return false;
   }
 }
 
@@ -247,7 +256,9 @@ void runIn(const std::vector<std::string>& f) {
     const std::size_t s = v.slot[j];
     char buf[96];
     switch (v.kinds[j]) {
-      case Kind::Int: std::cout << v.ints[s] << "\n"; break;
+      case Kind::Int:
+        std::cout << v.ints[s] << "\n";
+        break;
       case Kind::Real: {
         std::uint32_t bits = 0;
         std::memcpy(&bits, &v.reals[s], 4);
@@ -262,12 +273,18 @@ void runIn(const std::vector<std::string>& f) {
         std::cout << buf << "\n";
         break;
       }
-      case Kind::Char: std::cout << "|" << v.chars[s] << "|\n"; break;
+      case Kind::Char:
+        std::cout << "|" << v.chars[s] << "|\n";
+        break;
     }
   }
   switch (r.status) {
-    case ReadResult::Ok: std::cout << "STATUS OK\n"; break;
-    case ReadResult::End: std::cout << "STATUS EOF\n"; break;
+    case ReadResult::Ok:
+      std::cout << "STATUS OK\n";
+      break;
+    case ReadResult::End:
+      std::cout << "STATUS EOF\n";
+      break;
     case ReadResult::Bad:
       std::cout << "STATUS ERR " << r.message << " IN COLUMNS " << r.firstCol << "-" << r.lastCol << "\n";
       break;

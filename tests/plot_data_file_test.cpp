@@ -56,8 +56,9 @@ TEST(PlotAndPunchFiles, NeverReplaceTheDataFileOfAnEarlierProblem) {
     EXPECT_NE(report.rfind("ITERATION HISTORY FOR THE", second), std::string::npos);
     const bool punch = std::string(output) == "NPLT";
     EXPECT_EQ(r.status, punch ? 1 : 0) << r.out;
-    EXPECT_NE(report.find(punch ? "THE PUNCH FILE NPLT IS THE DATA FILE fort.9" : "THE PLOT-DATA FILE CPLOT.DAT IS NOT WRITTEN",
-                          second),
+    EXPECT_NE(report.find(
+                  punch ? "THE PUNCH FILE NPLT IS THE DATA FILE fort.9" : "THE PLOT-DATA FILE CPLOT.DAT IS NOT WRITTEN",
+                  second),
               std::string::npos)
         << report.substr(second);
   }

@@ -9,9 +9,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <regex>
 #include <sstream>
@@ -190,8 +190,8 @@ std::string schemaErrors(const fs::path& document) {
   const fs::path script = fs::path(KORVEX_SOURCE_DIR) / "tests" / "validate_results.py";
   const fs::path schema = fs::path(KORVEX_SOURCE_DIR) / "doc" / "results.schema.json";
   const fs::path out = document.string() + ".validation";
-  const std::string cmd = std::string(KORVEX_PYTHON) + " '" + script.string() + "' '" + schema.string() + "' '" + document.string() +
-                          "' > '" + out.string() + "' 2>&1";
+  const std::string cmd = std::string(KORVEX_PYTHON) + " '" + script.string() + "' '" + schema.string() + "' '" +
+                          document.string() + "' > '" + out.string() + "' 2>&1";
   const int rc = std::system(cmd.c_str());
   return rc == 0 ? std::string() : test::readFile(out) + " (status " + std::to_string(rc) + ")";
 }
@@ -212,9 +212,8 @@ TEST_P(ExampleResults, ValidatesAgainstTheSchemaAndEqualsTheReport) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Examples, ExampleResults,
-                         ::testing::Values("breakfast-o32.dek", "helm-g2.dek", "helm-w32.dek",
-                                           "kinship-missing-i2.dek", "morse-a32.dek", "morse-er2.dek",
-                                           "synthetic-q2.dek", "wish-o32.dek"),
+                         ::testing::Values("breakfast-o32.dek", "helm-g2.dek", "helm-w32.dek", "kinship-missing-i2.dek",
+                                           "morse-a32.dek", "morse-er2.dek", "synthetic-q2.dek", "wish-o32.dek"),
                          [](const auto& info) {
                            std::string n = info.param;
                            n = n.substr(0, n.find('.'));
@@ -254,7 +253,8 @@ TEST(ResultsFile, ParametersAreTheCorrectedValuesWithTheListingsLabels) {
             "EUCLIDIAN MODEL (DEFAULT)");
   EXPECT_FALSE(p["warnings"][0].contains("dimensions"));
   EXPECT_EQ(p["warnings"][1]["dimensions"], 3);
-  EXPECT_EQ(p["warnings"][1]["text"].get<std::string>().rfind("KORVEX WARNING:   36 PARAMETERS,   66 OBSERVATIONS\n", 0), 0u);
+  EXPECT_EQ(
+      p["warnings"][1]["text"].get<std::string>().rfind("KORVEX WARNING:   36 PARAMETERS,   66 OBSERVATIONS\n", 0), 0u);
 }
 
 TEST(ResultsFile, TextsOfTheReportAreItsCodePageCharactersInUtf8) {
@@ -278,8 +278,7 @@ TEST(ResultsFile, StopCodesNameTheRuleThatEndedTheIterations) {
 }
 
 TEST(ResultsFile, AnAbandonedSolutionKeepsItsHistoryAndHasNoListings) {
-  const Collected c =
-      collect(test::readFile(fs::path(KORVEX_SOURCE_DIR) / "tests" / "data" / "zero-weights.dek"));
+  const Collected c = collect(test::readFile(fs::path(KORVEX_SOURCE_DIR) / "tests" / "data" / "zero-weights.dek"));
   ASSERT_EQ(c.run.status, 0) << c.run.screen;
   const json& sols = c.doc["problems"][0]["solutions"];
   ASSERT_EQ(sols.size(), 2u);
@@ -321,9 +320,8 @@ TEST(ResultsFile, RealsAreTheShortestDecimalsOfTheFloats) {
     float x;
     const char* text;
   };
-  for (const Case& c : {Case{0.1f, "0.1"}, Case{1.0f / 3.0f, "0.33333334"}, Case{-2.5f, "-2.5"},
-                        Case{1.0f, "1.0"}, Case{0.0044999998f, "0.0045"}, Case{3.4028235e38f, "3.4028235e+38"},
-                        Case{1.0e-8f, "1e-08"}})
+  for (const Case& c : {Case{0.1f, "0.1"}, Case{1.0f / 3.0f, "0.33333334"}, Case{-2.5f, "-2.5"}, Case{1.0f, "1.0"},
+                        Case{0.0044999998f, "0.0045"}, Case{3.4028235e38f, "3.4028235e+38"}, Case{1.0e-8f, "1e-08"}})
     EXPECT_EQ(realNumber(c.x).dump(), c.text);
   EXPECT_TRUE(realNumber(std::nanf("")).is_null());
   EXPECT_TRUE(realNumber(INFINITY).is_null());
@@ -420,7 +418,8 @@ TEST(ResultsOption, JsonWithLabelsWritesTheNamedDocument) {
   test::TempDir dir;
   test::writeFile(dir / "wish.dek", test::exampleDeck("wish-o32.dek"));
   test::writeFile(dir / "wish.labels", "BRAZIL\nCONGO\n");
-  const auto r = test::runShell(test::korvexCommand() + " -q --json wish.json --labels wish.labels wish.dek", dir.path());
+  const auto r =
+      test::runShell(test::korvexCommand() + " -q --json wish.json --labels wish.labels wish.dek", dir.path());
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   const json doc = json::parse(test::readFile(dir / "wish.json"));
   EXPECT_EQ(doc["format"], "korvex-results");
@@ -444,9 +443,10 @@ TEST(ResultsOption, RefusesToWriteOverTheDeckTheReportTheLabelsOrTheRunsFiles) {
     const char* args;
     const char* kept;  // the file that must stay as it was
   };
-  for (const Case& c : {Case{"--json wish.dek wish.dek", "wish.dek"}, Case{"--json out.txt wish.dek out.txt", "wish.dek"},
-                        Case{"--json names.txt --labels names.txt wish.dek", "names.txt"},
-                        Case{"--json NPLT wish.dek", "NPLT"}, Case{"--json fort.8 wish.dek", "fort.8"}}) {
+  for (const Case& c :
+       {Case{"--json wish.dek wish.dek", "wish.dek"}, Case{"--json out.txt wish.dek out.txt", "wish.dek"},
+        Case{"--json names.txt --labels names.txt wish.dek", "names.txt"}, Case{"--json NPLT wish.dek", "NPLT"},
+        Case{"--json fort.8 wish.dek", "fort.8"}}) {
     test::TempDir dir;
     test::writeFile(dir / "wish.dek", test::exampleDeck("wish-o32.dek"));
     test::writeFile(dir / "names.txt", "A\n");

@@ -215,14 +215,13 @@ TEST_P(RobustRun, EndsCleanly) {
   if (c.check) c.check(r);
 }
 
-INSTANTIATE_TEST_SUITE_P(Decks, RobustRun, ::testing::ValuesIn(cases()),
-                         [](const ::testing::TestParamInfo<Case>& i) {
-                           std::string n = i.param.name;
-                           for (char& ch : n) {
-                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                           }
-                           return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Decks, RobustRun, ::testing::ValuesIn(cases()), [](const ::testing::TestParamInfo<Case>& i) {
+  std::string n = i.param.name;
+  for (char& ch : n) {
+    if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+  }
+  return n;
+});
 
 // A report named after the data file of the problem (INDATA = 8 reads
 // fort.8): creating the report used to empty the data file before the

@@ -18,7 +18,10 @@ int update(ModelProblem& p, int NNC) { return test::refitOnConfiguration(p, refi
 // the weight of a stimulus belongs to its row, so every row is its own fit.
 TEST(StimulusWeightRefit, RecoversTheWeightsOfAnExactModel) {
   ModelProblem p = test::morseProblem(2, 2, 3);
-  p.w(1, 1) = 1.2f; p.w(1, 2) = 0.6f; p.w(2, 1) = 0.4f; p.w(2, 2) = 1.1f;
+  p.w(1, 1) = 1.2f;
+  p.w(1, 2) = 0.6f;
+  p.w(2, 1) = 0.4f;
+  p.w(2, 2) = 1.1f;
   for (int i = 1; i <= p.N; ++i) {
     p.s(i, 1) = 0.5f + 0.1f * static_cast<float>(i);
     p.s(i, 2) = 1.5f - 0.1f * static_cast<float>(i);

@@ -58,9 +58,8 @@ std::vector<std::string> readAll(int unit, std::vector<int>* lines = nullptr) {
 
 TEST_F(Units, DeckLineEndsAndDosEndMarkAreNotPartOfTheRecords) {
   const std::vector<std::string> variants = {
-      "AB\nCD\n",     "AB\r\nCD\r\n",     "AB\r\nCD",        "AB\nCD\n\x1A",
-      "AB\r\nCD\r\n\x1A", "AB\r\nCD\x1A", "AB\nCD\n\x1A\r\n",
-      "AB\rCD\r",       "AB\rCD",          "AB\rCD\r\x1A",  "AB\r\nCD\r",
+      "AB\nCD\n",         "AB\r\nCD\r\n", "AB\r\nCD", "AB\nCD\n\x1A", "AB\r\nCD\r\n\x1A", "AB\r\nCD\x1A",
+      "AB\nCD\n\x1A\r\n", "AB\rCD\r",     "AB\rCD",   "AB\rCD\r\x1A", "AB\r\nCD\r",
   };
   for (const std::string& v : variants) {
     put("d.dek", v);
@@ -94,11 +93,12 @@ TEST_F(Units, LineEndsOnTheEdgeOfTheReadBufferReadAsAnywhereElse) {
   };
   const std::string full(edge - 1, 'x');
   const std::vector<Case> cases = {
-      {full + "\r\nCD\r\n", {"xxxxxx", "CD    "}},     // CR last in the buffer, LF first in the next
-      {full + "\rCD\r", {"xxxxxx", "CD    "}},         // a lone CR there
+      {full + "\r\nCD\r\n", {"xxxxxx", "CD    "}},  // CR last in the buffer, LF first in the next
+      {full + "\rCD\r", {"xxxxxx", "CD    "}},      // a lone CR there
       {full + "\n\nCD\n", {"xxxxxx", "      ", "CD    "}},
       {std::string(edge, 'y') + "\nCD\n", {"yyyyyy", "CD    "}},  // LF first in the next buffer
-      {"AB\n" + std::string(edge - 4, 'z') + "\r\n" + std::string(edge, 'w') + "\nCD", {"AB    ", "zzzzzz", "wwwwww", "CD    "}},
+      {"AB\n" + std::string(edge - 4, 'z') + "\r\n" + std::string(edge, 'w') + "\nCD",
+       {"AB    ", "zzzzzz", "wwwwww", "CD    "}},
   };
   for (const Case& c : cases) {
     put("d.dek", c.text);

@@ -25,8 +25,7 @@ using test::TempDir;
 std::string spiralDeck(int n) {
   std::vector<std::string> c = {"SPIRAL OF " + std::to_string(n) + " POINTS",
                                 test::i4({n, n, 1, 1, 0, 1, 1, 1, 0}) + "  0.0000",
-                                test::i4({0, 2, 2, 0, 30}) + "  0.0010  0.0050", test::i4({0, 0, 0, 1}),
-                                "(8F9.5)"};
+                                test::i4({0, 2, 2, 0, 30}) + "  0.0010  0.0050", test::i4({0, 0, 0, 1}), "(8F9.5)"};
   std::vector<double> x(n), y(n);
   for (int i = 0; i < n; ++i) {
     const double r = 1.0 + 0.004 * i;
@@ -55,7 +54,8 @@ TEST(WorkAreaOption, FourMillionWordsRunAnEightHundredStimulusDeckTheDefaultRefu
   // The whole listing: the last stimulus of the final configuration, then
   // the end of the deck.
   EXPECT_NE(report.find("\n       800       "), std::string::npos);
-  EXPECT_TRUE(report.ends_with(" END-CARD ENCOUNTERED\n")) << report.substr(report.size() > 400 ? report.size() - 400 : 0);
+  EXPECT_TRUE(report.ends_with(" END-CARD ENCOUNTERED\n"))
+      << report.substr(report.size() > 400 ? report.size() - 400 : 0);
   EXPECT_EQ(report.find("NaN"), std::string::npos);
 }
 

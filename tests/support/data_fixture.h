@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "core/work_area.h"
 #include "core/parameters.h"
 #include "core/units.h"
+#include "core/work_area.h"
 #include "tests/support/problem.h"
 #include "tests/support/run_deck.h"
 

@@ -24,7 +24,7 @@ inline constexpr int EXACTDIGITS = 770;
 
 // The powers of ten that a double holds exactly.
 inline constexpr double EXACTPOWERS[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                  1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 // value = 0.digits x 10**exp; empty digits mean zero.
 struct Decimal {
@@ -35,8 +35,7 @@ struct Decimal {
 // |x| rounded to sig >= 1 significant digits, exact ties to even.
 inline Decimal roundSig(double ax, int sig) {
   std::string buf(static_cast<std::size_t>(sig) + 32, '\0');
-  const auto r =
-      std::to_chars(buf.data(), buf.data() + buf.size(), ax, std::chars_format::scientific, sig - 1);
+  const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), ax, std::chars_format::scientific, sig - 1);
   Decimal out;
   const char* p = buf.data();
   for (; p < r.ptr && *p != 'e'; ++p)
@@ -103,11 +102,9 @@ inline std::string stars(int w) { return std::string(static_cast<std::size_t>(w 
 
 inline std::string outInt(long long v, int w, int m, bool plus) {
   const bool neg = v < 0;
-  const unsigned long long a =
-      neg ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
+  const unsigned long long a = neg ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
   std::string digits = m == 0 && a == 0 ? std::string() : std::to_string(a);
-  if (m > 0 && static_cast<int>(digits.size()) < m)
-    digits.insert(0, static_cast<std::size_t>(m) - digits.size(), '0');
+  if (m > 0 && static_cast<int>(digits.size()) < m) digits.insert(0, static_cast<std::size_t>(m) - digits.size(), '0');
   if (digits.empty()) return std::string(static_cast<std::size_t>(w), ' ');
   return fit(signOf(neg, plus) + digits, w);
 }
@@ -169,8 +166,7 @@ inline std::string outExp(double x, int w, int d, int e, int k, bool plus, char 
   } else {
     std::string digits = std::to_string(aexp);
     if (static_cast<int>(digits.size()) > e) return stars(w);
-    ex = std::string(1, letter) + esign + std::string(static_cast<std::size_t>(e) - digits.size(), '0') +
-         digits;
+    ex = std::string(1, letter) + esign + std::string(static_cast<std::size_t>(e) - digits.size(), '0') + digits;
   }
   const std::string sign = signOf(neg, plus);
   if (!ip.empty()) return fit(sign + ip + "." + fp + ex, w);
@@ -203,7 +199,6 @@ inline std::string outChar(const std::string& s, int w, bool hasWidth) {
   if (uw <= s.size()) return s.substr(0, uw);
   return std::string(uw - s.size(), ' ') + s;
 }
-
 
 namespace detail_in {
 
@@ -340,6 +335,5 @@ inline void inChar(std::string_view field, std::string& v) {
     v = std::string(field) + std::string(len - field.size(), ' ');
   }
 }
-
 
 }  // namespace korvex::fmt::slow

@@ -94,10 +94,16 @@ struct ModelProblem {
   WeightRefit weightRefit(bool subjects) {
     const int NSQ = N * N;
     Mat<float> w(W.data(), NS, NDIM), s(S.data(), N, NDIM);
-    return {subjects ? w : s, subjects ? s : w,
-            Mat<const float>(DELTA.data(), NSQ, NDIM), Mat<const float>(T.data(), NSQ, NS),
-            Mat<float>(A.data(), NDIM + 1, NDIM), Vec<float>(VW.data(), static_cast<int>(VW.size())),
-            Vec<float>(C.data(), NDIM), N, NS, NDIM};
+    return {subjects ? w : s,
+            subjects ? s : w,
+            Mat<const float>(DELTA.data(), NSQ, NDIM),
+            Mat<const float>(T.data(), NSQ, NS),
+            Mat<float>(A.data(), NDIM + 1, NDIM),
+            Vec<float>(VW.data(), static_cast<int>(VW.size())),
+            Vec<float>(C.data(), NDIM),
+            N,
+            NS,
+            NDIM};
   }
   // The work regions of the point update.
   PointUpdateWork pointWork() {
@@ -231,7 +237,9 @@ inline ModelProblem helmProblem(int NS, int NDIM, int NWE) {
   for (int i = 1; i <= 10; ++i)
     for (int a = 1; a <= NDIM; ++a) {
       const double angle = 2.0 * 3.14159265358979 * i / 10.0;
-      p.x(i, a) = static_cast<float>(a == 1 ? 0.5 * std::cos(angle) : a == 2 ? 0.5 * std::sin(angle) : 0.05 * ((i * 7) % 5 - 2));
+      p.x(i, a) = static_cast<float>(a == 1   ? 0.5 * std::cos(angle)
+                                     : a == 2 ? 0.5 * std::sin(angle)
+                                              : 0.05 * ((i * 7) % 5 - 2));
     }
   return p;
 }
@@ -259,7 +267,8 @@ inline ModelProblem morseProblem(int NS, int NDIM, int NWE) {
 inline ModelProblem breakfastProblem(int NDIM, int NWE) {
   ModelProblem p = sizedProblem({.N = 12, .NS = 1, .NDIM = NDIM, .NSIM = 4, .NWE = NWE, .NCOL = 6});
   for (int i = 1; i <= 12; ++i)
-    for (int a = 1; a <= NDIM; ++a) p.x(i, a) = static_cast<float>((i <= 6 ? 0.6 : 0.3) * std::cos(0.9 * i * a + 0.5 * a));
+    for (int a = 1; a <= NDIM; ++a)
+      p.x(i, a) = static_cast<float>((i <= 6 ? 0.6 : 0.3) * std::cos(0.9 * i * a + 0.5 * a));
   const std::vector<double> v = numbers(kBreakfast6);
   for (int i = 1; i <= 12; ++i)
     for (int j = 1; j <= 12; ++j) {

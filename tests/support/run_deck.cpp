@@ -72,8 +72,10 @@ struct InDir {
 std::string shellQuote(const std::string& s) {
   std::string q = "'";
   for (char c : s) {
-    if (c == '\'') q += "'\\''";
-    else q += c;
+    if (c == '\'')
+      q += "'\\''";
+    else
+      q += c;
   }
   return q + "'";
 }
@@ -128,8 +130,8 @@ RunResult runExe(const std::string& deck, const std::optional<std::string>& answ
   RunResult r = prepare(deck, files);
   const std::string input = answersOrDefault(answers);
   writeFile(r.dir / ".answers", input);
-  const std::string cmd = "cd " + shellQuote(r.dir.string()) + " && " + shellQuote(exePath) +
-                          " <.answers >.screen 2>.stderr";
+  const std::string cmd =
+      "cd " + shellQuote(r.dir.string()) + " && " + shellQuote(exePath) + " <.answers >.screen 2>.stderr";
   const int rc = std::system(cmd.c_str());
   r.status = (rc != -1 && WIFEXITED(rc)) ? WEXITSTATUS(rc) : -1;
   r.screen = readFile(r.dir / ".screen");

@@ -38,8 +38,8 @@ ShellResult runShell(const std::string& command, const fs::path& dir) {
   // The captured output goes beside the folder, so that the run sees only
   // the files it makes itself.
   const fs::path out = dir.string() + ".out", err = dir.string() + ".err";
-  const std::string cmd = "cd " + quoted(dir.string()) + " && ( " + command + " ) </dev/null >" +
-                          quoted(out.string()) + " 2>" + quoted(err.string());
+  const std::string cmd = "cd " + quoted(dir.string()) + " && ( " + command + " ) </dev/null >" + quoted(out.string()) +
+                          " 2>" + quoted(err.string());
   const int rc = std::system(cmd.c_str());
   ShellResult r;
   r.status = (rc != -1 && WIFEXITED(rc)) ? WEXITSTATUS(rc) : -1;
