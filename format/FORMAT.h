@@ -5,7 +5,7 @@
 // table (run/UNITS.h) puts both on files and the console.
 //
 // Contract
-// - Format::parse accepts a format specification with its parentheses,
+// - Format::parse accepts the text of a format with its parentheses,
 //   "(I5,2X,F8.3)"; blanks outside literals are insignificant, lower case is
 //   accepted. A malformed format throws FormatError with the 1-based column of
 //   the fault in the text; parsing never crashes.
