@@ -18,6 +18,7 @@
 // text running past the end.
 #include <cctype>
 #include <functional>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -38,6 +39,29 @@ constexpr int MAXCOUNT = 32767;
 
 char upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
 bool digit(char c) { return c >= '0' && c <= '9'; }
+
+// The operation of a data edit descriptor's letter, or none for any other
+// character.
+std::optional<Op> dataOp(char c) {
+  switch (c) {
+    case 'I':
+      return Op::I;
+    case 'F':
+      return Op::F;
+    case 'E':
+      return Op::E;
+    case 'D':
+      return Op::D;
+    case 'G':
+      return Op::G;
+    case 'L':
+      return Op::L;
+    case 'A':
+      return Op::A;
+    default:
+      return std::nullopt;
+  }
+}
 
 class Parser {
  public:
@@ -190,6 +214,10 @@ class Parser {
     const int count = number("EXPECTED A NUMBER");
     const char c = peek();
     const std::size_t after = i_;
+    if (dataOp(c)) {
+      if (count == 0) fail("REPEAT COUNT MUST NOT BE ZERO", at);
+      return data(count, column);
+    }
     Node n;
     n.column = column;
     switch (c) {
@@ -209,15 +237,6 @@ class Parser {
       case '(':
         if (count == 0) fail("REPEAT COUNT MUST NOT BE ZERO", at);
         return group(count, column);
-      case 'I':
-      case 'F':
-      case 'E':
-      case 'D':
-      case 'G':
-      case 'L':
-      case 'A':
-        if (count == 0) fail("REPEAT COUNT MUST NOT BE ZERO", at);
-        return data(count, column);
       case '\'':
       case '/':
       case ':':
@@ -244,17 +263,10 @@ class Parser {
   // BN/BZ; X, P and H without their number are faults.
   Node uncountedItem(int column) {
     const std::size_t at = i_;
+    if (dataOp(peek())) return data(1, column);
     Node n;
     n.column = column;
     switch (peek()) {
-      case 'I':
-      case 'F':
-      case 'E':
-      case 'D':
-      case 'G':
-      case 'L':
-      case 'A':
-        return data(1, column);
       case 'T':
         n.op = letterPair(Op::T, 'L', Op::TL, 'R', Op::TR);
         n.w = positive("EXPECTED A COLUMN NUMBER", "COLUMN MUST NOT BE ZERO");
@@ -308,31 +320,8 @@ class Parser {
     Node n;
     n.repeat = repeat;
     n.column = column;
-    const char c = peek();
+    n.op = *dataOp(peek());
     ++i_;
-    switch (c) {
-      case 'I':
-        n.op = Op::I;
-        break;
-      case 'F':
-        n.op = Op::F;
-        break;
-      case 'E':
-        n.op = Op::E;
-        break;
-      case 'D':
-        n.op = Op::D;
-        break;
-      case 'G':
-        n.op = Op::G;
-        break;
-      case 'L':
-        n.op = Op::L;
-        break;
-      default:
-        n.op = Op::A;
-        break;
-    }
     if (n.op == Op::A) {
       if (digit(peek())) {
         n.w = positive("EXPECTED A FIELD WIDTH", "FIELD WIDTH MUST NOT BE ZERO");
