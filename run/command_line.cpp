@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include <climits>
+#include <cstdint>
 #include <ostream>
 #include <string>
 
@@ -11,6 +12,10 @@
 namespace korvex {
 
 namespace {
+
+// The largest work area the option takes: its bytes still fit 64-bit
+// arithmetic.
+constexpr std::int64_t kLargestWorkArea = INT64_MAX / 4;
 
 const char* const kUsage = "Usage: korvex [OPTIONS] DECK [REPORT]";
 
@@ -45,7 +50,7 @@ void addOptions(CLI::App& app, RunRequest& r, Given& g) {
   app.add_option("-w,--work-area", r.workArea,
                  "work-area capacity, 4-byte words (default " + std::to_string(MAXSIZ) + ")")
       ->type_name("WORDS")
-      ->check(CLI::Range(1, INT_MAX).description(""));
+      ->check(CLI::Range(std::int64_t{1}, kLargestWorkArea).description(""));
   app.add_flag("-q,--quiet", r.quiet, "nothing on the screen but warnings and errors");
   app.add_option("--report-encoding", g.encoding, "characters of the report: cp437 (default) or utf-8")
       ->type_name("cp437|utf-8")

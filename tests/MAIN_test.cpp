@@ -190,6 +190,7 @@ TEST(MAIN, FullWorkAreaIsAcceptedOneWordMoreIsRefused) {
 
   const std::string memory =
       "\n KORVEX FATAL ERROR:  NOT ENOUGH MEMORY AVAILABLE.\n"
+      " *****THE PROBLEM NEEDS 38001 WORDS (152004 BYTES).\n"
       " *****RECOMPILE PROGRAM SO THAT THE MAIN ROUTINE HAS ITS DIMENSION AND DATA STATEMENTS CHANGED TO READ:\n"
       "\n"
       "          DIMENSION AREA(  38001)\n"
@@ -213,7 +214,9 @@ TEST(MAIN, ProblemTooLargeToCountIsRefusedByTheSizeCheck) {
   const auto r = runDeck("HUGE\n" + i4({9999, 9999, 9999}) + "\n\n\n");
   EXPECT_NE(r.status, 0);
   EXPECT_TRUE(test::contains(r.report,
-                             " *****THE PROBLEM NEEDS MORE THAN 2147483647 WORDS, MORE THAN ANY WORK AREA HOLDS.\n"
+                             " *****THE PROBLEM NEEDS 2499300266017 WORDS (9997201064068 BYTES).\n"
+                             " *****ONE OF ITS ARRAYS WOULD HOLD MORE THAN 2147483639 WORDS, MORE THAN ANY WORK "
+                             "AREA HOLDS.\n"
                              " *****REDUCE THE NUMBER OF STIMULI OR OF MATRICES.\n"))
       << r.report;
   EXPECT_FALSE(test::contains(r.report, "*******)")) << r.report;
