@@ -177,6 +177,7 @@ struct LineFile {
   LineEnd aheadEnd = LineEnd::Ok;
   size_t pos = 0;                // records consumed = line number of the last one consumed
   LineEnd failed = LineEnd::Ok;  // why the records stopped early, if they did
+  std::string openFailure;       // the system's reason when the file could not be opened
 };
 
 struct WriteFile {
@@ -308,6 +309,20 @@ bool isDirectory(const std::string& name) {
   return std::filesystem::is_directory(name, ec);
 }
 
+// A name open() may be given: false, with errno set to the reason, for an
+// empty name, one with a NUL byte, or a directory.
+bool openableName(const std::string& name) {
+  if (!usableName(name)) {
+    errno = name.empty() ? ENOENT : EINVAL;
+    return false;
+  }
+  if (isDirectory(name)) {
+    errno = EISDIR;
+    return false;
+  }
+  return true;
+}
+
 // Line records from a stream that stays valid while the unit is open.
 void attachLines(const std::string& name, std::streambuf* in, std::unique_ptr<FileReader> file, LineFile& f) {
   f = LineFile{};
@@ -321,9 +336,15 @@ void attachLines(const std::string& name, std::streambuf* in, std::unique_ptr<Fi
 bool openLines(const std::string& name, LineFile& f) {
   f = LineFile{};
   f.name = name;
-  if (!usableName(name) || isDirectory(name)) return false;
+  if (!openableName(name)) {
+    f.openFailure = systemReason();
+    return false;
+  }
   const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    f.openFailure = systemReason();
+    return false;
+  }
   auto file = std::make_unique<FileReader>(fd);
   std::streambuf* in = file.get();
   attachLines(name, in, std::move(file), f);
@@ -437,7 +458,7 @@ LineFile* readFile(int unit, IoResult& r) {
   const WriteFile* out = sameFile(it->second.name, UT.report.name)  ? &UT.report
                          : sameFile(it->second.name, UT.punch.name) ? &UT.punch
                                                                     : nullptr;
-  r.message = out == nullptr ? std::string("THE DATA FILE CANNOT BE OPENED.")
+  r.message = out == nullptr ? "THE DATA FILE CANNOT BE OPENED: " + it->second.openFailure + "."
                              : "THE DATA FILE IS THE " + std::string(out == &UT.report ? "OUTPUT" : "PUNCH") +
                                    " FILE " + out->name + " OF THIS RUN; IT HOLDS NO DATA.";
   return nullptr;
@@ -524,7 +545,7 @@ bool openWrite(int unit, const std::string& name) {
   closeFile(*w);
   *w = WriteFile{};
   w->name = name;
-  if (!usableName(name) || isDirectory(name)) return false;
+  if (!openableName(name)) return false;
   w->fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   return w->fd >= 0;
 }
@@ -537,6 +558,8 @@ bool isOpen(int unit) {
   const auto it = UT.data.find(unit);
   return it != UT.data.end() && it->second.open;
 }
+
+std::string systemReason() { return std::strerror(errno); }
 
 bool sameFile(const std::string& a, const std::string& b) {
   std::error_code ec;
@@ -684,7 +707,7 @@ std::string visibleText(std::string_view field) {
 }
 
 bool writeNewFile(const std::string& name, std::span<const std::string> records) {
-  if (!usableName(name) || isDirectory(name)) return false;
+  if (!openableName(name)) return false;
   WriteFile w;
   w.name = name;
   w.fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);

@@ -100,7 +100,13 @@ bool openDeck(const std::string& name, std::istream& in);
 // Writes the report's records in UTF-8 instead of code page 437 from now
 // until closeUnits.
 void setReportUtf8(bool on);
+// Connects an output unit to the file `name`, created or emptied; false
+// when it cannot be (systemReason() then says why).
 bool openWrite(int unit, const std::string& name);
+// The system's reason (strerror of errno) for the open that just failed,
+// for the messages that say a file cannot be created or opened; taken
+// before anything else can change errno.
+std::string systemReason();
 bool isOpen(int unit);
 // Whether two names are the same existing file (the report must never be the deck).
 bool sameFile(const std::string& a, const std::string& b);

@@ -210,7 +210,11 @@ bool openPunch(int& IEND) {
     return false;
   }
   if (!openWrite(PUNCH, name)) {
-    fatal("(8X,'THE PUNCH FILE NPLT CANNOT BE CREATED.')", IEND);
+    const std::string reason = "(8X,'THE PUNCH FILE NPLT CANNOT BE CREATED: ' ,A)";
+    reportAndScreen(kFatal);
+    reportAndScreen(reason, systemReason() + ".");
+    RS.STATUS = 1;
+    IEND = 1;
     return false;
   }
   return true;

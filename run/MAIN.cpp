@@ -141,7 +141,7 @@ bool openReport(const std::string& report, const std::string& deck) {
     return false;
   }
   if (!openWrite(REPORT, report)) {
-    dialogueError("THE OUTPUT FILE " + report + " CANNOT BE CREATED.", "");
+    dialogueError("THE OUTPUT FILE " + report + " CANNOT BE CREATED: " + systemReason() + ".", "");
     return false;
   }
   return true;

@@ -112,7 +112,8 @@ TEST(MAIN, UnusableFilesAreRefusedWithAMessage) {
   EXPECT_TRUE(test::contains(folder.screen, "\n File   .            cannot be read!\n")) << folder.screen;
   const auto report = runDeck(kEndDeck, "deck.dek\nno/such/folder.out\n");
   EXPECT_NE(report.status, 0);
-  EXPECT_TRUE(test::contains(report.screen, "        THE OUTPUT FILE no/such/folder.out CANNOT BE CREATED.\n"));
+  EXPECT_TRUE(test::contains(
+      report.screen, "        THE OUTPUT FILE no/such/folder.out CANNOT BE CREATED: No such file or directory.\n"));
   EXPECT_TRUE(report.screen.ends_with("\n KORVEX END\n"));
 }
 

@@ -644,7 +644,7 @@ TEST(MemoryMessage, PrintsTheWholeNumberOfWordsAndBothRemedies) {
                   std::to_string(c.NREQ) + " WORDS (" + std::to_string(4 * c.NREQ) +
                   " BYTES).\n"
                   " *****RECOMPILE PROGRAM SO THAT THE MAIN ROUTINE HAS ITS DIMENSION AND DATA STATEMENTS CHANGED TO "
-              "READ:\n\n          " +
+                  "READ:\n\n          " +
                   std::string(c.area) + "\n *****OR RUN IT WITH A WORK AREA OF THAT SIZE:\n\n          korvex " +
                   c.option + "\n *****RUN ABORTED.\n");
     EXPECT_EQ(cap.screen(), report);

@@ -228,7 +228,8 @@ TEST(CommandLineRun, FatalErrorsEndWithStatusOneAndKeepEveryFile) {
       {"deck.dek deck.dek", "        THE OUTPUT FILE deck.dek IS THE INPUT FILE deck.dek.\n"},
       {"deck.dek ./fort.8", "        THE OUTPUT FILE ./fort.8 IS THE DATA FILE fort.8.\n"},
       {"- deck.dek < deck.dek", "        THE OUTPUT FILE deck.dek IS THE INPUT FILE /dev/stdin.\n"},
-      {"deck.dek no/such/folder.out", "        THE OUTPUT FILE no/such/folder.out CANNOT BE CREATED.\n"},
+      {"deck.dek no/such/folder.out",
+       "        THE OUTPUT FILE no/such/folder.out CANNOT BE CREATED: No such file or directory.\n"},
   };
   for (const Case& c : cases) {
     const auto r = runShell(korvex + " " + c.args, dir);
@@ -419,7 +420,8 @@ TEST(LargeProblem, MemoryMessageStatesTheTrueNeed) {
   };
   const Case cases[] = {
       {"99999999   1   1   4", "", " *****THE PROBLEM NEEDS 2799700046 WORDS (11198800184 BYTES).\n", true},
-      {"99999999   1   1   4", " -w 2799700045", " *****THE PROBLEM NEEDS 2799700046 WORDS (11198800184 BYTES).\n", true},
+      {"99999999   1   1   4", " -w 2799700045", " *****THE PROBLEM NEEDS 2799700046 WORDS (11198800184 BYTES).\n",
+       true},
       {"9000900010   3   0   1   1   1   0", " -w 2147483647",
        " *****THE PROBLEM NEEDS 2186983099 WORDS (8747932396 BYTES).\n", true},
       {"999999999999", " -w 9999999999999", " *****THE PROBLEM NEEDS 2499300266017 WORDS (9997201064068 BYTES).\n",
