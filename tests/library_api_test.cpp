@@ -85,7 +85,7 @@ const ModelCase kModels[] = {
     {"euclidean_asymmetric", Model::Euclidean, Shape::Asymmetric, Level::Interval, 1},
     {"euclidean_rectangular", Model::Euclidean, Shape::Rectangular, Level::Ordinal, 1},
     {"subject_weights", Model::SubjectWeights, Shape::Symmetric, Level::Ordinal, 3},
-    {"stimulus_weights", Model::StimulusWeights, Shape::Asymmetric, Level::Ratio, 2},
+    {"stimulus_weights", Model::StimulusWeights, Shape::Asymmetric, Level::Ordinal, 2},
     {"both_weights", Model::BothWeights, Shape::Asymmetric, Level::Interval, 3},
     {"generalized", Model::Generalized, Shape::Symmetric, Level::Interval, 3},
     {"nominal_rows", Model::Euclidean, Shape::Asymmetric, Level::Nominal, 1},
