@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include "core/run.h"
 
 namespace korvex {
 
