@@ -90,6 +90,10 @@ TEST_P(Approved, OutputsEqualTheApprovedFiles) {
                             {".cplot", r.file("CPLOT.DAT"), r.exists("CPLOT.DAT")}};
   const fs::path dir = expectedDir(d);
   if (std::getenv("KORVEX_UPDATE_EXPECTED") != nullptr) {
+    // An update is a deliberate act on a developer's machine: under CI it
+    // would pass whatever the outputs are, so there it fails.
+    if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true")
+      FAIL() << "KORVEX_UPDATE_EXPECTED is set under CI (CI=true): approved outputs are never updated there";
     fs::create_directories(dir);
     for (const Output& o : outputs) {
       const fs::path p = dir / (d.name + o.suffix);
