@@ -189,7 +189,7 @@ void titlePage() {
         "(/T99,'THE KORVEX PROJECT'/' K O R V E X  PC',T45,'KORVEX',T99,'MULTIDIMENSIONAL SCALING'/"
         "'PC VERSION BY THE KORVEX PROJECT',T99,'BY ALTERNATING'/"
         "'CONSOLE AND FILES BY THE KORVEX PROJECT',T99,'LEAST SQUARES'/T99,'VERSION 84.1')");
-  WRITE(REPORT, "(////1X,A///)", CREDIT);
+  WRITE(REPORT, "(////1X,A///)", std::string(CREDIT));
 }
 
 // The counts of the problem, or false when they do not fit 32-bit integers.

@@ -72,7 +72,7 @@ class HelpFormatter final : public CLI::Formatter {
   std::string make_usage(const CLI::App*, std::string) const override { return std::string(kUsage) + "\n"; }
 };
 
-std::string versionText() { return "korvex " + VERSION + "\ndefault work area " + std::to_string(MAXSIZ) + " words"; }
+std::string versionText() { return "korvex " + std::string(VERSION) + "\ndefault work area " + std::to_string(MAXSIZ) + " words"; }
 
 int usageError(std::ostream& err, const std::string& what) {
   err << "korvex: " << what << '\n' << kUsage << '\n';
