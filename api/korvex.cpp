@@ -134,7 +134,7 @@ Analysis analyse(std::string_view deck, const GivenProblem* given, const Options
 
 }  // namespace
 
-std::string version() { return VERSION; }
+std::string version() { return std::string(VERSION); }
 
 const ProblemResults& Analysis::problem() const {
   if (problems.empty()) throw Error("korvex: the run read no problem");

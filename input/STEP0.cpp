@@ -189,7 +189,7 @@ void titlePage() {
         "(/T99,'THE KORVEX PROJECT'/' K O R V E X  PC',T45,'KORVEX',T99,'MULTIDIMENSIONAL SCALING'/"
         "'PC VERSION BY THE KORVEX PROJECT',T99,'BY ALTERNATING'/"
         "'CONSOLE AND FILES BY THE KORVEX PROJECT',T99,'LEAST SQUARES'/T99,'VERSION 84.1')");
-  WRITE(REPORT, "(////1X,A///)", CREDIT);
+  WRITE(REPORT, "(////1X,A///)", std::string(CREDIT));
 }
 
 // False when the per-cell counts of the problem (N*N*NS, NS*NS) do not fit
@@ -576,6 +576,17 @@ int defaultTieCells(const ParameterBlock& p) {
   return std::min(p.NTOT, kMaxNdmx);
 }
 
+// The tie cells in their I5 field; a number of more than five digits (as
+// automatic sizes give) widens the field, keeping a blank before " CELLS".
+void listTieCells(int NDMX) {
+  if (NDMX <= 99999) {
+    WRITE(REPORT, "('  NDMX - NUMBER OF CELLS FOR TIED OBSERVATIONS',T50,I5,T58,'CELLS')", NDMX);
+    return;
+  }
+  const std::string w = std::to_string(numberText(NDMX).size() + 1);
+  WRITE(REPORT, "('  NDMX - NUMBER OF CELLS FOR TIED OBSERVATIONS',T50,I" + w + ",' CELLS')", NDMX);
+}
+
 // The algorithmic options with their defaults.
 void listAlgorithmicOptions() {
   ParameterBlock& p = PB;
@@ -591,7 +602,7 @@ void listAlgorithmicOptions() {
   if (p.NOULB == 0) WRITE(REPORT, "('  NOULB- INITIAL MISSING DATA ESTIMATES',T50,I5,' = ULBOUNDS')", p.NOULB);
   if (p.NDMX <= 0) p.NDMX = defaultTieCells(p);
   if (p.NDTYP != 3) p.NDMX = 0;
-  if (p.NDTYP == 3) WRITE(REPORT, "('  NDMX - NUMBER OF CELLS FOR TIED OBSERVATIONS',T50,I5,T58,'CELLS')", p.NDMX);
+  if (p.NDTYP == 3) listTieCells(p.NDMX);
 }
 
 // The work-area layout and the required size, in 64-bit arithmetic: a

@@ -312,7 +312,7 @@ json resultsDocument(const std::vector<ProblemResults>& problems, const Names& n
   json doc = json::object();
   doc["format"] = "korvex-results";
   doc["format_version"] = kFormatVersion;
-  doc["program"] = json{{"name", "KORVEX"}, {"version", VERSION}};
+  doc["program"] = json{{"name", "KORVEX"}, {"version", std::string(VERSION)}};
   doc["deck"] = deck;
   doc["status"] = status;
   json a = json::array();
