@@ -124,7 +124,7 @@ void centredFit(const Vec<float>& H, const Vec<const float>& D, const Vec<const 
   bool first = true;
   for (int k = 1; k <= L; ++k) {
     if (x(k) == PB.MISSING) continue;
-    const double v = var(k);
+    const double v = static_cast<double>(var(k));
     lo = first ? v : std::fmin(lo, v);
     hi = first ? v : std::fmax(hi, v);
     first = false;

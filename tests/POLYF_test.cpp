@@ -187,7 +187,7 @@ std::vector<double> centredReference(const std::vector<float>& data, const std::
   std::vector<long double> M(np * np, 0.0L), y(np, 0.0L);
   for (size_t k = 0; k < data.size(); ++k)
     for (int i = 0; i < np; ++i) {
-      y[i] += basis(k, i) * D[k];
+      y[i] += basis(k, i) * static_cast<long double>(D[k]);
       for (int j = 0; j < np; ++j) M[i * np + j] += basis(k, i) * basis(k, j);
     }
   for (int c = 0; c < np; ++c)
