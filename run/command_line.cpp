@@ -49,7 +49,7 @@ void addOptions(CLI::App& app, RunRequest& r, Given& g) {
   app.add_option("DECK", g.deck, "input deck; - reads standard input")->type_name("");
   app.add_option("REPORT", g.report, "report file (default KORVEX.OUT)")->type_name("");
   app.add_option("-w,--work-area", g.workArea,
-                 "work area in 4-byte words (default " + std::to_string(MAXSIZ) + "), auto: sized to each problem")
+                 "work area in 4-byte words (default " + std::to_string(MAXSIZ) + "),\nauto: sized to each problem")
       ->type_name("WORDS|auto")
       ->check(CLI::Validator(
           [](const std::string& v) -> std::string {
@@ -62,10 +62,10 @@ void addOptions(CLI::App& app, RunRequest& r, Given& g) {
   app.add_option("--report-encoding", g.encoding, "characters of the report: cp437 (default) or utf-8")
       ->type_name("cp437|utf-8")
       ->check(CLI::IsMember({"cp437", "utf-8"}).description(""));
-  app.add_option("--json", r.json, "also write every result to FILE as one JSON document (doc/results.schema.json)")
+  app.add_option("--json", r.json, "also write every result to FILE as one JSON\ndocument (share/korvex/results.schema.json)")
       ->type_name("FILE");
   app.add_option("--labels", r.labels,
-                 "names for the results file: the stimuli one a line, then a line -- and the subjects")
+                 "names for the results file: the stimuli one a\nline, then a line -- and the subjects")
       ->type_name("FILE");
   app.add_flag("--no-plot-pause", g.noPlotPause, "alone: the dialogue, plots not stopping");
 }

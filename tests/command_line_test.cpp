@@ -96,6 +96,8 @@ TEST(CommandLine, HelpAndVersionEndWithStatusZero) {
                            "  1  a fatal error", "  2  a usage error", "Example:"})
     EXPECT_NE(help.out.find(text), std::string::npos) << text;
   EXPECT_EQ(parse({"-h"}).out, help.out);
+  std::istringstream lines(help.out);
+  for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
 
   const Parsed version = parse({"--version"});
   EXPECT_EQ(version.cl.mode, CommandLine::Mode::Exit);
