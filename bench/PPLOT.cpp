@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/units.h"
-#include "report/PPLOT.h"
+#include "listing/PPLOT.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "core/parameters.h"
 #include "core/units.h"
 #include "core/view.h"
-#include "report/PLOTR.h"
+#include "listing/PLOTR.h"
 
 namespace korvex {
 

@@ -19,8 +19,8 @@
 #include "format/FORMAT.h"
 #include "input/additive_constant.h"
 #include "input/bound_estimates.h"
-#include "report/OUTA.h"
-#include "report/OUTS.h"
+#include "listing/OUTA.h"
+#include "listing/OUTS.h"
 
 namespace korvex {
 

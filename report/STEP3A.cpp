@@ -13,7 +13,7 @@
 #include "iterate/MSTRS.h"
 #include "iterate/NORMW.h"
 #include "iterate/NORMX.h"
-#include "report/signed_root.h"
+#include "listing/signed_root.h"
 
 namespace korvex {
 

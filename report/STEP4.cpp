@@ -11,13 +11,14 @@
 #include "core/results.h"
 #include "core/units.h"
 #include "core/view.h"
+#include "general/PDMAIN.h"
+#include "listing/OUTA.h"
+#include "listing/OUTS.h"
+#include "listing/PLOTR.h"
+#include "listing/plot_symbols.h"
+#include "listing/signed_root.h"
 #include "report/ARNGE.h"
-#include "report/OUTA.h"
-#include "report/OUTS.h"
-#include "report/PLOTR.h"
 #include "report/WPLOT.h"
-#include "report/plot_symbols.h"
-#include "report/signed_root.h"
 
 namespace korvex {
 
@@ -222,13 +223,13 @@ void listDisparities(const Solution& s, int k, int p) {
 // The generalized post-processing of subject k, from cell p; returns the
 // cell after the subject's matrix. Symmetric data are expanded into the full
 // matrix in WMAT first, cell by cell.
-int generalizedSubject(const Solution& s, int k, int p, const GeneralizedListing& generalized) {
+int generalizedSubject(const Solution& s, int k, int p) {
   const int N = s.N;
   const Vec<float> disp(s.DISP());
   PAGE(REPORT);
   WRITE(REPORT, "(A80/1X,'GENERAL EUCLIDEAN MODEL:    SUBJECT',I4)", PB.TITLE, k);
   if (!s.symmetric) {
-    generalized(disp.at(p), k);
+    PDMAIN(s.R, disp.at(p), k);
     return p + N * N;
   }
   const Mat<float> W = s.R.WMAT.mat(N, N);
@@ -239,16 +240,16 @@ int generalizedSubject(const Solution& s, int k, int p, const GeneralizedListing
       W(j, i) = disp(p);
       ++p;
     }
-  generalized(W.col(1), k);
+  PDMAIN(s.R, W.col(1), k);
   return p;
 }
 
-void scaledDataAndGeneralized(const Solution& s, const GeneralizedListing& generalized) {
+void scaledDataAndGeneralized(const Solution& s) {
   int p = 1;
   for (int k = 1; k <= s.NS; ++k) {
     if (PB.NDT == 1) listDisparities(s, k, p);
     if (PB.IGEN == 1)
-      p = generalizedSubject(s, k, p, generalized);
+      p = generalizedSubject(s, k, p);
     else
       p += s.symmetric ? s.N * (s.N - 1) / 2 : s.N * s.N;
   }
@@ -436,7 +437,7 @@ float weirdness(const float* W, int NS, int NDIM, int I, const float* A) {
   return std::acos(cosine) / std::acos(c);
 }
 
-void STEP4(const Regions& R, int K, const GeneralizedListing& generalized) {
+void STEP4(const Regions& R, int K) {
   const Solution s = solutionOf(R);
   toDistanceScale(s);
   if (s.NDIM > 1) ARNGE(R.WSUBJ.col(1), R.CONFIG.col(1), R.WSTIM.col(1), s.N, s.NS, s.NDIM, R.itemWork.at(1));
@@ -444,7 +445,7 @@ void STEP4(const Regions& R, int K, const GeneralizedListing& generalized) {
   if (s.subjectWeights) listSubjectWeights(s);
   if (s.stimulusWeights) listStimulusWeights(s);
   if (PB.NPT != 0) configurationPlots(s);
-  if (PB.NDT == 1 || PB.IGEN == 1) scaledDataAndGeneralized(s, generalized);
+  if (PB.NDT == 1 || PB.IGEN == 1) scaledDataAndGeneralized(s);
   if (PB.NPT != 0) fitPlots(s);
   if (PB.NPH >= 1) punch(s);
   if (PB.NPH == 1) WPLOT(R.CONFIG.col(1), R.WSUBJ.col(1), R.WSTIM.col(1), PB.NWE, s.NDIM, s.N, s.NS);

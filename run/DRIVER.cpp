@@ -4,7 +4,6 @@
 #include "core/regions.h"
 #include "core/results.h"
 #include "core/units.h"
-#include "general/PDMAIN.h"
 #include "init/STEP2.h"
 #include "input/STEP1.h"
 #include "iterate/STEP3.h"
@@ -78,8 +77,7 @@ void DRIVER(WorkArea& AREA, int& IEND) {
 
     STEP3A(R);
 
-    const GeneralizedListing generalized = [&R](const float* D, int subject) { PDMAIN(R, D, subject); };
-    STEP4(R, k, generalized);
+    STEP4(R, k);
   }
 }
 

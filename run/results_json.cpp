@@ -13,7 +13,7 @@
 
 #include "core/program.h"
 #include "core/units.h"
-#include "report/plot_symbols.h"
+#include "listing/plot_symbols.h"
 
 namespace korvex {
 

@@ -1,4 +1,4 @@
-#include "report/PLOTR.h"
+#include "listing/PLOTR.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "report/PPLOT.h"
+#include "listing/PPLOT.h"
 
 #include <gtest/gtest.h>
 

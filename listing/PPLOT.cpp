@@ -1,4 +1,4 @@
-#include "report/PPLOT.h"
+#include "listing/PPLOT.h"
 
 #include <algorithm>
 #include <array>
@@ -13,7 +13,7 @@
 #include "core/view.h"
 #include "format/FORMAT.h"
 #include "format/ITEMS.h"
-#include "report/plot_symbols.h"
+#include "listing/plot_symbols.h"
 
 namespace korvex {
 

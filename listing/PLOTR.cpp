@@ -1,9 +1,9 @@
-#include "report/PLOTR.h"
+#include "listing/PLOTR.h"
 
 #include <string>
 
 #include "core/units.h"
-#include "report/PPLOT.h"
+#include "listing/PPLOT.h"
 
 namespace korvex {
 

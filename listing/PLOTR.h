@@ -18,7 +18,7 @@
 // Precision: that of PPLOT.
 #pragma once
 
-#include "report/PPLOT.h"
+#include "listing/PPLOT.h"
 
 namespace korvex {
 
