@@ -12,7 +12,7 @@
 #include "core/regions.h"
 #include "core/units.h"
 #include "core/work_area.h"
-#include "iterate/DISTP.h"
+#include "scaling/DISTP.h"
 #include "tests/support/problem.h"
 #include "tests/support/ties.h"
 

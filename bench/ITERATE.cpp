@@ -27,12 +27,12 @@
 #include "core/regions.h"
 #include "core/units.h"
 #include "core/work_area.h"
-#include "iterate/DISTP.h"
-#include "iterate/model_step.h"
-#include "iterate/targets.h"
 #include "kernels/BLOC2.h"
 #include "kernels/SHEL9.h"
+#include "model/model_step.h"
+#include "model/targets.h"
 #include "run/MAIN.h"
+#include "scaling/DISTP.h"
 #include "tests/support/problem.h"
 
 namespace {

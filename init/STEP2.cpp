@@ -15,10 +15,10 @@
 #include "core/view.h"
 #include "init/INIT.h"
 #include "init/INSWM.h"
-#include "iterate/DISTP.h"
 #include "kernels/BLOC2.h"
 #include "kernels/CJEIG.h"
 #include "kernels/SHEL9.h"
+#include "scaling/DISTP.h"
 
 namespace korvex {
 

@@ -5,9 +5,9 @@
 #include "core/parameters.h"
 #include "core/results.h"
 #include "core/units.h"
-#include "iterate/DISTP.h"
-#include "iterate/model_step.h"
-#include "iterate/targets.h"
+#include "model/model_step.h"
+#include "model/targets.h"
+#include "scaling/DISTP.h"
 
 namespace korvex {
 

@@ -9,11 +9,11 @@
 #include "core/results.h"
 #include "core/units.h"
 #include "core/view.h"
-#include "iterate/DISTP.h"
-#include "iterate/MSTRS.h"
-#include "iterate/NORMW.h"
-#include "iterate/NORMX.h"
 #include "listing/signed_root.h"
+#include "model/NORMW.h"
+#include "model/NORMX.h"
+#include "scaling/DISTP.h"
+#include "scaling/MSTRS.h"
 
 namespace korvex {
 

@@ -1,4 +1,4 @@
-#include "iterate/DISTP.h"
+#include "scaling/DISTP.h"
 
 #include <cmath>
 #include <cstdint>
@@ -9,14 +9,14 @@
 #include "core/parameters.h"
 #include "core/partitions.h"
 #include "core/units.h"
-#include "iterate/CATSES.h"
-#include "iterate/LENGTH.h"
-#include "iterate/LINT.h"
-#include "iterate/MSTRS.h"
-#include "iterate/POLYF.h"
-#include "iterate/PRS.h"
-#include "iterate/SES.h"
-#include "iterate/TRS.h"
+#include "scaling/CATSES.h"
+#include "scaling/LENGTH.h"
+#include "scaling/LINT.h"
+#include "scaling/MSTRS.h"
+#include "scaling/POLYF.h"
+#include "scaling/PRS.h"
+#include "scaling/SES.h"
+#include "scaling/TRS.h"
 
 namespace korvex {
 

@@ -1,4 +1,4 @@
-#include "iterate/TRS.h"
+#include "scaling/TRS.h"
 
 #include <bit>
 #include <cfloat>

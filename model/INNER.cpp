@@ -1,7 +1,7 @@
-#include "iterate/INNER.h"
+#include "model/INNER.h"
 
 #include "core/parameters.h"
-#include "iterate/COEF.h"
+#include "model/COEF.h"
 
 namespace korvex {
 

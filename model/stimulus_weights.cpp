@@ -1,13 +1,13 @@
 // Stimulus weights: the normal equations per stimulus, the non-negative
 // refit by cyclic coordinate descent, and the zero-dimension check.
-#include "iterate/stimulus_weights.h"
+#include "model/stimulus_weights.h"
 
 #include <cmath>
 #include <utility>
 
 #include "core/view.h"
-#include "iterate/weight_rules.h"
 #include "kernels/MINV.h"
+#include "model/weight_rules.h"
 
 namespace korvex {
 

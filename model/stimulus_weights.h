@@ -21,7 +21,7 @@
 // Sums are double precision; B, c, v and s are stored in single precision.
 #pragma once
 
-#include "iterate/weight_rules.h"
+#include "model/weight_rules.h"
 
 namespace korvex {
 

@@ -1,7 +1,7 @@
-#include "iterate/SES.h"
+#include "scaling/SES.h"
 
 #include "core/view.h"
-#include "iterate/tie_walk.h"
+#include "scaling/tie_walk.h"
 
 namespace korvex {
 

@@ -1,12 +1,12 @@
-#include "iterate/model_step.h"
+#include "model/model_step.h"
 
 #include <cmath>
 
 #include "core/parameters.h"
-#include "iterate/INNER.h"
-#include "iterate/squared_differences.h"
-#include "iterate/stimulus_weights.h"
-#include "iterate/subject_weights.h"
+#include "model/INNER.h"
+#include "model/squared_differences.h"
+#include "model/stimulus_weights.h"
+#include "model/subject_weights.h"
 
 namespace korvex {
 

@@ -1,4 +1,4 @@
-#include "iterate/COEF.h"
+#include "model/COEF.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "iterate/squared_differences.h"
+#include "model/squared_differences.h"
 
 #include "core/view.h"
 

@@ -1,8 +1,8 @@
-#include "iterate/PRS.h"
+#include "scaling/PRS.h"
 
 #include "core/view.h"
-#include "iterate/tie_walk.h"
 #include "kernels/SHEL9.h"
+#include "scaling/tie_walk.h"
 
 namespace korvex {
 

@@ -24,7 +24,7 @@
 // Sums are double precision; A, c, v and w are stored in single precision.
 #pragma once
 
-#include "iterate/weight_rules.h"
+#include "model/weight_rules.h"
 
 namespace korvex {
 
