@@ -3,7 +3,7 @@
 // matrix-conditional data, the model step alone, and one whole run of a
 // bundled deck.
 //
-//   bench_ITERATE --benchmark_counters_tabular=true
+//   bench_iterations --benchmark_counters_tabular=true
 //
 // The data are squared-distance-like values of a fixed pseudo-random
 // configuration in three dimensions with noise. The largest size of each
