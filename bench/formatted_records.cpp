@@ -2,7 +2,7 @@
 // of a configuration listing, a row of E fields, and a data card read with
 // a run-time format; and each editor alone on a row of many fields, with
 // the time per field as the counter "per_field".
-#include "format/FORMAT.h"
+#include "format/format.h"
 
 #include <benchmark/benchmark.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "format/ITEMS.h"
+#include "format/items.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/parameters.h"
-#include "format/ITEMS.h"
+#include "format/items.h"
 
 namespace korvex {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "core/units.h"
-#include "format/FORMAT.h"
+#include "format/format.h"
 
 namespace korvex {
 

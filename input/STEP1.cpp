@@ -16,7 +16,7 @@
 #include "core/run_state.h"
 #include "core/units.h"
 #include "core/view.h"
-#include "format/FORMAT.h"
+#include "format/format.h"
 #include "input/additive_constant.h"
 #include "input/bound_estimates.h"
 #include "listing/OUTA.h"

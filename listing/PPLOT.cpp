@@ -11,8 +11,8 @@
 #include "core/parameters.h"
 #include "core/units.h"
 #include "core/view.h"
-#include "format/FORMAT.h"
-#include "format/ITEMS.h"
+#include "format/format.h"
+#include "format/items.h"
 #include "listing/plot_symbols.h"
 
 namespace korvex {

@@ -10,8 +10,8 @@
 #include "core/results.h"
 #include "core/units.h"
 #include "core/view.h"
-#include "format/FORMAT.h"
-#include "format/ITEMS.h"
+#include "format/format.h"
+#include "format/items.h"
 
 namespace korvex {
 

@@ -2,7 +2,7 @@
 // edit-descriptor format (ANSI X3.9-1978 section 13), given as a program
 // constant or as a format text read at run time. It knows nothing of units:
 // writing produces records, reading consumes records from a source. The unit
-// table (run/UNITS.h) puts both on files and the console.
+// table (core/units.h) puts both on files and the console.
 //
 // Contract
 // - Format::parse accepts the text of a format with its parentheses,
