@@ -22,7 +22,7 @@ void BM_ReportPlot(benchmark::State& state) {
   std::ostringstream out;
   auto console = makeConsole(in, out, false);
   openUnits(*console);  // the report is not open: its records are formatted and dropped
-  for (auto _ : state) PPLOT(X.data(), Y.data(), n, 1.0f, 1.0f, 1.0f, 1.0f, -1, REPORT, 60, 120);
+  for (auto _ : state) PPLOT(X.data(), Y.data(), n, PlotBounds::dataRange(), -1, REPORT, 60, 120);
   closeUnits();
   state.SetItemsProcessed(state.iterations() * n);
 }

@@ -16,9 +16,9 @@ constexpr int REPORTCOLS = 120;
 
 }  // namespace
 
-void PLOTR(const float* X, const float* Y, float XMAX, float YMAX, float XMIN, float YMIN, int NPTS, int IUNIT,
-           int MODE, int /*LEN*/, PlotLetters LETTERS) {
-  PPLOT(X, Y, NPTS, XMIN, XMAX, YMIN, YMAX, MODE, CONSOLE, SCREENLINES, SCREENCOLS, LETTERS);
+void PLOTR(const float* X, const float* Y, PlotBounds BOUNDS, int NPTS, int IUNIT, int MODE, int /*LEN*/,
+           PlotLetters LETTERS) {
+  PPLOT(X, Y, NPTS, BOUNDS, MODE, CONSOLE, SCREENLINES, SCREENCOLS, LETTERS);
   if (pausesAt(Pause::Plot)) {
     // Cleared only after the user has seen it.
     WRITE(CONSOLE, "(T2,'Hit <RETURN>',T76,'X')");
@@ -27,7 +27,7 @@ void PLOTR(const float* X, const float* Y, float XMAX, float YMAX, float XMIN, f
     CLEAR();
   }
 
-  PPLOT(X, Y, NPTS, XMIN, XMAX, YMIN, YMAX, MODE, IUNIT, REPORTLINES, REPORTCOLS, LETTERS);
+  PPLOT(X, Y, NPTS, BOUNDS, MODE, IUNIT, REPORTLINES, REPORTCOLS, LETTERS);
   WRITE(IUNIT, "(T115,'X')");
 }
 

@@ -8,10 +8,9 @@
 // writes the plot title to the report before the call.
 //
 // Arguments: X and Y, the horizontal and vertical values of NPTS points;
-// the bounds as maximum, maximum, minimum, minimum (equal bounds ask for the
-// data range); MODE selects axes and symbols as PPLOT describes; LEN is the
-// declared length of X and Y and has no other use; LETTERS is
-// PlotLetters::columnsAndRows only for the stimuli of rectangular data.
+// BOUNDS, the plot bounds (equal bounds of an axis ask for its data range); MODE selects axes and symbols as PPLOT
+// describes; LEN is the declared length of X and Y and has no other use; LETTERS is PlotLetters::columnsAndRows only
+// for the stimuli of rectangular data.
 //
 // Degenerate cases: those of PPLOT.
 //
@@ -22,7 +21,7 @@
 
 namespace korvex {
 
-void PLOTR(const float* X, const float* Y, float XMAX, float YMAX, float XMIN, float YMIN, int NPTS, int IUNIT,
-           int MODE, int LEN, PlotLetters LETTERS = PlotLetters::sequence);
+void PLOTR(const float* X, const float* Y, PlotBounds BOUNDS, int NPTS, int IUNIT, int MODE, int LEN,
+           PlotLetters LETTERS = PlotLetters::sequence);
 
 }  // namespace korvex

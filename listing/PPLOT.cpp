@@ -139,8 +139,10 @@ void horizontalLabels(int IUNIT, int XT, float XMIN, float DX) {
 
 }  // namespace
 
-void PPLOT(const float* X, const float* Y, int NPTS, float XMIN, float XMAX, float YMIN, float YMAX, int MODE,
-           int IUNIT, int LINES, int COLS, PlotLetters LETTERS) {
+void PPLOT(const float* X, const float* Y, int NPTS, PlotBounds BOUNDS, int MODE, int IUNIT, int LINES, int COLS,
+           PlotLetters LETTERS) {
+  // The bounds are widened in place when a range is taken from the data.
+  float XMIN = BOUNDS.xmin, XMAX = BOUNDS.xmax, YMIN = BOUNDS.ymin, YMAX = BOUNDS.ymax;
   const int W0 = std::min(COLS - 15, GRIDMAX);
   const int H0 = std::min(LINES - 6, GRIDMAX);
   const int XT = std::max(1, (W0 - 1) / INTERVALS);

@@ -4,9 +4,9 @@
 // i = 1 ... NPTS, on a grid framed with code page 437 box-drawing
 // characters, with labelled lines and horizontal labels.
 //
-// Arguments: X, Y (NPTS) in; the bounds XMIN, XMAX, YMIN, YMAX (XMIN = XMAX
-// asks for the data range of X, symmetric about 0 when axes are drawn;
-// likewise for Y); MODE: > 0 draws the centre axes (unless every
+// Arguments: X, Y (NPTS) in; BOUNDS, the plot bounds (xmin = xmax asks for
+// the data range of X, symmetric about 0 when axes are drawn; likewise for
+// Y); MODE: > 0 draws the centre axes (unless every
 // X(i) = Y(i): a one-dimensional plot, all points on line CY, no axes);
 // |MODE| = 2 marks points with letters (a later point wins its cell), any
 // other mode with the counts "X23456789M" (a count replaces an axis
@@ -50,7 +50,18 @@ namespace korvex {
 // The letters of the points of a plot (see above).
 enum class PlotLetters { sequence, columnsAndRows };
 
-void PPLOT(const float* X, const float* Y, int NPTS, float XMIN, float XMAX, float YMIN, float YMAX, int MODE,
-           int IUNIT, int LINES, int COLS, PlotLetters LETTERS = PlotLetters::sequence);
+// The ranges of the two axes of a plot; equal bounds of an axis ask for the
+// data range.
+struct PlotBounds {
+  float xmin, xmax, ymin, ymax;
+
+  // Both axes from the data.
+  static constexpr PlotBounds dataRange() { return {1.0f, 1.0f, 1.0f, 1.0f}; }
+  // Both axes -b ... b.
+  static constexpr PlotBounds square(float b) { return {-b, b, -b, b}; }
+};
+
+void PPLOT(const float* X, const float* Y, int NPTS, PlotBounds BOUNDS, int MODE, int IUNIT, int LINES, int COLS,
+           PlotLetters LETTERS = PlotLetters::sequence);
 
 }  // namespace korvex

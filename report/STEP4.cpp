@@ -67,7 +67,7 @@ void plotTitlePair(const char* format, int j1, int j2) {
   WRITE(REPORT, format, PB.TITLE, j1, j2);
 }
 
-void fitPlot(const float* X, const float* Y, int L) { PLOTR(X, Y, 1.0f, 1.0f, 1.0f, 1.0f, L, REPORT, -1, L); }
+void fitPlot(const float* X, const float* Y, int L) { PLOTR(X, Y, PlotBounds::dataRange(), L, REPORT, -1, L); }
 
 // The final-listing steps share these views of the solution.
 struct Solution {
@@ -170,33 +170,32 @@ void configurationPlots(const Solution& s) {
   const int N = s.N, NS = s.NS, NDIM = s.NDIM;
   const Mat<float> X = s.X(), WS = s.WS(), WT = s.WT();
   const bool negative = PB.NNC == 1;
-  const float hmin = negative ? -kWeightMaxH : 0.0f, vmin = negative ? -kWeightMaxV : 0.0f;
+  const PlotBounds weightBounds{negative ? -kWeightMaxH : 0.0f, kWeightMaxH, negative ? -kWeightMaxV : 0.0f,
+                                kWeightMaxV};
   const int wmode = negative ? -kLetterPlot : kLetterPlot;
   const PlotLetters stimulusLetters = s.rectangular ? PlotLetters::columnsAndRows : PlotLetters::sequence;
   if (NDIM == 1) {
     PAGE(REPORT);
     WRITE(REPORT, "(A80/6X,'DERIVED STIMULUS CONFIGURATION'/6X,'ONE DIMENSIONAL PLOT')", PB.TITLE);
-    PLOTR(X.col(1), X.col(1), kPlotBound, kPlotBound, -kPlotBound, -kPlotBound, N, REPORT, kLetterPlot, N,
-          stimulusLetters);
+    PLOTR(X.col(1), X.col(1), PlotBounds::square(kPlotBound), N, REPORT, kLetterPlot, N, stimulusLetters);
   }
   for (int j2 = 2; j2 <= NDIM; ++j2)
     for (int j1 = 1; j1 < j2; ++j1) {
       plotTitlePair(
           "(A80/6X,'DERIVED STIMULUS CONFIGURATION'/6X,'DIMENSION',I3,' (HORIZONTAL)  VS  DIMENSION',I3,' (VERTICAL)')",
           j1, j2);
-      PLOTR(X.col(j1), X.col(j2), kPlotBound, kPlotBound, -kPlotBound, -kPlotBound, N, REPORT, kLetterPlot, N,
-            stimulusLetters);
+      PLOTR(X.col(j1), X.col(j2), PlotBounds::square(kPlotBound), N, REPORT, kLetterPlot, N, stimulusLetters);
       if (s.subjectWeights) {
         plotTitlePair(
             "(A80/6X,'DERIVED SUBJECT WEIGHTS'/6X,'DIMENSION',I3,' (HORIZONTAL)  VS  DIMENSION',I3,' (VERTICAL)')", j1,
             j2);
-        PLOTR(WS.col(j1), WS.col(j2), kWeightMaxH, kWeightMaxV, hmin, vmin, NS, REPORT, wmode, NS);
+        PLOTR(WS.col(j1), WS.col(j2), weightBounds, NS, REPORT, wmode, NS);
       }
       if (s.stimulusWeights) {
         plotTitlePair(
             "(A80/6X,'DERIVED STIMULUS WEIGHTS'/6X,'DIMENSION',I3,' (HORIZONTAL)  VS  DIMENSION',I3,' (VERTICAL)')", j1,
             j2);
-        PLOTR(WT.col(j1), WT.col(j2), kWeightMaxH, kWeightMaxV, hmin, vmin, N, REPORT, wmode, N);
+        PLOTR(WT.col(j1), WT.col(j2), weightBounds, N, REPORT, wmode, N);
       }
     }
 }
@@ -394,14 +393,14 @@ void flattenedWeightPlots(const Mat<float>& WS, int NS, int NV) {
   if (NV == 1) {
     PAGE(REPORT);
     WRITE(REPORT, "(A80/6X,'FLATENNED SUBJECT WEIGHTS'/6X,'ONE VARIABLE PLOT')", PB.TITLE);
-    PLOTR(WS.col(1), WS.col(1), kPlotBound, kPlotBound, -kPlotBound, -kPlotBound, NS, REPORT, kLetterPlot, NS);
+    PLOTR(WS.col(1), WS.col(1), PlotBounds::square(kPlotBound), NS, REPORT, kLetterPlot, NS);
   }
   for (int j2 = 2; j2 <= NV; ++j2)
     for (int j1 = 1; j1 < j2; ++j1) {
       plotTitlePair(
           "(A80/6X,'FLATTENED SUBJECT WEIGHTS'/6X,'VARIABLE',I3,'  (HORIZONTAL)  VS  VARIABLE',I3,'  (VERTICAL)')", j1,
           j2);
-      PLOTR(WS.col(j1), WS.col(j2), kPlotBound, kPlotBound, -kPlotBound, -kPlotBound, NS, REPORT, kLetterPlot, NS);
+      PLOTR(WS.col(j1), WS.col(j2), PlotBounds::square(kPlotBound), NS, REPORT, kLetterPlot, NS);
     }
 }
 
