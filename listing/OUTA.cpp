@@ -4,6 +4,7 @@
 #include <array>
 #include <span>
 
+#include "core/codes.h"
 #include "core/parameters.h"
 #include "core/units.h"
 #include "core/view.h"
@@ -14,7 +15,7 @@ void OUTA(const float* A, int N, int NM) {
   constexpr int kBlock = 10;  // columns per block of the listing
 
   if (NM >= 0 || N < 1) return;
-  const bool rectangular = PB.NSIM >= 4;
+  const bool rectangular = korvex::rectangular(PB);
   const int i0 = rectangular ? PB.NCOL + 1 : 1;
   const int nc = rectangular ? PB.NCOL : N;
 

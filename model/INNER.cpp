@@ -1,5 +1,6 @@
 #include "model/INNER.h"
 
+#include "core/codes.h"
 #include "core/parameters.h"
 #include "model/COEF.h"
 
@@ -8,7 +9,7 @@ namespace korvex {
 namespace {
 
 // The point's coordinates were read from the deck and are to stay fixed.
-bool pointFixed(int i) { return (PB.INITX == 3 && i > PB.NCOL) || (PB.INITXC == 3 && i <= PB.NCOL); }
+bool pointFixed(int i) { return (keepsFixed(PB.INITX) && i > PB.NCOL) || (keepsFixed(PB.INITXC) && i <= PB.NCOL); }
 
 // The row role takes the cells (i, j) of the point, the column role the
 // cells (j, i); the numbers are the third subscript of the residual targets.
@@ -16,7 +17,7 @@ enum Role { kRow = 1, kColumn = 2 };
 
 // The model of one update, every single-precision value entering the double
 // sums through these readers.
-struct Model {
+struct ModelTerms {
   Mat<const float> X, W, S, T;
   Arr3<float> b;  // beta(j, m, role), N x NS x 2
   int N, NS, NDIM;
@@ -36,7 +37,7 @@ float combined(Role role, float row, double sum) {
 // P(a,c), R(a,c) and T(a,c): the sums over the other points l of
 // g(a,c) s(q,a) s(q,c) (times x(l,a) x(l,c), times x(l,a)), with q the point
 // itself in the row role and the other point l in the column role.
-void crossSums(const Model& M, int i, Role role, const PointUpdateWork& k) {
+void crossSums(const ModelTerms& M, int i, Role role, const PointUpdateWork& k) {
   for (int a = 1; a <= M.NDIM; ++a) {
     for (int c = 1; c <= M.NDIM; ++c) {
       double g = 0.0;
@@ -69,7 +70,7 @@ void crossSums(const Model& M, int i, Role role, const PointUpdateWork& k) {
 }
 
 // beta(j, m): the role's target less the other point's own terms, 0 for j = i.
-void residualTargets(const Model& M, int i, Role role) {
+void residualTargets(const ModelTerms& M, int i, Role role) {
   for (int m = 1; m <= M.NS; ++m) {
     for (int j = 1; j <= M.N; ++j) {
       double beta = 0.0;
@@ -86,7 +87,7 @@ void residualTargets(const Model& M, int i, Role role) {
 // U(a) and V(a): the weighted sums of the residual targets (times x(j,a));
 // the row role weights them by the point's own s(i,a) once, the column role
 // by each other point's s(j,a).
-void linearSums(const Model& M, int i, Role role, const PointUpdateWork& k) {
+void linearSums(const ModelTerms& M, int i, Role role, const PointUpdateWork& k) {
   for (int a = 1; a <= M.NDIM; ++a) {
     double sumU = 0.0, sumV = 0.0;
     for (int m = 1; m <= M.NS; ++m) {
@@ -126,7 +127,7 @@ void scaleForCoef(int NDIM, const PointUpdateWork& k) {
 }
 
 // One role's share of the point's loss.
-void roleSums(const Model& M, int i, Role role, const PointUpdateWork& k) {
+void roleSums(const ModelTerms& M, int i, Role role, const PointUpdateWork& k) {
   crossSums(M, i, role, k);
   residualTargets(M, i, role);
   linearSums(M, i, role, k);
@@ -138,9 +139,9 @@ void INNER(const Mat<float>& CONFIG, const Mat<const float>& WSUBJ, const Mat<co
            const Mat<const float>& TARGET, const Vec<float>& B, const PointUpdateWork& work, int NDIM) {
   const int N = CONFIG.ld, NS = WSUBJ.ld;
   if (N < 2 || NDIM < 1 || NS < 1) return;
-  const Model M{CONFIG, WSUBJ, WSTIM, TARGET, B.arr3(N, NS, 2), N, NS, NDIM};
-  const bool fullMatrix = PB.NSIM >= 2;
-  const bool stimulusWeights = PB.NWE >= 2;
+  const ModelTerms M{CONFIG, WSUBJ, WSTIM, TARGET, B.arr3(N, NS, 2), N, NS, NDIM};
+  const bool fullMatrix = !symmetric(PB);
+  const bool stimulusWeights = hasStimulusWeights(PB);
 
   for (int i = 1; i <= N; ++i) {
     if (pointFixed(i)) continue;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/codes.h"
 #include "core/view.h"
 
 namespace korvex {
@@ -32,11 +33,11 @@ void NORMX(float* CONFIG, float* WSUBJ, float* WSTIM, int N, int NS, int NDIM, i
       const double x = static_cast<double>(X(i, a));
       S += x * x;
     }
-    if (NWE != 0) {
+    if (model(NWE) != Model::simpleEuclidean) {
       if (hasScale(S)) {
         const double f = std::sqrt(N / S);
         for (int i = 1; i <= N; ++i) X(i, a) = static_cast<float>(static_cast<double>(X(i, a)) * f);
-        if (NWE == 2)
+        if (model(NWE) == Model::tarvelox)
           divideColumn(Mat<float>(WSTIM, N, NDIM), N, a, f * f);
         else if (NS > 0)
           divideColumn(Mat<float>(WSUBJ, NS, NDIM), NS, a, f * f);
@@ -45,7 +46,7 @@ void NORMX(float* CONFIG, float* WSUBJ, float* WSTIM, int N, int NS, int NDIM, i
     }
   }
 
-  if (NWE == 0 && hasScale(S)) {
+  if (model(NWE) == Model::simpleEuclidean && hasScale(S)) {
     const double f = std::sqrt(static_cast<double>(N) * NDIM / S);
     for (int a = 1; a <= NDIM; ++a)
       for (int i = 1; i <= N; ++i) X(i, a) = static_cast<float>(static_cast<double>(X(i, a)) * f);

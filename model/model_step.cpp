@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/codes.h"
 #include "core/parameters.h"
 #include "model/INNER.h"
 #include "model/squared_differences.h"
@@ -33,7 +34,7 @@ void scaleBy(float* v, int n, int e) {
   for (int k = 0; k < n; ++k) v[k] = std::ldexp(v[k], e);
 }
 
-bool anyPointFixed() { return PB.INITX == 3 || (PB.NSIM >= 4 && PB.INITXC == 3); }
+bool anyPointFixed() { return keepsFixed(PB.INITX) || (rectangular(PB) && keepsFixed(PB.INITXC)); }
 
 // The loss does not fix the overall size of the model: disparities follow
 // the distances (LENGTH) and the target is enlarged by 1/(1 - SSTRESS^2)
@@ -81,8 +82,8 @@ WeightRefit refit(const Regions& R, bool subjects) {
 }  // namespace
 
 bool configFixed() {
-  if (PB.NSIM <= 3) return PB.INITX == 3;
-  return PB.INITX == 3 && PB.INITXC == 3;
+  if (!rectangular(PB)) return keepsFixed(PB.INITX);
+  return keepsFixed(PB.INITX) && keepsFixed(PB.INITXC);
 }
 
 void modelStep(const Regions& R, int& IZERO) {
@@ -91,9 +92,9 @@ void modelStep(const Regions& R, int& IZERO) {
   if (N < 1 || NS < 1 || NDIM < 1) return;
 
   const Mat<const float> target = R.DIST.storage().mat(N * N, NS);
-  const bool subjectWeights = (PB.NWE == 1 || PB.NWE == 3) && PB.INITW != 3;
-  const bool stimulusWeights = PB.NWE >= 2 && PB.INITWS != 3;
-  if (PB.NWE != 0) squaredDifferences(R.CONFIG.p, R.WORK.at(1), N, NDIM);
+  const bool subjectWeights = hasSubjectWeights(PB) && !keepsFixed(PB.INITW);
+  const bool stimulusWeights = hasStimulusWeights(PB) && !keepsFixed(PB.INITWS);
+  if (model(PB) != Model::simpleEuclidean) squaredDifferences(R.CONFIG.p, R.WORK.at(1), N, NDIM);
   if (subjectWeights) {
     refitSubjectWeights(refit(R, true), PB.NNC, IZERO);
     if (IZERO == 1) return;

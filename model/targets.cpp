@@ -1,5 +1,6 @@
 #include "model/targets.h"
 
+#include "core/codes.h"
 #include "core/view.h"
 
 namespace korvex {
@@ -15,8 +16,8 @@ void buildTargets(const float* DISP, float* TARGET, int N, int NS, int NSIM, flo
 
   const int NSQ = N * N;
   const double f = targetFactor(SSTRESS);
-  Vec<const float> H(DISP, NSIM <= 1 ? NS * (N * (N - 1) / 2) : NSQ * NS);
-  if (NSIM <= 1) {
+  Vec<const float> H(DISP, symmetric(NSIM) ? NS * (N * (N - 1) / 2) : NSQ * NS);
+  if (symmetric(NSIM)) {
     Mat<float> T(TARGET, NSQ, NS);
     int k = 0;
     for (int m = 1; m <= NS; ++m) {

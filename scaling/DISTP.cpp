@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/codes.h"
 #include "core/parameters.h"
 #include "core/partitions.h"
 #include "core/units.h"
@@ -45,7 +46,7 @@ struct Pass {
 // The final-pass request is cleared on entry; returns whether it was made.
 bool takeFinalPassRequest(const Mat<int>& NOBSP) {
   const bool requested = NOBSP(1, 1) < 0;
-  if (requested) NOBSP(1, 1) = PB.NWC == 0 ? 0 : -NOBSP(1, 1);
+  if (requested) NOBSP(1, 1) = unconditional(PB) ? 0 : -NOBSP(1, 1);
   return requested;
 }
 
@@ -57,9 +58,9 @@ double squaredDistance(const Regions& R, int i, int j, int m) {
   double d = 0.0;
   for (int a = 1; a <= PB.NDIM; ++a) {
     const double diff = static_cast<double>(X(i, a)) - static_cast<double>(X(j, a));
-    if (PB.NWE == 0) {
+    if (model(PB) == Model::simpleEuclidean) {
       d += diff * diff;
-    } else if (PB.NWE == 1) {
+    } else if (model(PB) == Model::indscal) {
       d += static_cast<double>(W(m, a)) * diff * diff;
     } else {
       const float t = static_cast<float>(diff * diff);
@@ -75,7 +76,7 @@ double squaredDistance(const Regions& R, int i, int j, int m) {
 void squaredDistances(const Regions& R, bool copyToWork) {
   const Vec<float> DIST = R.DIST.storage();
   const Vec<float> WORK = R.WORK;
-  const bool symmetric = PB.NSIM <= 1;
+  const bool symmetric = korvex::symmetric(PB);
   int k = 0;
   for (int m = 1; m <= PB.NS; ++m) {
     for (int i = symmetric ? 2 : 1; i <= PB.N; ++i) {
@@ -149,7 +150,7 @@ void ordinalScale(const Pass& s, const Scaled& t) {
     }
     return;
   }
-  if (PB.NPS != 1) {
+  if (!keepsTies(PB)) {
     const Vec<float> keys = L > R.WMAT.size() ? s.DISP.sub(b, L) : R.WMAT;
     PRS(R.ORDER.sub(b, L), R.TIEBLK, s.DIST.sub(b, L), t.nobs, keys, R.TIEEND, t.part.number);
   } else {
@@ -160,7 +161,7 @@ void ordinalScale(const Pass& s, const Scaled& t) {
 }
 
 void nominalScale(const Pass& s, const Scaled& t) {
-  const bool fillMissing = t.nobs != t.part.length && PB.NPS == 1;
+  const bool fillMissing = t.nobs != t.part.length && keepsTies(PB);
   if (t.dataless) {
     if (fillMissing) {
       s.DISP(t.diagonal()) = 0.0f;
@@ -175,7 +176,7 @@ void nominalScale(const Pass& s, const Scaled& t) {
 
 void intervalScale(const Pass& s, const Scaled& t) {
   const int b = t.part.first, L = t.part.length;
-  const bool rowWithoutFit = PB.NWC == 2 && (t.dataless || t.nobs <= 1);
+  const bool rowWithoutFit = rowConditional(PB) && (t.dataless || t.nobs <= 1);
   if (rowWithoutFit) {
     for (int c = b; c <= t.part.last(); ++c) s.DISP(c) = s.DIST(c);
     return;
@@ -196,21 +197,21 @@ void intervalScale(const Pass& s, const Scaled& t) {
 Scaled scaledPartition(const Regions& R, const Partition& part) {
   Scaled t;
   t.part = part;
-  if (PB.NWC == 0) {
+  if (unconditional(PB)) {
     t.nobs = PB.NOBS;
     t.ncat = PB.NCAT;
     return t;
   }
   t.nobs = R.NOBSP(part.matrix, part.column());
-  t.ncat = PB.NDTYP == 4 ? R.NCATP(part.matrix, part.column()) : 0;
-  t.dataless = PB.NSIM >= 4 && part.row >= 1 && part.row <= PB.NCOL;
+  t.ncat = level(PB) == Level::nominal ? R.NCATP(part.matrix, part.column()) : 0;
+  t.dataless = rectangular(PB) && part.row >= 1 && part.row <= PB.NCOL;
   return t;
 }
 
 // The number of partitions that can carry data, over which SSTRESS averages.
 double partitionsWithData() {
-  if (PB.NWC == 1) return PB.NS;
-  const int rows = PB.NSIM >= 4 ? PB.N - PB.NCOL : PB.N;
+  if (matrixConditional(PB)) return PB.NS;
+  const int rows = rectangular(PB) ? PB.N - PB.NCOL : PB.N;
   return static_cast<double>(rows) * PB.NS;
 }
 
@@ -218,19 +219,20 @@ double partitionsWithData() {
 
 void DISTP(const Regions& R) {
   ParameterBlock& P = PB;
-  const Pass s{R, R.DISP, R.DIST.storage(), R.WORK, takeFinalPassRequest(R.NOBSP), P.NDEG == 1 && P.INTCPT == 1};
+  const Pass s{
+      R, R.DISP, R.DIST.storage(), R.WORK, takeFinalPassRequest(R.NOBSP), linearTransformation(P) && P.INTCPT == 1};
 
   P.SSTRESS = 0.0f;
-  const bool dataInWork = P.NDTYP <= 2;
+  const bool dataInWork = metric(P);
   squaredDistances(R, !dataInWork);
   if (dataInWork) dataFromScratch(s.WORK, s.linearInterval);
 
   double sumS = 0.0;
   forEachPartition([&](const Partition& part) {
     const Scaled t = scaledPartition(R, part);
-    if (P.NDTYP == 3)
+    if (level(P) == Level::ordinal)
       ordinalScale(s, t);
-    else if (P.NDTYP == 4)
+    else if (level(P) == Level::nominal)
       nominalScale(s, t);
     else
       intervalScale(s, t);
@@ -242,7 +244,7 @@ void DISTP(const Regions& R) {
     P.RSQC = q;
   });
 
-  if (P.NWC == 0) {
+  if (unconditional(P)) {
     if (!s.finalPass) P.SSTRESS = static_cast<float>(std::sqrt(sumS));
     return;
   }

@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "core/codes.h"
 #include "core/parameters.h"
 #include "core/view.h"
 
@@ -20,7 +21,7 @@ bool representable(double f, double shift, double maxAbsH) {
 
 void LENGTH(const float* Dp, float* Hp, int N) {
   const float MISSING = PB.MISSING;
-  const bool rectangular = PB.NSIM >= 4;
+  const bool rectangular = korvex::rectangular(PB);
   Vec<const float> D(Dp, N);
   Vec<float> H(Hp, N);
 

@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "core/codes.h"
 #include "core/parameters.h"
 #include "core/view.h"
 
@@ -28,7 +29,7 @@ float boundedRatio(double num, double den) {
 
 void MSTRS(int N, float* Hp, const float* Dp, float& S, float& Q) {
   const float MISSING = PB.MISSING;
-  const bool rectangular = PB.NSIM >= 4;
+  const bool rectangular = korvex::rectangular(PB);
   Vec<float> H(Hp, N);
   Vec<const float> D(Dp, N);
 
