@@ -1,5 +1,6 @@
 #include "general/PDPLOT.h"
 
+#include "core/codes.h"
 #include "core/parameters.h"
 #include "core/units.h"
 #include "core/view.h"
@@ -17,7 +18,7 @@ constexpr int kLetterPlot = 2;
 void PDPLOT(const float* Y, int N, int NDIR, int IUNIT, int LEN) {
   Mat<const float> y(Y, N, NDIR);
   // The personal subspace holds the stimuli, lettered as in the configuration.
-  const PlotLetters letters = PB.NSIM >= 4 ? PlotLetters::columnsAndRows : PlotLetters::sequence;
+  const PlotLetters letters = rectangular(PB) ? PlotLetters::columnsAndRows : PlotLetters::sequence;
   if (NDIR == 1) {
     PAGE(IUNIT);
     WRITE(IUNIT, "(A80//' PLOT OF FIRST PRINCIPAL DIRECTION')", PB.TITLE);

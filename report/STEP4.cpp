@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/codes.h"
 #include "core/parameters.h"
 #include "core/regions.h"
 #include "core/results.h"
@@ -82,7 +83,8 @@ struct Solution {
 };
 
 Solution solutionOf(const Regions& R) {
-  return Solution{R, PB.N, PB.NS, PB.NDIM, PB.NSIM >= 4, PB.NSIM <= 1, PB.NWE % 2 == 1, PB.NWE >= 2};
+  return Solution{
+      R, PB.N, PB.NS, PB.NDIM, rectangular(PB), symmetric(PB), hasSubjectWeights(PB), hasStimulusWeights(PB)};
 }
 
 void toDistanceScale(const Solution& s) {
@@ -135,7 +137,7 @@ std::vector<float> rootMeanSquares(const Mat<float>& W, int NS, int NDIM) {
 void listSubjectWeights(const Solution& s) {
   const int NS = s.NS, NDIM = s.NDIM;
   const Mat<float> WS = s.WS();
-  if (PB.NWC != 0)
+  if (!unconditional(PB))
     WRITE(
         REPORT,
         "(//5X,'SUBJECT WEIGHTS MEASURE THE IMPORTANCE OF EACH DIMENSION',' TO EACH SUBJECT.  SQUARED WEIGHTS SUM TO "
@@ -246,7 +248,7 @@ int generalizedSubject(const Solution& s, int k, int p) {
 void scaledDataAndGeneralized(const Solution& s) {
   int p = 1;
   for (int k = 1; k <= s.NS; ++k) {
-    if (PB.NDT == 1) listDisparities(s, k, p);
+    if (listsData(PB)) listDisparities(s, k, p);
     if (PB.IGEN == 1)
       p = generalizedSubject(s, k, p);
     else
@@ -274,7 +276,7 @@ void partitionTransformationPlots(const Solution& s) {
   const Vec<float> disp(s.DISP()), dist(s.DIST());
   const int NROW = PB.NROW, NCOL = PB.NCOL;
   int b = 1;
-  if (PB.NWC == 1) {
+  if (matrixConditional(PB)) {
     const int size = s.rectangular ? NROW * NCOL : PB.NCELL;
     for (int k = 1; k <= s.NS; ++k, b += size) {
       PAGE(REPORT);
@@ -304,7 +306,7 @@ void nonlinearFitPlots(const Solution& s, int L) {
   float* DISP = disp.p;
   float* DIST = dist.p;
   if (s.rectangular) compact(disp);
-  const bool pooled = PB.NWC == 0 || (PB.NWC == 1 && s.NS == 1);
+  const bool pooled = unconditional(PB) || (matrixConditional(PB) && s.NS == 1);
   if (pooled) {
     PAGE(REPORT);
     WRITE(REPORT, "(A80/6X,'PLOT OF NONLINEAR FIT'/6X,'DISTANCES (VERTICAL) VS OBSERVATIONS (HORIZONTAL)')", PB.TITLE);
@@ -319,7 +321,7 @@ void nonlinearFitPlots(const Solution& s, int L) {
           PB.TITLE);
     fitPlot(DISP, DIST, L);
   }
-  if (PB.NPT > 1 && !pooled) partitionTransformationPlots(s);
+  if (plotsPartitions(PB) && !pooled) partitionTransformationPlots(s);
 }
 
 // The scattergram; the disparities are kept on scratch unit 12 for the
@@ -340,7 +342,7 @@ void fitPlots(const Solution& s) {
   }
   fitPlot(DISP, DIST, L);
   reloadObservations(s);
-  if (PB.NDEG != 1 || PB.NDTYP > 2) nonlinearFitPlots(s, L);
+  if (!linearTransformation(PB) || !metric(PB)) nonlinearFitPlots(s, L);
 }
 
 void punch(const Solution& s) {
@@ -414,7 +416,7 @@ void flattenedWeights(const Solution& s) {
   WRITE(REPORT, "(6X,'NUMBER',2X,'SYMBOL')");
   for (int i = 1; i <= NS; ++i) WRITE(REPORT, kRow, i, letter(i), row(WS, i, NV));
   RESULTS.flattenedWeights(WS.col(1), NS, NS, NV);
-  if (PB.NPT != 0) flattenedWeightPlots(WS, NS, NV);
+  if (plots(PB)) flattenedWeightPlots(WS, NS, NV);
 }
 
 }  // namespace
@@ -443,11 +445,12 @@ void STEP4(const Regions& R, int K) {
   listConfiguration(s);
   if (s.subjectWeights) listSubjectWeights(s);
   if (s.stimulusWeights) listStimulusWeights(s);
-  if (PB.NPT != 0) configurationPlots(s);
-  if (PB.NDT == 1 || PB.IGEN == 1) scaledDataAndGeneralized(s);
-  if (PB.NPT != 0) fitPlots(s);
-  if (PB.NPH >= 1) punch(s);
-  if (PB.NPH == 1) WPLOT(R.CONFIG.col(1), R.WSUBJ.col(1), R.WSTIM.col(1), PB.NWE, s.NDIM, s.N, s.NS);
+  if (plots(PB)) configurationPlots(s);
+  if (listsData(PB) || PB.IGEN == 1) scaledDataAndGeneralized(s);
+  if (plots(PB)) fitPlots(s);
+  if (punches(PB)) punch(s);
+  if (punchOption(PB) == Punch::derived)
+    WPLOT(R.CONFIG.col(1), R.WSUBJ.col(1), R.WSTIM.col(1), PB.NWE, s.NDIM, s.N, s.NS);
   if (K != PB.NSOL) restoreData(s);
   if (s.subjectWeights) flattenedWeights(s);
 }

@@ -1,5 +1,6 @@
 #include "run/DRIVER.h"
 
+#include "core/codes.h"
 #include "core/parameters.h"
 #include "core/regions.h"
 #include "core/results.h"
@@ -17,8 +18,8 @@ namespace {
 // Parameters per dimension of the model in PB.
 int parametersPerDimension() {
   int npar = PB.N;
-  if (PB.NWE == 1 || PB.NWE == 3) npar += PB.NS;  // subject weights
-  if (PB.NWE >= 2) npar += PB.N;                  // stimulus weights
+  if (hasSubjectWeights(PB)) npar += PB.NS;  // subject weights
+  if (hasStimulusWeights(PB)) npar += PB.N;  // stimulus weights
   return npar;
 }
 
@@ -26,7 +27,7 @@ bool tooManyParameters(int nparam) { return nparam > PB.NTOT; }
 
 // Ordinal and nominal fits need clearly more cells than parameters.
 bool fewCellsForParameters(int nparam) {
-  return PB.NDTYP >= 3 && static_cast<float>(PB.NTOT) < 2.5f * static_cast<float>(nparam);
+  return !metric(PB) && static_cast<float>(PB.NTOT) < 2.5f * static_cast<float>(nparam);
 }
 
 // The number of parameters NPARAM of a solution against the number of data
