@@ -45,7 +45,6 @@ enum class DataType {
 };
 inline constexpr int kDataTypes = 6;  // the codes 0 ... 5
 constexpr bool validDataType(int NSIM) { return NSIM >= code(DataType::symmetricDissimilarities) && NSIM < kDataTypes; }
-constexpr DataType dataType(int NSIM) { return static_cast<DataType>(NSIM); }
 constexpr bool symmetric(int NSIM) { return NSIM <= code(DataType::symmetricSimilarities); }
 constexpr bool rectangular(int NSIM) { return NSIM >= code(DataType::rectangularDissimilarities); }
 constexpr bool asymmetric(int NSIM) { return !symmetric(NSIM) && !rectangular(NSIM); }
@@ -54,8 +53,6 @@ constexpr bool symmetric(const ParameterBlock& p) { return symmetric(p.NSIM); }
 constexpr bool rectangular(const ParameterBlock& p) { return rectangular(p.NSIM); }
 constexpr bool asymmetric(const ParameterBlock& p) { return asymmetric(p.NSIM); }
 constexpr bool similarities(const ParameterBlock& p) { return similarities(p.NSIM); }
-// Every cell (i, j) of an N x N matrix is a datum: asymmetric and rectangular data.
-constexpr bool fullMatrix(const ParameterBlock& p) { return !symmetric(p); }
 
 // --- NPS: the measurement process of ordinal and nominal data ---
 enum class Process { discrete = 1, continuous = 2 };
@@ -73,7 +70,6 @@ constexpr bool rowConditional(const ParameterBlock& p) { return conditionality(p
 
 // --- NDEG: the degree of the polynomial of ratio and interval data ---
 inline constexpr int kLinear = 1;
-inline constexpr int kMaxDegree = 4;
 enum class Degree { linear = 1, quadratic = 2, cubic = 3, quartic = 4 };
 constexpr bool linearTransformation(const ParameterBlock& p) { return p.NDEG == kLinear; }
 
