@@ -1,4 +1,4 @@
-#include "iterate/DISTP.h"
+#include "scaling/DISTP.h"
 #include "core/regions.h"
 
 #include <gtest/gtest.h>
