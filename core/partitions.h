@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/parameters.h"
+#include "core/run.h"
 
 namespace korvex {
 

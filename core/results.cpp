@@ -4,6 +4,7 @@
 
 #include "core/parameters.h"
 #include "core/partitions.h"
+#include "core/run.h"
 
 namespace korvex {
 

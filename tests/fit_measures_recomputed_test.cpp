@@ -17,8 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "core/results.h"
-#include "run/results_json.h"
+#include "core/parameters.h"
+#include "korvex/korvex.h"
+#include "session/results_json.h"
 #include "tests/support/decks.h"
 #include "tests/support/run_deck.h"
 
@@ -28,12 +29,14 @@ namespace {
 namespace fs = std::filesystem;
 using json = nlohmann::ordered_json;
 
+// The document of the library's run of a deck.
 json documentOf(const std::string& deckText) {
-  RESULTS.start();
-  const test::RunResult run = test::runDeck(deckText);
-  RESULTS.finish();
-  EXPECT_EQ(run.status, 0);
-  return resultsDocument(RESULTS.problems(), Names{}, "deck.dek", run.status);
+  Options options;
+  options.workArea = MAXSIZ;
+  options.deckName = "deck.dek";
+  const Analysis a = korvex::runDeck(deckText, options);
+  EXPECT_EQ(a.status, 0);
+  return resultsDocument(a.problems, Names{}, "deck.dek", a.status);
 }
 
 std::string approvedDeck(const std::string& path) { return test::readFile(fs::path(KORVEX_SOURCE_DIR) / path); }
