@@ -230,7 +230,8 @@ std::string exactField(T x, int width, const char* name) {
   std::string text(buf, end);
   for (char& ch : text)
     if (ch == 'e') ch = 'E';
-  if (text.find_first_of(".E") == std::string::npos) text += ".";
+  // A real field without a decimal point is scaled by its decimals.
+  if (text.find('.') == std::string::npos) text.insert(std::min(text.find('E'), text.size()), ".");
   if (static_cast<int>(text.size()) > width)
     refuse(std::string(name) + " = " + text + " cannot be written in the " + std::to_string(width) + " columns of its field");
   return std::string(static_cast<std::size_t>(width) - text.size(), ' ') + text;

@@ -571,6 +571,17 @@ int defaultTieCells(const ParameterBlock& p) {
   return std::min(p.NTOT, kMaxNdmx);
 }
 
+// The tie cells in their I5 field; a number of more than five digits (as
+// automatic sizes give) widens the field, keeping a blank before " CELLS".
+void listTieCells(int NDMX) {
+  if (NDMX <= 99999) {
+    WRITE(REPORT, "('  NDMX - NUMBER OF CELLS FOR TIED OBSERVATIONS',T50,I5,T58,'CELLS')", NDMX);
+    return;
+  }
+  const std::string w = std::to_string(numberText(NDMX).size() + 1);
+  WRITE(REPORT, "('  NDMX - NUMBER OF CELLS FOR TIED OBSERVATIONS',T50,I" + w + ",' CELLS')", NDMX);
+}
+
 // The algorithmic options with their defaults.
 void listAlgorithmicOptions() {
   ParameterBlock& p = PB;
@@ -586,7 +597,7 @@ void listAlgorithmicOptions() {
   if (p.NOULB == 0) WRITE(REPORT, "('  NOULB- INITIAL MISSING DATA ESTIMATES',T50,I5,' = ULBOUNDS')", p.NOULB);
   if (p.NDMX <= 0) p.NDMX = defaultTieCells(p);
   if (p.NDTYP != 3) p.NDMX = 0;
-  if (p.NDTYP == 3) WRITE(REPORT, "('  NDMX - NUMBER OF CELLS FOR TIED OBSERVATIONS',T50,I5,T58,'CELLS')", p.NDMX);
+  if (p.NDTYP == 3) listTieCells(p.NDMX);
 }
 
 // The work-area layout and the required size; a problem whose counts do not
