@@ -67,7 +67,7 @@ inline CellPoints cellPoints(int c) {
   const ParameterBlock& P = PB;
   const int m = (c - 1) / P.NCELL + 1;
   int o = (c - 1) % P.NCELL;
-  if (P.NSIM > 1) return {m, o / P.N + 1, o % P.N + 1};
+  if (!symmetric(P)) return {m, o / P.N + 1, o % P.N + 1};
   int i = 2;
   while (o >= i - 1) {
     o -= i - 1;
@@ -79,7 +79,7 @@ inline CellPoints cellPoints(int c) {
 // Whether the problem has cells that hold no datum: missing cells, or the
 // cells of rectangular data outside the block of row stimuli against column
 // stimuli.
-inline bool hasUnobservedCells() { return PB.NOBS != PB.NTOT || PB.NSIM >= 4; }
+inline bool hasUnobservedCells() { return PB.NOBS != PB.NTOT || rectangular(PB); }
 
 // Which of the NTOT cells hold a datum, from the data vector as the data
 // reader leaves it (MISSING in missing cells): a cell that is not missing
@@ -93,7 +93,7 @@ inline std::vector<bool> observedCells(std::span<const float> data) {
   std::vector<bool> observed(data.size(), false);
   for (size_t k = 0; k < data.size(); ++k) {
     if (data[k] == P.MISSING) continue;
-    if (P.NSIM >= 4) {
+    if (rectangular(P)) {
       const CellPoints at = cellPoints(static_cast<int>(k) + 1);
       if (at.row <= P.NCOL || at.column > P.NCOL) continue;
     }

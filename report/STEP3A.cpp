@@ -194,8 +194,8 @@ FitTable rowFits(Cells& cells, bool rectangular) {
 }
 
 FitTable fitTable(Cells& cells, bool rectangular) {
-  if (PB.NWC == 0) return unconditionalFit(cells);
-  if (PB.NWC == 1) return matrixFits(cells);
+  if (unconditional(PB)) return unconditionalFit(cells);
+  if (matrixConditional(PB)) return matrixFits(cells);
   return rowFits(cells, rectangular);
 }
 
@@ -204,9 +204,9 @@ FitTable fitTable(Cells& cells, bool rectangular) {
 void listFits(const FitTable& t, bool rectangular, bool screenToo) {
   const int NS = PB.NS;
   TableLine table;
-  if (PB.NWC == 0) {
+  if (unconditional(PB)) {
     stressLine(t.overall.stress, t.overall.rsq, screenToo);
-  } else if (PB.NWC == 1) {
+  } else if (matrixConditional(PB)) {
     if (NS != 1) WRITE(REPORT, "(4('   MATRIX     STRESS      RSQ '))");
     for (int k = 1; k <= NS && NS != 1; ++k)
       table.put(k, t.matrices[static_cast<size_t>(k - 1)].stress, t.matrices[static_cast<size_t>(k - 1)].rsq);
@@ -246,9 +246,9 @@ void listFits(const FitTable& t, bool rectangular, bool screenToo) {
 // A table to the results collector.
 void collectFits(const FitTable& t, bool rectangular, FitCells which) {
   if (!RESULTS.active()) return;
-  for (size_t k = 0; k < t.matrices.size() && PB.NWC == 1; ++k)
+  for (size_t k = 0; k < t.matrices.size() && matrixConditional(PB); ++k)
     RESULTS.fit(static_cast<int>(k) + 1, 0, t.matrices[k].stress, t.matrices[k].rsq, which);
-  if (PB.NWC == 2) {
+  if (rowConditional(PB)) {
     size_t r = 0;
     for (int k = 1; k <= PB.NS; ++k) {
       for (; r < t.rows.size() && t.rows[r].matrix == k; ++r)
@@ -266,9 +266,9 @@ void collectFits(const FitTable& t, bool rectangular, FitCells which) {
 // The regions the normalization and the final listing take from the listed
 // fit: the RSQ of every matrix and the averaged RSQ of every row.
 void keepFitRegions(const Regions& R, const FitTable& t) {
-  if (PB.NWC == 0) return;
+  if (unconditional(PB)) return;
   for (size_t k = 0; k < t.matrices.size(); ++k) R.fitPerMatrix(static_cast<int>(k) + 1) = t.matrices[k].rsq;
-  if (PB.NWC != 2) return;
+  if (!rowConditional(PB)) return;
   for (size_t i = 0; i < t.rowAverages.size(); ++i) R.fitPerStimulus(static_cast<int>(i) + 1) = t.rowAverages[i];
 }
 
@@ -324,7 +324,7 @@ void collectStressPerPoint(const Regions& R, const FitTable& t, const std::vecto
     return p;
   };
   RESULTS.stressPerPoint(percents(share, 0, 1, static_cast<size_t>(N)));
-  if (PB.NWE % 2 != 1) return;
+  if (!hasSubjectWeights(PB)) return;
   std::vector<float> table(static_cast<size_t>(N * NS));  // NS x N by columns
   for (int k = 1; k <= NS; ++k) {
     const std::vector<float> p = percents(bySubject, static_cast<size_t>(k - 1), static_cast<size_t>(NS), static_cast<size_t>(N));

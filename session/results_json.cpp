@@ -127,7 +127,7 @@ json partitionFit(const PartitionFit& f, bool withStress) {
 // the row stimulus and the column the column stimulus.
 // The two points (configuration rows) of cell c (0-based within its matrix).
 std::pair<int, int> pointsOfCell(const ProblemResults& p, int c) {
-  if (p.NSIM <= 1) {
+  if (symmetric(p.NSIM)) {
     int i = 2;
     while (c >= i - 1) {
       c -= i - 1;
@@ -140,7 +140,7 @@ std::pair<int, int> pointsOfCell(const ProblemResults& p, int c) {
 
 std::pair<int, int> cellPosition(const ProblemResults& p, int c) {
   const auto [i, j] = pointsOfCell(p, c);
-  return {p.NSIM >= 4 ? i - p.NCOL : i, j};
+  return {rectangular(p.NSIM) ? i - p.NCOL : i, j};
 }
 
 // The measures over the cells `covers` names ("all" or "observed").
@@ -256,7 +256,7 @@ json solutionOf(const ProblemResults& p, const SolutionResults& s) {
   if (s.stopCode == "abandoned" || !s.overall) return e;
   e["fit"] = fitOf(listedFit(s), "all");
   e["observed_fit"] = fitOf(s.observedFit, "observed");
-  e["stress_formula"] = p.NSIM >= 4 ? 2 : 1;
+  e["stress_formula"] = rectangular(p.NSIM) ? 2 : 1;
   e["configuration"] = realTable(s.configuration);
   if (!s.subjectWeights.empty()) {
     json w = json::object();
