@@ -111,7 +111,7 @@ class Browser:
         target = self.send("Target.createTarget", {"url": "about:blank"})["targetId"]
         session = self.send("Target.attachToTarget", {"targetId": target, "flatten": True})["sessionId"]
         page = Page(self, session)
-        for domain in ("Runtime", "Log", "Page"):
+        for domain in ("Runtime", "Log", "Page", "Network"):
             self.send(f"{domain}.enable", session=session)
         start = time.monotonic()
         self.send("Page.navigate", {"url": url}, session=session)
@@ -150,6 +150,12 @@ class Page:
         data = self.browser.send("Page.captureScreenshot", {"format": "png", "captureBeyondViewport": True},
                                  session=self.session)["data"]
         return base64.b64decode(data)
+
+    @property
+    def requests(self):
+        """The URLs this page asked for."""
+        return [e["params"]["request"]["url"] for e in self.browser.events
+                if e.get("sessionId") == self.session and e["method"] == "Network.requestWillBeSent"]
 
     @property
     def errors(self):

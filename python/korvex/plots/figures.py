@@ -97,7 +97,8 @@ def _cross(ax):
     ax.axvline(0.0, color="0.85", linewidth=0.7, zorder=0)
 
 
-def _space(ax, problem, coords, j1, j2, label_size=8, sizes=None, extra=None, what="Dimension", place=True):
+def _space(ax, problem, coords, j1, j2, label_size=8, sizes=None, extra=None, what="Dimension", place=True,
+           names=None):
     """Stimuli as points (row and column stimuli of rectangular data told apart) with placed labels.
 
     Returns the labels; with place=False, a function that places them once the layout is final.
@@ -126,7 +127,7 @@ def _space(ax, problem, coords, j1, j2, label_size=8, sizes=None, extra=None, wh
     ax.set_ylabel(f"{what} {j2}")
     areas = sizes if sizes is not None else [_ROW_STYLE["s"]] * len(xs)
     radii = [_marker_radius(ax.figure, a) for a in areas]
-    names = [point_label(s) for s in stimuli]
+    names = names or [point_label(s) for s in stimuli]
     if not place:
         return lambda: (ax.apply_aspect(), _labels.place(ax, xs, ys, names, fontsize=label_size, radii=radii))[1]
     return _labels.place(ax, xs, ys, names, fontsize=label_size, radii=radii)
@@ -197,9 +198,8 @@ def stress_bubbles(results, problem=1, dimensions=None, pair=None):
     coords = sol["configuration"] if d > 1 else [[r[0], 0.0] for r in sol["configuration"]]
     top = max(max(spp), 1e-9)
     sizes = [20.0 + 600.0 * v / top for v in spp]
-    texts = _space(ax, prob, coords, j1, j2 if d > 1 else 2, sizes=sizes)
-    for t, v in zip(texts, spp):
-        t.set_text(f"{t.get_text()} {v:.1f}%")
+    names = [f"{point_label(s)} {v:.1f}%" for s, v in zip(prob["stimuli"], spp)]
+    _space(ax, prob, coords, j1, j2 if d > 1 else 2, sizes=sizes, names=names)
     _title(ax, prob, "Stress per point (bubble area: share of the misfit)", fit_text(sol.get("fit"), d))
     return fig
 

@@ -10,6 +10,7 @@ so the axes' limits and aspect must be final before `place` is called.
 """
 
 import numpy as np
+from matplotlib.text import Text
 
 _DIRECTIONS = [(1, 0), (-1, 0), (0, 1), (0, -1), (1, 1), (-1, 1), (1, -1), (-1, -1)]
 _RINGS = 7
@@ -121,7 +122,7 @@ def label_boxes(fig):
         boxes = []
         for t in ax.texts:
             if t.get_gid() == "label":
-                b = t.get_window_extent(renderer)
+                b = Text.get_window_extent(t, renderer)  # the text alone, without its leader line
                 boxes.append((b.x0, b.y0, b.x1, b.y1))
         out.append(boxes)
     return out
