@@ -146,6 +146,10 @@ class Page:
                 raise BrowserError(f"the page never got to: {condition}")
             time.sleep(0.01)
 
+    def move_mouse(self, x, y):
+        """Moves the mouse to (x, y) in CSS pixels of the viewport, as a user's hand would."""
+        self.browser.send("Input.dispatchMouseEvent", {"type": "mouseMoved", "x": x, "y": y}, session=self.session)
+
     def screenshot(self):
         data = self.browser.send("Page.captureScreenshot", {"format": "png", "captureBeyondViewport": True},
                                  session=self.session)["data"]
