@@ -121,8 +121,7 @@ def point_boxes(ax, renderer):
 
 
 def assert_labels_clear(fig):
-    """No label box overlaps another label or a point of its axes."""
-    fig.canvas.draw()
+    """No label box overlaps another label or a point of its axes (the layout is final when drawn)."""
     renderer = fig.canvas.get_renderer()
     for ax, labels in zip(fig.axes, plots.label_boxes(fig)):
         points = point_boxes(ax, renderer)
@@ -149,11 +148,13 @@ def test_pictures_every_example_gets_its_expected_set_with_clear_labels_and_fit_
         if kind in ("configuration", "shepard-m1", "shepard-panels", "subject-weights", "stimulus-weights"):
             assert "stress" in title_of(fig) and "RSQ" in title_of(fig), picture
     assert counts == EXPECTED[name]
-    # The program writes the same set, at the resolution asked for.
+
+
+@pytest.mark.parametrize("name", ["wish-o32", "helm-g2"])
+def test_the_program_writes_the_set_of_pictures(documents, tmp_path, name):
     assert kp.main([str(documents.path(name)), "-o", str(tmp_path), "--dpi", "30"]) == 0
     files = sorted(os.listdir(tmp_path))
-    assert len(files) == sum(counts.values())
-    assert all(f.startswith(name + "-p1-") and f.endswith(".png") for f in files)
+    assert files == sorted(f"{name}-{picture}.png" for picture, _, _ in plots.figures(documents[name]))
 
 
 def png_size(path):

@@ -51,7 +51,8 @@ def style():
 def save(fig, path, dpi=300, fmt=None):
     """Writes fig to path (format from the suffix or fmt) with editable text and dpi dots per inch."""
     with style():
-        fig.savefig(path, format=fmt, dpi=dpi, bbox_inches="tight")
+        tight = not getattr(fig, "korvex_fixed_layout", False)
+        fig.savefig(path, format=fmt, dpi=dpi, bbox_inches="tight" if tight else None)
 
 
 def _figure(width, height):
@@ -311,8 +312,18 @@ def shepard_panels(results, problem=1, dimensions=None, page=1):
     what = "Shepard diagrams by row" if parameter(prob, "NWC") == ROW_CONDITIONAL else "Shepard diagrams by matrix"
     pages = f", page {page} of {count}" if count > 1 else ""
     _title(fig, prob, what + pages, fit_text(sol.get("fit"), sol["dimensions"]))
-    fig.tight_layout(rect=(0.02, 0.02, 1, 0.97))
+    _fixed_layout(fig, rows)
     return fig
+
+
+def _fixed_layout(fig, rows):
+    """Room for two-line panel titles, set once: measuring many panels for a tight layout is slow."""
+    height = fig.get_size_inches()[1]
+    bottom, top, gap = 0.5 / height, 1 - 0.95 / height, 0.62  # inches: the x labels, the title, a panel's title
+    avail = height * (top - bottom)
+    hspace = gap * rows / (avail - (rows - 1) * gap) if rows > 1 else 0.2
+    fig.subplots_adjust(left=0.09, right=0.98, bottom=bottom, top=top, wspace=0.12, hspace=hspace)
+    fig.korvex_fixed_layout = True
 
 
 def residual_plot(results, problem=1, dimensions=None):

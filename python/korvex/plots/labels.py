@@ -122,6 +122,7 @@ def label_boxes(fig):
         boxes = []
         for t in ax.texts:
             if t.get_gid() == "label":
+                t.update_positions(renderer)
                 b = Text.get_window_extent(t, renderer)  # the text alone, without its leader line
                 boxes.append((b.x0, b.y0, b.x1, b.y1))
         out.append(boxes)
