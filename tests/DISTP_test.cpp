@@ -1,4 +1,4 @@
-#include "iterate/DISTP.h"
+#include "scaling/DISTP.h"
 #include "core/regions.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +18,7 @@
 #include "tests/support/problem.h"
 #include "tests/support/report_capture.h"
 #include "tests/support/ties.h"
+#include "core/run.h"
 
 namespace korvex {
 namespace {

@@ -1,4 +1,4 @@
-#include "iterate/LENGTH.h"
+#include "scaling/LENGTH.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/parameters.h"
+#include "core/run.h"
 
 namespace korvex {
 namespace {

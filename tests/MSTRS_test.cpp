@@ -1,4 +1,4 @@
-#include "iterate/MSTRS.h"
+#include "scaling/MSTRS.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/parameters.h"
+#include "core/run.h"
 
 namespace korvex {
 namespace {

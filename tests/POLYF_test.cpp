@@ -1,4 +1,4 @@
-#include "iterate/POLYF.h"
+#include "scaling/POLYF.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/parameters.h"
+#include "core/run.h"
 
 namespace korvex {
 namespace {

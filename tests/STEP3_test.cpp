@@ -22,11 +22,12 @@
 #include "core/parameters.h"
 #include "core/units.h"
 #include "core/work_area.h"
-#include "iterate/DISTP.h"
-#include "iterate/targets.h"
+#include "model/targets.h"
+#include "scaling/DISTP.h"
 #include "tests/support/model_fixture.h"
 #include "tests/support/problem.h"
 #include "tests/support/run_deck.h"
+#include "core/run.h"
 
 namespace korvex {
 namespace {

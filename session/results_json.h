@@ -1,0 +1,49 @@
+// The results file: one JSON document for the whole deck, built from what
+// the results collector (core/results.h) recorded during the run. Its layout
+// is described by doc/results.schema.json.
+//
+// Texts of the report (title, option listing, warnings, messages) are its
+// code page 437 characters in UTF-8; names are taken as the labels file has
+// them (UTF-8).
+//
+// Numbers: every single-precision value of the listings is written in the
+// shortest decimal form that reads back as the same float (0.1f as 0.1, not
+// 0.10000000149011612); a reader that rounds the number to float gets the
+// program's value bit for bit. Missing cells are absent; a value that is not
+// finite (never expected) is written as null.
+//
+// Names: `--labels FILE` gives one name a line, first the stimuli in the
+// order of the configuration listing (for rectangular data the column
+// stimuli, then the row stimuli), then optionally a line "--" and the
+// subjects (matrices). Blank lines at the end are ignored; fewer names than
+// stimuli or subjects leave the rest unnamed; more are ignored. The names go
+// to the document only, never to the report.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "core/results.h"
+
+namespace korvex {
+
+// Reads a labels file. On failure returns false with a one-line reason
+// (naming the file, and the line where the fault is).
+bool readNames(const std::string& path, Names& names, std::string& error);
+
+// The document of the collected results. `deck` names the input deck.
+nlohmann::ordered_json resultsDocument(const std::vector<ProblemResults>& problems, const Names& names,
+                                       const std::string& deck, int status);
+
+// Writes the document to `path` through a new temporary file beside it
+// (a name no existing file has), renamed over the target when complete, so
+// an existing file is either replaced whole or kept. Returns false with a
+// reason when it cannot be written.
+bool writeResultsFile(const std::string& path, const nlohmann::ordered_json& doc, std::string& error);
+
+// A float in its shortest round-trip decimal form, as a JSON number.
+nlohmann::ordered_json realNumber(float x);
+
+}  // namespace korvex
