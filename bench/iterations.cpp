@@ -140,7 +140,7 @@ struct Prepared {
     }
   }
 
-  void distp() { DISTP(bindRegions(A)); }
+  void distp() { PB.SSTRESS = DISTP(bindRegions(A)).sstress; }
   void modelStep() {
     buildTargets(A.DISP.data(), A.DIST.data(), PB.N, PB.NS, PB.NSIM, PB.SSTRESS);
     int izero = 0;

@@ -56,8 +56,8 @@ void BM_DISTP(benchmark::State& state) {
   setUp(A, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), static_cast<int>(state.range(2)),
         static_cast<int>(state.range(3)), static_cast<int>(state.range(4)));
   for (auto _ : state) {
-    DISTP(bindRegions(A));
-    benchmark::DoNotOptimize(PB.SSTRESS);
+    benchmark::DoNotOptimize(DISTP(bindRegions(A)));
+
   }
   state.SetItemsProcessed(state.iterations() * PB.NTOT);
 }

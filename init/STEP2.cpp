@@ -388,7 +388,7 @@ void distFromDisparities(const Regions& R) {
 // the iteration-0 line and a second start computed from the disparities.
 void secondStart(const Regions& R, int formula) {
   if (model(PB) == ModelCode::simpleEuclidean && level(PB) == MeasurementLevel::ratio) return;
-  DISTP(R);
+  PB.SSTRESS = DISTP(R).sstress;
   if (skipsSecondComputation(formula)) return;
   reportAndScreen("(10X,'0',2X,F15.5)", PB.SSTRESS);
   // The second computation is the last thing done: no reads, listings or

@@ -78,7 +78,7 @@ void STEP3(const Regions& R, int K, int& ISKIP) {
   }
 
   for (int it = 1;; ++it) {
-    DISTP(R);
+    PB.SSTRESS = DISTP(R).sstress;
     const float delta = PB.SSTOLD - PB.SSTRESS;
     if (it == 1) {
       reportAndScreen(kHistory, it, PB.SSTRESS);

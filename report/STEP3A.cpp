@@ -222,7 +222,7 @@ void STEP3A(const Regions& R) {
 
   normalize(R, fit.rsq);
   requestFinalPass(R.NOBSP);
-  DISTP(R);
+  static_cast<void>(DISTP(R));  // the final pass measures nothing
   HITR();
 }
 

@@ -212,12 +212,12 @@ double partitionsWithData() {
 
 }  // namespace
 
-void DISTP(const Regions& R) {
-  ParameterBlock& P = PB;
+ScalingFit DISTP(const Regions& R) {
+  const ParameterBlock& P = PB;
   const Pass s{
       R, R.DISP, R.DIST.storage(), R.WORK, takeFinalPassRequest(R.NOBSP), linearTransformation(P) && P.INTCPT == 1};
 
-  P.SSTRESS = 0.0f;
+  ScalingFit fit;
   const bool dataInWork = metric(P);
   squaredDistances(R, !dataInWork);
   if (dataInWork) dataFromScratch(s.WORK, s.linearInterval);
@@ -236,14 +236,12 @@ void DISTP(const Regions& R) {
     LENGTH(s.DIST.at(part.first), s.DISP.at(part.first), part.length);
     MSTRS(part.length, s.DISP.at(part.first), s.DIST.at(part.first), stress, q);
     sumS += static_cast<double>(stress);
-    P.RSQC = q;
+    fit.rsqc = q;
   });
 
-  if (unconditional(P)) {
-    if (!s.finalPass) P.SSTRESS = static_cast<float>(std::sqrt(sumS));
-    return;
-  }
-  P.SSTRESS = static_cast<float>(std::sqrt(sumS / partitionsWithData()));
+  if (s.finalPass) return fit;
+  fit.sstress = static_cast<float>(unconditional(P) ? std::sqrt(sumS) : std::sqrt(sumS / partitionsWithData()));
+  return fit;
 }
 
 }  // namespace korvex

@@ -7,8 +7,8 @@
 // vector), WORK (a copy of them, then the data of the interval and ratio
 // fits), ORDER (the order within tie blocks that the primary approach
 // leaves), WMAT (the sort keys of the primary approach, SORTKEY) and NOBSP
-// (the final-pass request is cleared). Parameter block: sets SSTRESS and
-// RSQC.
+// (the final-pass request is cleared). Returns SSTRESS and RSQC; the
+// parameter block is only read.
 //
 // Per partition (the whole vector, each matrix, or each row of each matrix,
 // by NWC) the scaling of the measurement level: ordinal (primary or
@@ -43,7 +43,15 @@
 
 namespace korvex {
 
-void DISTP(const Regions& R);
+// What the optimal-scaling half of an iteration measured: SSTRESS of the
+// current configuration (0 after a final pass) and the 1 - r^2 of the last
+// partition scaled.
+struct ScalingFit {
+  float sstress = 0.0f;
+  float rsqc = 0.0f;
+};
+
+[[nodiscard]] ScalingFit DISTP(const Regions& R);
 
 // The final-pass request travels in the sign of NOBSP(1,1); DISTP restores
 // the cell on entry. Unconditional data have no NOBSP region of their own:

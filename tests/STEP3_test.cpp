@@ -222,7 +222,7 @@ TEST(STEP3, ReturnsTheParametersOfTheLastStress) {
   rewindUnit(SCRATCH11);
   writeRecord(SCRATCH11, it.record1);
   rewindUnit(SCRATCH11);
-  DISTP(bindRegions(it.A));
+  PB.SSTRESS = DISTP(bindRegions(it.A)).sstress;
   closeUnits();
   EXPECT_EQ(PB.SSTRESS, last);
 }
