@@ -1,4 +1,5 @@
 #include "core/work_area.h"
+#include "core/codes.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -28,7 +29,7 @@ Counts counts() {
   c.MDIM2 = p.MDIM2;
   c.NSQ = c.N * c.N;
   c.NSQS = c.NSQ * c.NS;
-  c.NTOT = (p.NSIM > 1 ? c.NSQ : c.N * (c.N - 1) / 2) * c.NS;
+  c.NTOT = (!symmetric(p) ? c.NSQ : c.N * (c.N - 1) / 2) * c.NS;
   c.NDMX = p.NDMX;
   return c;
 }
@@ -37,7 +38,7 @@ Words regionSize(const Counts& c, int k) {
   const ParameterBlock& p = PB;
   const Words N = c.N, NS = c.NS, MDIM = c.MDIM, MDIM1 = c.MDIM1;
   const Words P = MDIM * (MDIM + 1) / 2;
-  const Words perPartition = p.NWC == 1 ? NS : (p.NWC == 2 ? NS * N : 0);
+  const Words perPartition = matrixConditional(p) ? NS : (rowConditional(p) ? NS * N : 0);
   switch (k) {
     case 0:
       return std::max(2 * N * NS, c.NTOT);
@@ -79,7 +80,7 @@ Words regionSize(const Counts& c, int k) {
     case 21:
       return N;
     case 22:
-      return p.NDTYP == 4 ? perPartition : 0;
+      return level(p) == MeasurementLevel::nominal ? perPartition : 0;
     case 23:
       return perPartition;
     case 24:
@@ -88,9 +89,10 @@ Words regionSize(const Counts& c, int k) {
       return c.NDMX + 1;
     case 26: {
       Words a = 1;
-      if (p.NDTYP == 3) a = p.NWC == 1 ? NS + 1 : (p.NWC == 2 ? N * NS + 1 : 1);
+      if (level(p) == MeasurementLevel::ordinal) a = matrixConditional(p) ? NS + 1 : (rowConditional(p) ? N * NS + 1 : 1);
       Words b = 2;
-      if (p.NDTYP == 2 && p.NDEG == 1 && p.NWC != 0) b = p.NWC == 1 ? 2 * NS : 2 * NS * N;
+      if (level(p) == MeasurementLevel::interval && linearTransformation(p) && !unconditional(p))
+        b = matrixConditional(p) ? 2 * NS : 2 * NS * N;
       return a + b;
     }
     case 27:
@@ -149,7 +151,7 @@ void computePointers() {
   p.LOC[25] = p.LOC[24] + c.NTOT + 1;
   p.LOC[26] = p.LOC[25] + c.NDMX + 1;
   Words a = 1;
-  if (p.NDTYP == 3) a = p.NWC == 1 ? c.NS + 1 : (p.NWC == 2 ? c.N * c.NS + 1 : 1);
+  if (level(p) == MeasurementLevel::ordinal) a = matrixConditional(p) ? c.NS + 1 : (rowConditional(p) ? c.N * c.NS + 1 : 1);
   p.LOC[27] = p.LOC[26] + a;
   p.LOC[28] = p.LOC[26] + regionSize(c, 26);
   if (p.IGEN == 1) {
