@@ -62,6 +62,7 @@ constexpr int kShortName = 12;
 const char* const kDefaultReport = "KORVEX.OUT";
 // The deck "-" of the command line.
 const char* const kStandardInput = "/dev/stdin";
+const char* const kStandardOutput = "/dev/stdout";
 
 // One reply from the console, whole however long, trailing blanks removed.
 std::string askName() {
@@ -161,7 +162,9 @@ bool openNamedFiles(const RunRequest& request, std::istream& in) {
     dialogueError("THE INPUT FILE " + deck + " CANNOT BE READ.", "");
     return false;
   }
-  if (!openReport(request.report, deck)) return false;
+  // The report "-" is standard output, known by its device name so that the
+  // file checks see the file it goes to.
+  if (!openReport(request.report == "-" ? std::string(kStandardOutput) : request.report, deck)) return false;
   setReportUtf8(request.utf8Report);
   return true;
 }
@@ -200,10 +203,15 @@ int MAIN(std::istream& in, std::ostream& out, bool terminal, bool plotPause) {
   return runHere(*console, out, [] { runDialogue(); });
 }
 
-int MAIN(const RunRequest& request, std::istream& in, std::ostream& out, bool terminal) {
-  const std::unique_ptr<Console> screen = makeConsole(in, out, terminal);
-  const ConsoleUse use{
-      .keyboard = false, .clears = false, .hitrWaits = false, .plotWaits = false, .quiet = request.quiet};
+int MAIN(const RunRequest& request, std::istream& in, std::ostream& out, bool terminal, std::ostream* err) {
+  const bool screenToErr = err != nullptr && (request.report == "-" || request.json == "-");
+  const std::unique_ptr<Console> screen = makeConsole(in, screenToErr ? *err : out, terminal && !screenToErr);
+  const ConsoleUse use{.keyboard = false,
+                       .clears = false,
+                       .hitrWaits = false,
+                       .plotWaits = false,
+                       .quiet = request.quiet,
+                       .diagnostics = screenToErr ? nullptr : err};
   const std::unique_ptr<Console> console = useConsole(*screen, use);
   ResultsFile results;
   Run run;

@@ -33,7 +33,10 @@ int MAIN(std::istream& in, std::ostream& out, bool terminal, bool plotPause = tr
 // A run without dialogue and without pauses: the deck and the report of
 // the request, checked as the dialogue checks them (the report is never the
 // deck or a data file of the current directory). `in` is read only as the
-// deck "-"; the screen is never cleared.
-int MAIN(const RunRequest& request, std::istream& in, std::ostream& out, bool terminal);
+// deck "-"; the screen is never cleared. The report "-" or the results file
+// "-" is standard output (`out`); the screen then goes to `err`. Every
+// warning and fatal error also goes to `err`, prefixed "korvex: ", quiet or
+// not (unless the screen itself is `err`).
+int MAIN(const RunRequest& request, std::istream& in, std::ostream& out, bool terminal, std::ostream* err = nullptr);
 
 }  // namespace korvex

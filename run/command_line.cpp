@@ -47,7 +47,7 @@ struct Given {
 
 void addOptions(CLI::App& app, RunRequest& r, Given& g) {
   app.add_option("DECK", g.deck, "input deck; - reads standard input")->type_name("");
-  app.add_option("REPORT", g.report, "report file (default KORVEX.OUT)")->type_name("");
+  app.add_option("REPORT", g.report, "report (default KORVEX.OUT; - standard output)")->type_name("");
   app.add_option("-w,--work-area", g.workArea,
                  "work area in 4-byte words (default " + std::to_string(MAXSIZ) + "),\nauto: sized to each problem")
       ->type_name("WORDS|auto")
@@ -62,7 +62,7 @@ void addOptions(CLI::App& app, RunRequest& r, Given& g) {
   app.add_option("--report-encoding", g.encoding, "characters of the report: cp437 (default) or utf-8")
       ->type_name("cp437|utf-8")
       ->check(CLI::IsMember({"cp437", "utf-8"}).description(""));
-  app.add_option("--json", r.json, "also write every result to FILE as one JSON\ndocument (share/korvex/results.schema.json)")
+  app.add_option("--json", r.json, "also write every result to FILE (- standard\noutput) as one JSON document\n(share/korvex/results.schema.json)")
       ->type_name("FILE");
   app.add_option("--labels", r.labels,
                  "names for the results file: the stimuli one a\nline, then a line -- and the subjects")
@@ -100,6 +100,11 @@ CommandLine finish(const Given& g, const RunRequest& r, const CLI::App& app, std
   if (app.count("REPORT") && g.report.empty()) {
     cl.mode = CommandLine::Mode::Exit;
     cl.status = usageError(err, "the report name is empty");
+    return cl;
+  }
+  if (g.report == "-" && r.json == "-") {
+    cl.mode = CommandLine::Mode::Exit;
+    cl.status = usageError(err, "the report and --json cannot both be - (standard output)");
     return cl;
   }
   if (!r.labels.empty() && r.json.empty()) {

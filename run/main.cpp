@@ -25,5 +25,5 @@ int main(int argc, char** argv) {
     case korvex::CommandLine::Mode::Run:
       break;
   }
-  return korvex::MAIN(cl.request, std::cin, std::cout, terminal);
+  return korvex::MAIN(cl.request, std::cin, std::cout, terminal, &std::cerr);
 }

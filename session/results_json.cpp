@@ -1,6 +1,7 @@
 #include "session/results_json.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 #include "core/codes.h"
@@ -364,13 +366,60 @@ json resultsDocument(const std::vector<ProblemResults>& problems, const Names& n
   return doc;
 }
 
+namespace {
+
+// Writes all of text to fd; false (errno set) when the system refuses.
+bool writeAll(int fd, const std::string& text) {
+  size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t w = ::write(fd, text.data() + done, text.size() - done);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
+    done += static_cast<size_t>(w);
+  }
+  return true;
+}
+
+// A target that is not a regular file (standard output, a device, a FIFO)
+// is written as it is: renaming over it would replace the node.
+bool writeDirectly(const std::string& path, int fd, const std::string& text, std::string& error) {
+  const bool own = fd < 0;
+  if (own) fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error = "THE FILE " + path + " CANNOT BE OPENED: " + std::strerror(errno);
+    return false;
+  }
+  const bool complete = writeAll(fd, text);
+  const int saved = errno;
+  const bool closed = !own || ::close(fd) == 0;
+  if (!complete || !closed) {
+    error = "THE FILE " + path + " CANNOT BE WRITTEN: " + std::strerror(!complete ? saved : errno);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool writeResultsFile(const std::string& path, const json& doc, std::string& error) {
   const std::string text = doc.dump(1, ' ', false, json::error_handler_t::replace) + "\n";
+  if (path == "-") return writeDirectly("(STANDARD OUTPUT)", STDOUT_FILENO, text, error);
+  // A symbolic link is written through: the file it names is replaced and
+  // keeps its mode; the link stays.
+  std::string target = path;
+  struct stat st {};
+  const bool exists = ::stat(path.c_str(), &st) == 0;
+  if (exists && !S_ISREG(st.st_mode)) return writeDirectly(path, -1, text, error);
+  if (struct stat link {}; ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+    std::error_code ec;
+    const std::filesystem::path resolved = std::filesystem::weakly_canonical(path, ec);
+    if (!ec) target = resolved.string();
+  }
   // A temporary name of our own beside the target, never an existing file.
   std::string temp;
   int fd = -1;
   for (int n = 0; n < 100 && fd < 0; ++n) {
-    temp = path + ".korvex-" + std::to_string(::getpid()) + "-" + std::to_string(n);
+    temp = target + ".korvex-" + std::to_string(::getpid()) + "-" + std::to_string(n);
     fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) break;
   }
@@ -378,18 +427,16 @@ bool writeResultsFile(const std::string& path, const json& doc, std::string& err
     error = "THE FILE " + path + " CANNOT BE CREATED: " + std::strerror(errno);
     return false;
   }
-  size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t w = ::write(fd, text.data() + done, text.size() - done);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) break;
-    done += static_cast<size_t>(w);
-  }
-  const bool complete = done == text.size();
-  const int saved = errno;
+  if (exists) ::fchmod(fd, st.st_mode & 07777);
+  const bool complete = writeAll(fd, text);
+  int saved = errno;
+  // Synced before the rename, so that a crash leaves the old file or the
+  // whole new one.
+  const bool synced = complete && ::fsync(fd) == 0;
+  if (complete && !synced) saved = errno;
   const bool closed = ::close(fd) == 0;
-  if (!complete || !closed || std::rename(temp.c_str(), path.c_str()) != 0) {
-    const int why = !complete ? saved : errno;
+  if (!complete || !synced || !closed || std::rename(temp.c_str(), target.c_str()) != 0) {
+    const int why = !complete || !synced ? saved : errno;
     std::remove(temp.c_str());
     error = "THE FILE " + path + " CANNOT BE WRITTEN: " + std::strerror(why);
     return false;

@@ -38,9 +38,13 @@ nlohmann::ordered_json resultsDocument(const std::vector<ProblemResults>& proble
                                        const std::string& deck, int status);
 
 // Writes the document to `path` through a new temporary file beside it
-// (a name no existing file has), renamed over the target when complete, so
-// an existing file is either replaced whole or kept. Returns false with a
-// reason when it cannot be written.
+// (a name no existing file has), synced and renamed over the target when
+// complete, so an existing file is either replaced whole or kept, and keeps
+// its mode. A symbolic link is written through: the temporary file goes
+// beside the file it names, which is replaced; the link stays. A target
+// that is not a regular file (a device, a FIFO) is written directly, never
+// renamed over; "-" is standard output. Returns false with a reason when it
+// cannot be written.
 bool writeResultsFile(const std::string& path, const nlohmann::ordered_json& doc, std::string& error);
 
 // A float in its shortest round-trip decimal form, as a JSON number.

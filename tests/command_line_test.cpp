@@ -184,7 +184,14 @@ TEST(CommandLineRun, WritesTheDialoguesFilesForEveryExampleDeck) {
     EXPECT_EQ(b.out.find("Enter name"), std::string::npos);
     EXPECT_EQ(b.out.find("Hit <RETURN>"), std::string::npos);
     EXPECT_TRUE(b.out.ends_with("\n KORVEX END\n"));
-    EXPECT_EQ(b.err, "");
+    // Standard error holds the screen's warnings, and only those.
+    const bool warned = b.out.find(" KORVEX WARNING") != std::string::npos;
+    EXPECT_EQ(b.err.empty(), !warned);
+    std::istringstream err(b.err);
+    for (std::string line; std::getline(err, line);) {
+      const std::string shown = line.starts_with("korvex: ") ? " " + line.substr(8) : line;
+      EXPECT_NE(b.out.find(shown + "\n"), std::string::npos) << line;
+    }
   }
 }
 
