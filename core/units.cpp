@@ -216,6 +216,9 @@ struct UnitTable {
   // The files of a run whose files live in memory, by name: the deck and
   // data files put there by the caller, and what the run writes.
   std::map<std::string, std::string, std::less<>> memoryFolder;
+  // Other files the run reads (the labels file), by name, with the words
+  // that name them in a refusal ("THE LABELS FILE").
+  std::vector<std::pair<std::string, std::string>> inputs;
 };
 
 UnitTable* newUnitTable() { return new UnitTable; }
@@ -785,6 +788,15 @@ bool isDataFileName(const std::string& file) {
 }
 
 }  // namespace
+
+void protectInput(const std::string& name, const std::string& what) { UT.inputs.emplace_back(name, what); }
+
+std::string inputFileOf(const std::string& name) {
+  for (const auto& [file, what] : UT.inputs)
+    if (sameFile(name, file)) return what + " " + file;
+  if (const std::string data = dataFileOf(name); !data.empty()) return "THE DATA FILE " + data;
+  return "";
+}
 
 std::string dataFileOf(const std::string& name) {
   for (const auto& [unit, f] : UT.data)

@@ -209,8 +209,8 @@ bool openPunch(int& IEND) {
     fatal("(8X,'THE PUNCH FILE NPLT IS THE INPUT OR THE OUTPUT FILE; IT IS NOT OVERWRITTEN.')", IEND);
     return false;
   }
-  if (const std::string data = dataFileOf(name); !data.empty()) {
-    const std::string reason = "(8X,'THE PUNCH FILE NPLT IS THE DATA FILE " + data + "; IT IS NOT OVERWRITTEN.')";
+  if (const std::string input = inputFileOf(name); !input.empty()) {
+    const std::string reason = "(8X,'THE PUNCH FILE NPLT IS " + input + "; IT IS NOT OVERWRITTEN.')";
     fatal(reason.c_str(), IEND);
     return false;
   }

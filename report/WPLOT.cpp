@@ -39,7 +39,7 @@ bool inUseByTheRun() {
   const int units[] = {DECK, PUNCH, REPORT};
   for (const int u : units)
     if (isOpen(u) && sameFile(PLOTFILE, unitFileName(u))) return true;
-  return !dataFileOf(PLOTFILE).empty();
+  return !inputFileOf(PLOTFILE).empty();
 }
 
 void warn(std::string_view format) {

@@ -102,9 +102,9 @@ bool openReport(const std::string& report, const std::string& deck) {
                   "IT IS NOT WRITTEN, SO THAT THE INPUT IS KEPT. NAME ANOTHER OUTPUT FILE.");
     return false;
   }
-  if (const std::string data = dataFileOf(report); !data.empty()) {
-    dialogueError("THE OUTPUT FILE " + report + " IS THE DATA FILE " + data + ".",
-                  "IT IS NOT WRITTEN, SO THAT THE DATA ARE KEPT. NAME ANOTHER OUTPUT FILE.");
+  if (const std::string input = inputFileOf(report); !input.empty()) {
+    dialogueError("THE OUTPUT FILE " + report + " IS " + input + ".",
+                  "IT IS NOT WRITTEN, SO THAT THE INPUT IS KEPT. NAME ANOTHER OUTPUT FILE.");
     return false;
   }
   if (!openWrite(REPORT, report)) {
@@ -152,6 +152,7 @@ bool dialogue() {
 // name of its device, so the file checks of the report and the punch file
 // see the file it comes from.
 bool openNamedFiles(const RunRequest& request, std::istream& in) {
+  if (!request.labels.empty()) protectInput(request.labels, "THE LABELS FILE");
   const bool fromInput = request.deck == "-";
   const std::string deck = fromInput ? std::string(kStandardInput) : request.deck;
   if (!fromInput && !fileExists(deck)) {

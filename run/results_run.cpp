@@ -57,6 +57,9 @@ std::string unwritable(const std::string& path) {
   return "";
 }
 
+// The exit status of a usage error: labels that do not fit.
+constexpr int kUsageError = 2;
+
 }  // namespace
 
 bool ResultsFile::start(const ResultsRequest& request) {
@@ -72,7 +75,11 @@ bool ResultsFile::start(const ResultsRequest& request) {
                   "IT IS NOT WRITTEN, SO THAT THE FILE IS KEPT. NAME ANOTHER RESULTS FILE.");
   if (!request.labels.empty()) {
     std::string error;
-    if (!readNames(request.labels, names_, error)) return refuse("THE LABELS CANNOT BE USED:", error + ".");
+    if (!readNames(request.labels, names_, error, &subjectsLine_)) {
+      refuse("THE LABELS CANNOT BE USED:", error + ".");
+      RS.STATUS = kUsageError;
+      return false;
+    }
   }
   on_ = true;
   request_ = request;
@@ -84,6 +91,17 @@ bool ResultsFile::finish(int status) {
   if (!on_) return true;
   RESULTS.finish();
   on_ = false;
+  if (!request_.labels.empty()) {
+    // Every problem must have a name for each of its stimuli (and subjects).
+    for (const ProblemResults& p : RESULTS.problems()) {
+      if (p.N == 0) continue;  // a problem refused before its counts
+      if (const std::string why = namesMismatch(names_, request_.labels, subjectsLine_, p.N, p.NS); !why.empty()) {
+        refuse("THE LABELS CANNOT BE USED:", why + "; THE RESULTS FILE IS NOT WRITTEN.");
+        RS.STATUS = kUsageError;
+        return false;
+      }
+    }
+  }
   std::string error;
   const bool written =
       writeResultsFile(request_.json, resultsDocument(RESULTS.problems(), names_, request_.deck, status), error);

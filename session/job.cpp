@@ -127,7 +127,9 @@ int runJob(Run& run, Console& console, const std::function<void()>& body, const 
   } catch (const RunEnded& e) {
     status = e.status;
   }
-  if (finish && !finish(status) && status == 0) status = 1;
+  // A finish that fails gives its own status (a usage error of the
+  // results' labels), else 1.
+  if (finish && !finish(status) && status == 0) status = RS.STATUS != 0 ? RS.STATUS : 1;
   if (!closeUnits() && status == 0) status = 1;
   return status;
 }

@@ -324,32 +324,101 @@ json realNumber(float x) {
   return std::strtod(std::string(buf, r.ptr).c_str(), nullptr);
 }
 
-bool readNames(const std::string& path, Names& names, std::string& error) {
+namespace {
+
+// The longest line a labels file may have.
+constexpr size_t kLongestName = 64 * 1024;
+
+// Whether the bytes are UTF-8 text without control characters other than
+// the tab (a name is printable text).
+bool textLine(std::string_view line) {
+  for (size_t k = 0; k < line.size();) {
+    const auto c = static_cast<unsigned char>(line[k]);
+    if (c < 0x80) {
+      if (c < 0x20 && c != '\t') return false;
+      if (c == 0x7F) return false;
+      ++k;
+      continue;
+    }
+    const size_t n = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
+    if (n == 0 || k + n > line.size()) return false;
+    for (size_t j = 1; j < n; ++j)
+      if ((static_cast<unsigned char>(line[k + j]) & 0xC0) != 0x80) return false;
+    k += n;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool readNames(const std::string& path, Names& names, std::string& error, int* subjectsLine) {
+  const std::string file = "THE LABELS FILE " + path;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    error = file + " CANNOT BE READ: " + std::strerror(errno);
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    error = file + " IS NOT A REGULAR FILE";
+    return false;
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    error = "THE LABELS FILE " + path + " CANNOT BE READ";
+    error = file + " CANNOT BE READ";
     return false;
   }
   names = Names{};
   bool subjects = false;
   std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) lines.push_back(withoutLineEnd(line));
+  std::string line;
+  for (int c = in.get(); c != std::char_traits<char>::eof(); c = in.get()) {
+    if (c == '\n') {
+      lines.push_back(withoutLineEnd(line));
+      line.clear();
+      continue;
+    }
+    line.push_back(static_cast<char>(c));
+    if (line.size() > kLongestName) {
+      error = file + ", LINE " + std::to_string(lines.size() + 1) + ", IS LONGER THAN " +
+              std::to_string(kLongestName) + " BYTES";
+      return false;
+    }
+  }
+  if (!line.empty()) lines.push_back(withoutLineEnd(line));
   while (!lines.empty() && lines.back().find_first_not_of(" \t") == std::string::npos) lines.pop_back();
   for (size_t k = 0; k < lines.size(); ++k) {
+    if (!textLine(lines[k])) {
+      error = file + ", LINE " + std::to_string(k + 1) + ", IS NOT TEXT (UTF-8 WITHOUT CONTROL CHARACTERS)";
+      return false;
+    }
     std::string name = lines[k];
     const size_t a = name.find_first_not_of(" \t"), b = name.find_last_not_of(" \t");
     name = a == std::string::npos ? std::string() : name.substr(a, b - a + 1);
     if (name == "--") {
       if (subjects) {
-        error = "THE LABELS FILE " + path + ", LINE " + std::to_string(k + 1) + ", HAS A SECOND LINE --";
+        error = file + ", LINE " + std::to_string(k + 1) + ", HAS A SECOND LINE --";
         return false;
       }
       subjects = true;
+      if (subjectsLine != nullptr) *subjectsLine = static_cast<int>(k + 1);
       continue;
     }
     (subjects ? names.subjects : names.stimuli).push_back(name);
   }
   return true;
+}
+
+std::string namesMismatch(const Names& names, const std::string& path, int subjectsLine, int stimuli, int subjects) {
+  const std::string file = "THE LABELS FILE " + path;
+  const int nStimuli = static_cast<int>(names.stimuli.size());
+  if (nStimuli != stimuli)
+    return file + ", LINE " + std::to_string(std::min(nStimuli, stimuli) + 1) + ": " + std::to_string(nStimuli) +
+           " STIMULUS NAMES FOR " + std::to_string(stimuli) + " STIMULI";
+  const int nSubjects = static_cast<int>(names.subjects.size());
+  if (subjectsLine > 0 && nSubjects != subjects)
+    return file + ", LINE " + std::to_string(subjectsLine + std::min(nSubjects, subjects) + 1) + ": " +
+           std::to_string(nSubjects) + " SUBJECT NAMES FOR " + std::to_string(subjects) + " MATRICES";
+  return "";
 }
 
 json resultsDocument(const std::vector<ProblemResults>& problems, const Names& names, const std::string& deck,

@@ -31,7 +31,17 @@ namespace korvex {
 
 // Reads a labels file. On failure returns false with a one-line reason
 // (naming the file, and the line where the fault is).
-bool readNames(const std::string& path, Names& names, std::string& error);
+// The file must be a regular file of UTF-8 text lines (no control
+// characters but the tab) of at most 64 KiB each. subjectsLine, when given,
+// receives the line of the "--" before the subjects (0: none).
+bool readNames(const std::string& path, Names& names, std::string& error, int* subjectsLine = nullptr);
+
+// Why the names read from `path` do not fit a problem of `stimuli` stimuli
+// and `subjects` matrices, naming the file and the line where they stop
+// fitting (subjectsLine as readNames gave it); "" when they fit: exactly as
+// many stimulus names, and exactly as many subject names when the file
+// gives them.
+std::string namesMismatch(const Names& names, const std::string& path, int subjectsLine, int stimuli, int subjects);
 
 // The document of the collected results. `deck` names the input deck.
 nlohmann::ordered_json resultsDocument(const std::vector<ProblemResults>& problems, const Names& names,

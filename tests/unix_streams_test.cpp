@@ -101,3 +101,84 @@ TEST(ResultsFileTarget, ALinkIsWrittenThroughKeepingTheTargetsModeAndADeviceStay
 
 }  // namespace
 }  // namespace korvex
+
+namespace korvex {
+namespace {
+
+// Each unusable labels file is a usage error naming the file (and the line),
+// and leaves every file as it was; no results file is written.
+TEST(LabelsFile, AnUnusableFileIsAUsageErrorNamingTheFileAndTheLine) {
+  const std::string good = readFile(fs::path(KORVEX_SOURCE_DIR) / "examples" / "wish-o32.labels");
+  struct Case {
+    const char* what;
+    std::string bytes;  // the labels file; empty: the name below as it is
+    const char* name;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"a folder", "", "folder", "THE LABELS FILE folder IS NOT A REGULAR FILE."},
+      {"a device", "", "/dev/zero", "THE LABELS FILE /dev/zero IS NOT A REGULAR FILE."},
+      {"binary bytes", std::string("BRAZIL\nCO\x01\xff\x00NGO\n", 14), "names.txt",
+       "THE LABELS FILE names.txt, LINE 2, IS NOT TEXT"},
+      {"a line of 70000 bytes", "BRAZIL\n" + std::string(70000, 'x') + "\n", "names.txt",
+       "THE LABELS FILE names.txt, LINE 2, IS LONGER THAN 65536 BYTES."},
+      {"too few names", "BRAZIL\nCONGO\n", "names.txt",
+       "THE LABELS FILE names.txt, LINE 3: 2 STIMULUS NAMES FOR 12 STIMULI"},
+      {"too many names", good + "ATLANTIS\n", "names.txt",
+       "THE LABELS FILE names.txt, LINE 13: 13 STIMULUS NAMES FOR 12 STIMULI"},
+      {"too many subjects", good + "--\nONE\nTWO\n", "names.txt",
+       "THE LABELS FILE names.txt, LINE 15: 2 SUBJECT NAMES FOR 1 MATRICES"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    test::writeFile(dir / "deck.dek", test::exampleDeck("wish-o32.dek"));
+    fs::create_directory(dir / "folder");
+    if (!c.bytes.empty()) test::writeFile(dir / c.name, c.bytes);
+    const auto r =
+        runShell(korvexCommand() + " -q --json r.json --labels " + quoted(c.name) + " deck.dek out", dir.path());
+    EXPECT_EQ(r.status, 2) << r.out << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir / "r.json"));
+    if (!c.bytes.empty()) {
+      EXPECT_EQ(readFile(dir / c.name), c.bytes);
+    }
+    EXPECT_EQ(readFile(dir / "deck.dek"), test::exampleDeck("wish-o32.dek"));
+  }
+}
+
+// The report, NPLT and CPLOT.DAT are never written over the labels file,
+// under any of its names.
+TEST(LabelsFile, NoOutputIsWrittenOverIt) {
+  const std::string labels = readFile(fs::path(KORVEX_SOURCE_DIR) / "examples" / "wish-o32.labels");
+  // The example asks for NPLT and CPLOT.DAT (NPH 1) in a variant of its third card.
+  std::string deck = test::exampleDeck("wish-o32.dek");
+  struct Case {
+    const char* what;
+    const char* link;    // a symbolic link to the labels file, made first
+    const char* report;  // the report named on the command line
+    int status;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"the report is the labels file", "", "names.txt", 1, "IS THE LABELS FILE names.txt."},
+      {"the report is a link to it", "link.out", "link.out", 1, "IS THE LABELS FILE names.txt."},
+      {"NPLT is a link to it", "NPLT", "out", 1, "THE PUNCH FILE NPLT IS THE LABELS FILE names.txt;"},
+      // The plot data are given up with a warning; the run goes on.
+      {"CPLOT.DAT is a link to it", "CPLOT.DAT", "out", 0, "CPLOT.DAT IS NOT WRITTEN."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    test::writeFile(dir / "deck.dek", test::setParameter(deck, 3, 3, 1));
+    test::writeFile(dir / "names.txt", labels);
+    if (*c.link != '\0') fs::create_symlink("names.txt", dir / c.link);
+    const auto r = runShell(korvexCommand() + " -q --json r.json --labels names.txt deck.dek " + c.report, dir.path());
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.out << r.err;
+    EXPECT_EQ(readFile(dir / "names.txt"), labels);
+  }
+}
+
+}  // namespace
+}  // namespace korvex
