@@ -22,6 +22,7 @@
 #include <array>
 #include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -219,6 +220,7 @@ struct UnitTable {
   // Other files the run reads (the labels file), by name, with the words
   // that name them in a refusal ("THE LABELS FILE").
   std::vector<std::pair<std::string, std::string>> inputs;
+  bool interrupted = false;  // the run has begun to end on a signal
 };
 
 UnitTable* newUnitTable() { return new UnitTable; }
@@ -445,7 +447,27 @@ bool closeFile(WriteFile& w) {
 
 constexpr size_t kWriteBuffer = 1 << 16;
 
+void putRecord(int unit, std::string_view rec);
+
+// The end of an interrupted run: the report (and the screen) say so, the
+// files are written out as they stand when the run's units close, and the
+// status is 128 + the signal, as a shell gives a program the signal ended.
+[[noreturn]] void interruptRun(int signal) {
+  UT.interrupted = true;
+  const char* name = signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : signal == SIGHUP ? "SIGHUP" : "A SIGNAL";
+  const std::string line = " KORVEX FATAL ERROR:  THE RUN WAS INTERRUPTED (" + std::string(name) +
+                           "); THE REPORT ENDS HERE, INCOMPLETE.";
+  putRecord(REPORT, "");
+  putRecord(REPORT, line);
+  putRecord(CONSOLE, "");
+  putRecord(CONSOLE, line);
+  stopRun(128 + signal);
+}
+
 void putRecord(int unit, std::string_view rec) {
+  if (const volatile std::sig_atomic_t* flag = currentRun().settings.interrupt;
+      flag != nullptr && *flag != 0 && !UT.interrupted)
+    interruptRun(*flag);
   if (unit == CONSOLE) {
     if (UT.console != nullptr) UT.console->writeLine(rec);
     return;

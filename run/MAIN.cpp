@@ -218,6 +218,7 @@ int MAIN(const RunRequest& request, std::istream& in, std::ostream& out, bool te
   Run run;
   run.settings.filesInMemory = false;
   run.settings.automaticSizes = request.automaticSizes;
+  run.settings.interrupt = request.interrupt;
   const int status = runJob(
       run, *console, [&] { runNamed(request, in, results); }, [&](int s) { return results.finish(s); });
   out.flush();

@@ -4,6 +4,7 @@
 // 1 after a fatal error.
 #pragma once
 
+#include <csignal>
 #include <cstdint>
 
 #include <iosfwd>
@@ -24,6 +25,9 @@ struct RunRequest {
   bool utf8Report = false;            // report in UTF-8 instead of code page 437
   std::string json;                   // the results file (JSON); empty: none
   std::string labels;                 // names of stimuli and subjects for the results file
+  // The flag the program's signal handler sets to the signal's number; the
+  // run then ends with the report marked as interrupted (RunSettings).
+  const volatile std::sig_atomic_t* interrupt = nullptr;
 };
 
 // The dialogue: asks for the deck and the report on `in`, waits at every
