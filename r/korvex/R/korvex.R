@@ -1,6 +1,11 @@
 # The largest dimensionality the program fits.
 .max_ndim <- 6L
 
+.choices <- list(model = c("euclidean", "subject", "stimulus", "both", "generalized"),
+                 level = c("ordinal", "interval", "ratio", "nominal", "polynomial"),
+                 ties = c("primary", "secondary"),
+                 conditionality = c("matrix", "row", "unconditional"))
+
 # The arguments `...` may carry, with their defaults.
 .extras <- list(rectangular = FALSE, asymmetric = FALSE, min_sstress = 0.005, negative_weights = FALSE,
                 directions = 0L, missing_start = "bounds", title = "")
@@ -37,10 +42,10 @@ korvex_version <- function() .korvex_version()
                             ties = c("primary", "secondary"),
                             conditionality = c("matrix", "row", "unconditional"),
                             similarities = FALSE, degree = 2, init = NULL, max_iter = 30, eps = 0.001, ...) {
-  model <- match.arg(model)
-  level <- match.arg(level)
-  ties <- match.arg(ties)
-  conditionality <- match.arg(conditionality)
+  model <- match.arg(model, .choices$model)
+  level <- match.arg(level, .choices$level)
+  ties <- match.arg(ties, .choices$ties)
+  conditionality <- match.arg(conditionality, .choices$conditionality)
   extras <- .extra_arguments(list(...))
   data <- .data_matrices(delta, rectangular = .flag(extras$rectangular, "rectangular"),
                          asymmetric = .flag(extras$asymmetric, "asymmetric"))
@@ -128,7 +133,8 @@ korvex_version <- function() .korvex_version()
     if (nrow != ncol)
       stop(sprintf("korvex: %s is %d x %d, not square; give rectangular = TRUE for row stimuli against column stimuli",
                    what[1L], nrow, ncol), call. = FALSE)
-    symmetric <- !asymmetric && all(is_dist | vapply(matrices, .symmetric, logical(1)))
+    symmetric <- !asymmetric && all(vapply(seq_along(matrices), function(k) is_dist[k] || .symmetric(matrices[[k]]),
+                                             logical(1)))
     shape <- if (symmetric) "symmetric" else "asymmetric"
   }
   if (shape != "rectangular" && nrow < 3L) stop("korvex: the data need at least 3 stimuli", call. = FALSE)
@@ -152,7 +158,8 @@ korvex_version <- function() .korvex_version()
   }
   subjects <- if (several && !is.null(names(delta)) && all(names(delta) != "")) names(delta) else
     as.character(seq_along(items))
-  .every_stimulus_has_data(matrices, shape, stimuli, roles)
+  complete <- !any(vapply(items, function(x) anyNA(if (inherits(x, "dist")) unclass(x) else x), logical(1)))
+  if (!complete) .every_stimulus_has_data(matrices, shape, stimuli, roles)
   list(matrices = lapply(matrices, unname), shape = shape, stimuli = stimuli, roles = roles, subjects = subjects)
 }
 
@@ -194,21 +201,12 @@ korvex_version <- function() .korvex_version()
   identical(is.na(lower), is.na(upper)) && all(lower == upper, na.rm = TRUE)
 }
 
-# The cells the analysis uses: the strict lower triangle of symmetric data,
-# every cell otherwise.
-.used_cells <- function(m, shape) {
-  if (shape == "symmetric") {
-    m[upper.tri(m, diag = TRUE)] <- NA
-    m[upper.tri(m)] <- t(m)[upper.tri(m)]
-  }
-  m
-}
-
 .every_stimulus_has_data <- function(matrices, shape, stimuli, roles) {
-  seen <- Reduce(`|`, lapply(matrices, function(m) !is.na(.used_cells(m, shape))))
+  seen <- Reduce(`|`, lapply(matrices, function(m) !is.na(m)))
   if (shape == "rectangular") {
     has <- c(colSums(seen) > 0, rowSums(seen) > 0)
   } else {
+    if (shape == "symmetric") diag(seen) <- FALSE
     has <- rowSums(seen) > 0 | colSums(seen) > 0
   }
   if (!all(has)) {
@@ -221,7 +219,8 @@ korvex_version <- function() .korvex_version()
 
 .no_negative <- function(data) {
   for (k in seq_along(data$matrices)) {
-    m <- .used_cells(data$matrices[[k]], data$shape)
+    m <- data$matrices[[k]]
+    if (data$shape == "symmetric") m[upper.tri(m, diag = TRUE)] <- NA
     bad <- which(!is.na(m) & m < 0, arr.ind = TRUE)
     if (nrow(bad))
       stop(sprintf("korvex: ratio data must not be negative; matrix %d has %g at (%d, %d)", k,

@@ -97,8 +97,8 @@ plot.korvex_list <- function(x, type = "stressplot", ndim = NULL, ...) {
 
 # The observed cells of every matrix: data, disparity and distance.
 .cells_of <- function(x) {
-  as_list <- function(m) if (inherits(m, "dist") || is.matrix(m)) list(as.matrix(m)) else lapply(m, as.matrix)
-  pick <- function(m) if (x$shape == "symmetric") m[lower.tri(m)] else as.vector(m)
+  as_list <- function(m) if (inherits(m, "dist") || is.matrix(m)) list(m) else m
+  pick <- function(m) as.vector(m)
   if (is.null(x$dhat)) stop("plot: this solution has no disparities", call. = FALSE)
   d <- unlist(lapply(as_list(x$delta), pick))
   h <- unlist(lapply(as_list(x$dhat), pick))

@@ -6,55 +6,34 @@
 .levels <- c("ratio", "interval", "ordinal", "nominal")
 .shapes <- c("symmetric", "symmetric", "asymmetric", "asymmetric", "rectangular", "rectangular")
 
-# Cells of the data vector (matrix after matrix; symmetric data the strict
-# lower triangle row by row, other data the full N x N matrix row by row,
-# the row stimuli of rectangular data after the NCOL column stimuli) as one
-# data matrix per subject: N x N (symmetric data mirrored, NA diagonal), or
-# NROW x NCOL for rectangular data. Missing cells are NA.
-.vector_cells <- function(v, counts, missing) {
-  v[missing] <- NA
-  n <- counts[["N"]]
-  ncell <- counts[["NCELL"]]
-  lapply(seq_len(counts[["NS"]]), function(k) {
-    x <- v[(k - 1L) * ncell + seq_len(ncell)]
-    if (counts[["NSIM"]] <= 1L) {
-      m <- matrix(NA_real_, n, n)
-      m[upper.tri(m)] <- x
-      .mirror(t(m))
-    } else {
-      m <- matrix(x, n, n, byrow = TRUE)
-      if (counts[["NSIM"]] >= 4L) m[counts[["NCOL"]] + seq_len(counts[["NROW"]]), seq_len(counts[["NCOL"]]), drop = FALSE]
-      else m
-    }
-  })
-}
-
-.mirror <- function(lower) {
-  lower[upper.tri(lower)] <- t(lower)[upper.tri(lower)]
-  lower
-}
+# The place of cell (i, j), i > j, in a dist object of n points.
+.dist_index <- function(i, j, n) n * (j - 1) - j * (j - 1) / 2 + i - j
 
 # The same from the cells a document lists.
 .document_cells <- function(cells, field, shape, nrow, ncol) {
   lapply(cells, function(c) {
+    row <- as.integer(c$row)
+    col <- as.integer(c$column)
+    if (shape == "symmetric") {
+      out <- rep(NA_real_, nrow * (nrow - 1) / 2)
+      out[.dist_index(row, col, nrow)] <- as.double(c[[field]])
+      return(out)
+    }
     m <- matrix(NA_real_, nrow, ncol)
-    at <- cbind(as.integer(c$row), as.integer(c$column))
-    m[at] <- as.double(c[[field]])
-    if (shape == "symmetric") m[at[, 2:1, drop = FALSE]] <- as.double(c[[field]])
+    m[cbind(row, col)] <- as.double(c[[field]])
     m
   })
 }
 
-# Data matrices in the form the input had: a dist for one symmetric
-# matrix, a matrix for one other, a named list for several subjects.
+# Data matrices in the form the input had: a dist for symmetric data, a
+# matrix otherwise; a named list of them for several subjects.
 .as_delta <- function(matrices, shape, stimuli, roles, subjects) {
   one <- function(m) {
-    if (shape == "rectangular") {
-      dimnames(m) <- list(stimuli[roles == "row"], stimuli[roles == "column"])
-      return(m)
-    }
-    dimnames(m) <- list(stimuli, stimuli)
-    if (shape == "symmetric") as.dist(m) else m
+    if (shape == "symmetric")
+      return(structure(m, Size = length(stimuli), Labels = stimuli, Diag = FALSE, Upper = FALSE, class = "dist"))
+    dimnames(m) <- if (shape == "rectangular") list(stimuli[roles == "row"], stimuli[roles == "column"]) else
+      list(stimuli, stimuli)
+    m
   }
   out <- lapply(matrices, one)
   if (length(out) == 1L) out[[1L]] else setNames(out, subjects)
@@ -69,8 +48,13 @@
     r[is.na(r)] <- 0
     r
   }, dhat, confdist))
-  per <- if (shape == "rectangular") c(colSums(sq), rowSums(sq)) else if (shape == "symmetric") rowSums(sq) else
-    rowSums(sq) + colSums(sq)
+  if (shape == "symmetric") {
+    n <- length(stimuli)
+    m <- matrix(0, n, n)
+    m[lower.tri(m)] <- sq
+    sq <- m
+  }
+  per <- if (shape == "rectangular") c(colSums(sq), rowSums(sq)) else rowSums(sq) + colSums(sq)
   total <- sum(per)
   setNames(if (total > 0) 100 * per / total else per * 0, stimuli)
 }
@@ -85,26 +69,28 @@
   x
 }
 
+# A data frame of the given columns (all of one length), built directly.
+.frame <- function(...) {
+  x <- list(...)
+  structure(x, class = "data.frame", row.names = .set_row_names(length(x[[1L]])))
+}
+
 .partitions <- function(x, subjects) {
   if (is.null(x) || length(x) == 0L || NROW(x) == 0L) return(NULL)
-  x <- as.data.frame(x)
-  out <- data.frame(subject = subjects[x$matrix], stringsAsFactors = FALSE)
-  if (!is.null(x$row) && any(x$row > 0)) out$row <- as.integer(x$row)
-  out$stress <- if (is.null(x$stress)) NA_real_ else as.double(x$stress)
-  out$rsq <- as.double(x$rsq)
-  out
+  stress <- if (is.null(x$stress)) rep(NA_real_, length(x$rsq)) else as.double(x$stress)
+  if (!is.null(x$row) && any(x$row > 0))
+    .frame(subject = subjects[x$matrix], row = as.integer(x$row), stress = stress, rsq = as.double(x$rsq))
+  else .frame(subject = subjects[x$matrix], stress = stress, rsq = as.double(x$rsq))
 }
 
 .history <- function(h) {
-  h <- as.data.frame(h)
-  if (nrow(h) == 0L) return(data.frame(iteration = integer(), sstress = double(), improvement = double()))
-  if (is.null(h$improvement)) h$improvement <- NA_real_
-  data.frame(iteration = as.integer(h$iteration), sstress = as.double(h$sstress), improvement = as.double(h$improvement))
+  if (length(h$iteration) == 0L) return(.frame(iteration = integer(), sstress = double(), improvement = double()))
+  improvement <- if (is.null(h$improvement)) rep(NA_real_, length(h$iteration)) else as.double(h$improvement)
+  .frame(iteration = as.integer(h$iteration), sstress = as.double(h$sstress), improvement = improvement)
 }
 
 .sweeps <- function(h) {
-  h <- as.data.frame(h)
-  data.frame(sweep = as.integer(h$sweep), change = as.double(h$change), sstress = as.double(h$sstress),
+  .frame(sweep = as.integer(h$sweep), change = as.double(h$change), sstress = as.double(h$sstress),
              improvement = as.double(h$improvement))
 }
 
@@ -145,6 +131,7 @@
     sw <- s$subject_weights
     conf <- .named_table(s$configuration, stimuli, dims)
     if (!is.null(conf) && !is.null(setting$roles)) attr(conf, "role") <- setting$roles
+    history <- .history(s$history)
     obj <- list(conf = conf, ndim = k, sstress = if (is.null(s$sstress)) NA_real_ else as.double(s$sstress),
                 stress = if (is.null(s$fit)) NA_real_ else as.double(s$fit$stress),
                 rsq = if (is.null(s$fit)) NA_real_ else as.double(s$fit$rsq),
@@ -159,8 +146,7 @@
                 delta = delta,
                 dhat = if (length(dhat)) .as_delta(dhat, shape, stimuli, setting$roles, subjects) else NULL,
                 confdist = if (length(confdist)) .as_delta(confdist, shape, stimuli, setting$roles, subjects) else NULL,
-                niter = nrow(.history(s$history)), stop = s$stop$code, stop_text = s$stop$text,
-                history = .history(s$history),
+                niter = nrow(history), stop = s$stop$code, stop_text = s$stop$text, history = history,
                 model = setting$model, level = setting$level, ties = setting$ties, shape = shape,
                 conditionality = setting$conditionality,
                 nobj = length(stimuli), nsubj = length(subjects), title = problem$title,
@@ -175,12 +161,7 @@
 
 # From the library, in-process.
 .korvex_objects <- function(problem, report, input, call) {
-  counts <- problem$counts
-  missing <- problem$missing
-  cells <- function(s, what) {
-    v <- if (is.null(s)) problem$observations else if (what == "disparity") s$disparities else s$distances
-    if (length(v) == 0L) list() else .vector_cells(v, counts, missing)
-  }
+  cells <- function(s, what) if (is.null(s)) problem$data else s[[what]]
   p <- input$params
   setting <- list(stimuli = input$stimuli, roles = input$roles, subjects = input$subjects, shape = input$shape,
                   model = p$model, level = p$level, ties = p$ties, conditionality = p$conditionality,

@@ -93,7 +93,7 @@ Rcpp::NumericMatrix table(const Table& t) {
   return m;
 }
 
-Rcpp::DataFrame partitions(const std::vector<korvex::PartitionFit>& v) {
+Rcpp::List partitions(const std::vector<korvex::PartitionFit>& v) {
   Rcpp::IntegerVector matrix, row;
   Rcpp::NumericVector stress, rsq;
   for (const auto& f : v) {
@@ -102,11 +102,11 @@ Rcpp::DataFrame partitions(const std::vector<korvex::PartitionFit>& v) {
     stress.push_back(static_cast<double>(f.stress));
     rsq.push_back(static_cast<double>(f.rsq));
   }
-  return Rcpp::DataFrame::create(Rcpp::_["matrix"] = matrix, Rcpp::_["row"] = row, Rcpp::_["stress"] = stress,
+  return Rcpp::List::create(Rcpp::_["matrix"] = matrix, Rcpp::_["row"] = row, Rcpp::_["stress"] = stress,
                                  Rcpp::_["rsq"] = rsq);
 }
 
-Rcpp::DataFrame history(const std::vector<korvex::IterationStep>& v) {
+Rcpp::List history(const std::vector<korvex::IterationStep>& v) {
   Rcpp::IntegerVector iteration;
   Rcpp::NumericVector sstress, improvement;
   for (const auto& s : v) {
@@ -114,13 +114,13 @@ Rcpp::DataFrame history(const std::vector<korvex::IterationStep>& v) {
     sstress.push_back(static_cast<double>(s.sstress));
     improvement.push_back(s.improvement ? static_cast<double>(*s.improvement) : NA_REAL);
   }
-  return Rcpp::DataFrame::create(Rcpp::_["iteration"] = iteration, Rcpp::_["sstress"] = sstress,
+  return Rcpp::List::create(Rcpp::_["iteration"] = iteration, Rcpp::_["sstress"] = sstress,
                                  Rcpp::_["improvement"] = improvement);
 }
 
 // The sweeps of a generalized subject: the largest coefficient change,
 // SSTRESS and its decrease.
-Rcpp::DataFrame sweeps(const korvex::GeneralizedSubject& g) {
+Rcpp::List sweeps(const korvex::GeneralizedSubject& g) {
   Rcpp::IntegerVector sweep;
   Rcpp::NumericVector change, sstress, improvement;
   for (std::size_t k = 0; k < g.history.size(); ++k) {
@@ -129,7 +129,7 @@ Rcpp::DataFrame sweeps(const korvex::GeneralizedSubject& g) {
     sstress.push_back(static_cast<double>(g.history[k].sstress));
     improvement.push_back(static_cast<double>(g.history[k].improvement.value_or(0.0f)));
   }
-  return Rcpp::DataFrame::create(Rcpp::_["sweep"] = sweep, Rcpp::_["change"] = change, Rcpp::_["sstress"] = sstress,
+  return Rcpp::List::create(Rcpp::_["sweep"] = sweep, Rcpp::_["change"] = change, Rcpp::_["sstress"] = sstress,
                                  Rcpp::_["improvement"] = improvement);
 }
 
@@ -146,7 +146,36 @@ Rcpp::List generalized(const korvex::GeneralizedSubject& g) {
                             Rcpp::_["oblique_space"] = table(g.obliqueSpace));
 }
 
-Rcpp::List solution(const korvex::SolutionResults& s) {
+// Cells of the data vector (see korvex/results.h for their order) as one
+// R object per matrix: the strict lower triangle in the order of a dist
+// object for symmetric data, else a column-major matrix (NROW x NCOL of the
+// row stimuli against the column stimuli for rectangular data). Missing
+// cells are NA.
+Rcpp::List cellsOf(const std::vector<float>& v, const korvex::ProblemResults& p) {
+  Rcpp::List out;
+  const std::size_t ncell = static_cast<std::size_t>(p.NCELL), n = static_cast<std::size_t>(p.N);
+  if (v.size() != ncell * static_cast<std::size_t>(p.NS) || p.missing.size() != v.size()) return out;
+  const auto value = [&](std::size_t at) { return p.missing[at] ? NA_REAL : static_cast<double>(v[at]); };
+  for (std::size_t k = 0; k < static_cast<std::size_t>(p.NS); ++k) {
+    const std::size_t base = k * ncell;
+    if (p.NSIM <= 1) {
+      Rcpp::NumericVector d(static_cast<R_xlen_t>(ncell));
+      std::size_t c = 0;
+      for (std::size_t i = 1; i < n; ++i)
+        for (std::size_t j = 0; j < i; ++j) d[static_cast<R_xlen_t>(n * j - j * (j + 1) / 2 + i - j - 1)] = value(base + c++);
+      out.push_back(d);
+    } else {
+      const int rows = p.NSIM >= 4 ? p.NROW : p.N, cols = p.NSIM >= 4 ? p.NCOL : p.N, first = p.NSIM >= 4 ? p.NCOL : 0;
+      Rcpp::NumericMatrix m(rows, cols);
+      for (int i = 0; i < rows; ++i)
+        for (int j = 0; j < cols; ++j) m(i, j) = value(base + static_cast<std::size_t>(first + i) * n + static_cast<std::size_t>(j));
+      out.push_back(m);
+    }
+  }
+  return out;
+}
+
+Rcpp::List solution(const korvex::SolutionResults& s, const korvex::ProblemResults& p) {
   Rcpp::List e = Rcpp::List::create(Rcpp::_["dimensions"] = s.dimensions, Rcpp::_["history"] = history(s.history),
                                     Rcpp::_["stop"] = Rcpp::List::create(Rcpp::_["code"] = s.stopCode, Rcpp::_["text"] = s.stopText));
   if (s.finalSstress) e["sstress"] = static_cast<double>(*s.finalSstress);
@@ -164,9 +193,8 @@ Rcpp::List solution(const korvex::SolutionResults& s) {
     for (const auto& x : s.generalized) g.push_back(generalized(x));
     e["generalized"] = g;
   }
-  // The cells of the data vector (see korvex/results.h for their order).
-  e["disparities"] = reals(s.disparities);
-  e["distances"] = reals(s.distances);
+  e["disparity"] = cellsOf(s.disparities, p);
+  e["distance"] = cellsOf(s.distances, p);
   return e;
 }
 
@@ -178,13 +206,12 @@ Rcpp::List problemResults(const korvex::ProblemResults& p) {
     warningDimensions.push_back(w.dimensions);
   }
   Rcpp::List solutions;
-  for (const auto& s : p.solutions) solutions.push_back(solution(s));
-  Rcpp::LogicalVector missing(p.missing.begin(), p.missing.end());
+  for (const auto& s : p.solutions) solutions.push_back(solution(s, p));
   return Rcpp::List::create(
       Rcpp::_["title"] = p.title, Rcpp::_["warnings"] = warnings, Rcpp::_["warning_dimensions"] = warningDimensions,
       Rcpp::_["counts"] = Rcpp::IntegerVector::create(Rcpp::_["N"] = p.N, Rcpp::_["NROW"] = p.NROW, Rcpp::_["NCOL"] = p.NCOL,
                                                       Rcpp::_["NS"] = p.NS, Rcpp::_["NSIM"] = p.NSIM, Rcpp::_["NCELL"] = p.NCELL),
-      Rcpp::_["observations"] = reals(p.observations), Rcpp::_["missing"] = missing, Rcpp::_["solutions"] = solutions);
+      Rcpp::_["data"] = cellsOf(p.observations, p), Rcpp::_["solutions"] = solutions);
 }
 
 }  // namespace
