@@ -49,14 +49,17 @@ plot.korvex_list <- function(x, type = "stressplot", ndim = NULL, ...) {
 }
 
 # Data against distances (points) and disparities (the fitted
-# transformation, as a step line through the sorted data).
+# transformation of each matrix, as a step line through its sorted data).
 .plot_shepard <- function(x, main, ...) {
   cells <- .cells_of(x)
   if (is.null(main)) main <- "Shepard diagram"
   plot(cells$data, cells$distance, pch = 20, cex = 0.6, col = "grey40", main = main,
        xlab = "Data", ylab = "Configuration distances", ...)
-  o <- order(cells$data, cells$disparity)
-  lines(cells$data[o], cells$disparity[o], type = "s", col = 2)
+  for (k in unique(cells$matrix)) {
+    at <- which(cells$matrix == k)
+    o <- at[order(cells$data[at], cells$disparity[at])]
+    lines(cells$data[o], cells$disparity[o], type = "s", col = 2)
+  }
 }
 
 .plot_residuals <- function(x, main, ...) {
@@ -100,9 +103,11 @@ plot.korvex_list <- function(x, type = "stressplot", ndim = NULL, ...) {
   as_list <- function(m) if (inherits(m, "dist") || is.matrix(m)) list(m) else m
   pick <- function(m) as.vector(m)
   if (is.null(x$dhat)) stop("plot: this solution has no disparities", call. = FALSE)
-  d <- unlist(lapply(as_list(x$delta), pick))
+  d <- lapply(as_list(x$delta), pick)
+  matrix <- rep(seq_along(d), lengths(d))
+  d <- unlist(d)
   h <- unlist(lapply(as_list(x$dhat), pick))
   c <- unlist(lapply(as_list(x$confdist), pick))
   ok <- !is.na(d) & !is.na(h) & !is.na(c)
-  list(data = d[ok], disparity = h[ok], distance = c[ok])
+  list(data = d[ok], disparity = h[ok], distance = c[ok], matrix = matrix[ok])
 }
