@@ -39,9 +39,9 @@
   if (length(out) == 1L) out[[1L]] else setNames(out, subjects)
 }
 
-# Stress per point in percent: each stimulus's share of the squared
-# residuals (disparity minus distance) of the cells it takes part in, over
-# every matrix.
+# Stress per point in percent, where the results have none (the library
+# gives it): each stimulus's share of the squared residuals (disparity
+# minus distance) of the cells it takes part in, over every matrix.
 .stress_per_point <- function(dhat, confdist, shape, stimuli) {
   sq <- Reduce(`+`, Map(function(d, x) {
     r <- (d - x)^2
@@ -137,6 +137,7 @@
                 rsq = if (is.null(s$fit)) NA_real_ else as.double(s$fit$rsq),
                 fit = .partitions(s$fit$matrices, subjects), fit_rows = .partitions(s$fit$rows, subjects),
                 spp = spp,
+                spp_subject = .named_table(s$stress_per_point_by_subject, subjects, stimuli),
                 weights = .named_table(sw$weights, subjects, dims),
                 weirdness = if (is.null(sw)) NULL else setNames(as.double(unlist(sw$weirdness)), subjects),
                 rms_weights = if (is.null(sw)) NULL else setNames(as.double(unlist(sw$rms)), dims),

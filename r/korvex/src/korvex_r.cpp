@@ -184,6 +184,8 @@ Rcpp::List solution(const korvex::SolutionResults& s, const korvex::ProblemResul
                                 Rcpp::_["rsq"] = static_cast<double>(s.overall->rsq), Rcpp::_["matrices"] = partitions(s.matrices),
                                 Rcpp::_["rows"] = partitions(s.rows), Rcpp::_["row_averages"] = partitions(s.rowAverages));
   e["configuration"] = table(s.configuration);
+  if (!s.stressPerPoint.empty()) e["stress_per_point"] = reals(s.stressPerPoint);
+  if (!s.stressPerPointBySubject.empty()) e["stress_per_point_by_subject"] = table(s.stressPerPointBySubject);
   if (!s.subjectWeights.empty())
     e["subject_weights"] = Rcpp::List::create(Rcpp::_["weights"] = table(s.subjectWeights), Rcpp::_["weirdness"] = reals(s.weirdness),
                                               Rcpp::_["rms"] = reals(s.rmsWeights), Rcpp::_["flattened"] = table(s.flattenedWeights));
