@@ -74,8 +74,11 @@ An object of class \code{"korvex"}, or for several dimensionalities a
   \item{sstress, stress, rsq}{final SSTRESS, Kruskal's stress (1) and RSQ.}
   \item{fit, fit_rows}{stress and RSQ per matrix (and per row of
     row-conditional data).}
-  \item{spp}{stress per point, in percent: each stimulus's share of the
-    squared residuals.}
+  \item{spp}{stress per point, in percent (sums to 100): each stimulus's
+    share of the misfit, half of each observed cell's weighted squared
+    residual going to each of its two points.}
+  \item{spp_subject}{models with subject weights: per subject, each
+    stimulus's share of that matrix's misfit, in percent.}
   \item{weights, weirdness, rms_weights, flattened_weights}{subject weights
     and their summaries.}
   \item{stimulus_weights}{stimulus weights.}

@@ -100,6 +100,9 @@ test_that("the Helm data's INDSCAL fit is the approved deck's on the command lin
   system2(exe, c("-q", "-w", "4000000", "--labels", file.path(deck, "examples", "helm-w32.labels"), "--json", json,
                  file.path(deck, "examples", "helm-w32.dek"), file.path(dir, "helm.out")), stdout = FALSE)
   approved <- read_korvex_json(json)
+  expect_identical(rownames(approved[[1]]$conf), attr(helm[[1]], "Labels"))
+  expect_identical(rownames(approved[[1]]$weights), names(helm))
+  expect_null(approved[[1]]$report)
   for (k in 1:2) {
     expect_identical(fits[[k]]$sstress, approved[[k]]$sstress)
     expect_identical(unname(fits[[k]]$conf), unname(approved[[k]]$conf))
