@@ -105,6 +105,12 @@ class MDS(BaseEstimator, TransformerMixin):
         A fixed work-area capacity in 4-byte words; None sizes the work
         area and the tie table to each problem.
 
+    Memory: with the defaults the work area is sized to the problem; a fit
+    of one N x N matrix needs about 100 bytes per pair of stimuli
+    (N (N - 1) / 2 pairs) besides the input: measured peaks of the whole
+    process 0.15 GB at N = 1000, 0.34 GB at N = 2000, 0.63 GB at
+    N = 3000 (10 s). Each further thread of `n_jobs` needs as much again.
+
     Attributes (after `fit`)
     ------------------------
     embedding_ : (N, n_components) configuration of the highest dimensionality
@@ -425,6 +431,11 @@ def _euclidean_distances(X: Any) -> np.ndarray:
 
 def _cube(X: Any) -> np.ndarray:
     """X as an NS x NROW x NCOL float64 array."""
+    if hasattr(X, "toarray") or hasattr(X, "tocsr"):
+        raise TypeError("X is a sparse matrix: sparse input is not supported; pass a dense array "
+                        "(NaN for missing cells)")
+    if any(np.iscomplexobj(m) for m in (X if isinstance(X, (list, tuple)) else [X])):
+        raise ValueError("Complex data not supported: X must be real numbers")
     if isinstance(X, (list, tuple)) and X and np.ndim(X[0]) == 2:
         shapes = {np.shape(m) for m in X}
         if len(shapes) != 1:
@@ -433,11 +444,16 @@ def _cube(X: Any) -> np.ndarray:
     else:
         try:
             a = np.asarray(X, dtype=np.float64)
-        except (TypeError, ValueError) as e:
+        except TypeError as e:
+            raise TypeError(f"X must be numbers: {e}") from None
+        except ValueError as e:
             raise ValueError(f"X must be numbers: {e}") from None
         if a.ndim == 2:
             a = a[np.newaxis]
-    if a.ndim != 3 or a.size == 0:
+    if a.ndim == 3 and a.size == 0:
+        what = "0 sample(s)" if a.shape[1] == 0 else "0 feature(s)"
+        raise ValueError(f"Found array with {what} (shape={a.shape[1:]}) while a minimum of 1 is required.")
+    if a.ndim != 3:
         raise ValueError(f"X must be a non-empty matrix, a sequence of matrices or a 3-D array; got shape {a.shape}")
     return a
 

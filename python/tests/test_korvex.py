@@ -85,7 +85,8 @@ def test_scikit_learn_conventions_where_installed():
 @needs_program
 def test_a_fit_equals_a_direct_run_of_the_same_deck(tmp_path):
     d = distances(points(10))
-    mds = korvex.MDS(n_components=2, level="ordinal")
+    # The command line's fixed work area, so that the reports list the same sizes.
+    mds = korvex.MDS(n_components=2, level="ordinal", work_area=38000)
     assert mds.fit(d) is mds
     x = mds.embedding_
     deck = tmp_path / "same.dek"
