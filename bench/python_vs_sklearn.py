@@ -8,7 +8,8 @@ run of each of:
   sklearn  sklearn.manifold.MDS(dissimilarity="precomputed", n_components=2).fit_transform(D)
   library  the library's analysis of the same problem (korvex._core.fit), alone
 and prints the times and the ratios korvex/sklearn and korvex/library
-(korvex and library: the least of three runs, as the machine is shared;
+(korvex and library: the least of three runs taken in turn, as the machine
+may be shared;
 sklearn: one run, its defaults are four starts of up to 300 iterations).
 
     PYTHONPATH=build/python python3 bench/python_vs_sklearn.py [N ...]
@@ -35,13 +36,10 @@ def digits(n: int) -> np.ndarray:
     return np.vstack(rows)[:n]
 
 
-def seconds(run, repeat: int = 1) -> float:
-    best = float("inf")
-    for _ in range(repeat):
-        start = time.perf_counter()
-        run()
-        best = min(best, time.perf_counter() - start)
-    return best
+def seconds(run) -> float:
+    start = time.perf_counter()
+    run()
+    return time.perf_counter() - start
 
 
 def main(sizes) -> None:
@@ -49,9 +47,12 @@ def main(sizes) -> None:
     print(f"{'N':>5} {'korvex s':>9} {'sklearn s':>10} {'library s':>10} {'korvex/sklearn':>15} {'korvex/library':>15}")
     for n in sizes:
         D = pairwise_distances(digits(n))
-        ours = seconds(lambda: korvex.MDS(n_components=2).fit_transform(D), 3)
         problem = korvex.MDS(n_components=2)._problem(D, None)[0]
-        library = seconds(lambda: _core.fit(problem), 3)
+        # Turn about, so that a burst of load on the shared machine falls on both.
+        ours, library = float("inf"), float("inf")
+        for _ in range(3):
+            ours = min(ours, seconds(lambda: korvex.MDS(n_components=2).fit_transform(D)))
+            library = min(library, seconds(lambda: _core.fit(problem)))
         theirs = seconds(lambda: SklearnMDS(dissimilarity="precomputed", n_components=2).fit_transform(D))
         print(f"{n:>5} {ours:>9.3f} {theirs:>10.3f} {library:>10.3f} {ours / theirs:>15.3f} {ours / library:>15.3f}",
               flush=True)

@@ -174,9 +174,10 @@ class MDS(BaseEstimator, TransformerMixin):
         problem, names = self._problem(X, init, notes)
         starts = self._starts(problem, init)
         results = self._run_starts(problem, starts, notes)
-        sstress = [_first_sstress(r) for r in results]
+        analyses = [None if r is None else r.problems()[0] for r in results]
+        sstress = [_first_sstress(a) for a in analyses]
         best = int(np.nanargmin(np.where(np.isnan(sstress), np.inf, sstress))) if len(results) > 1 else 0
-        self._take(results[best], names, problem, notes)
+        self._take(results[best], analyses[best], names, problem, notes)
         self.best_start_ = best
         self.start_sstress_ = np.asarray(sstress, dtype=np.float64)
         return self
@@ -238,9 +239,8 @@ class MDS(BaseEstimator, TransformerMixin):
                 starts.append({"configuration": rng.standard_normal((rows, dims)).astype(np.float32)})
         return starts
 
-    def _take(self, result: Any, names: Optional[List[str]], problem: Dict[str, Any],
+    def _take(self, result: Any, analysis: Dict[str, Any], names: Optional[List[str]], problem: Dict[str, Any],
               notes: List[Warning]) -> None:
-        analysis = result.problems()[0]
         solutions = [s for s in analysis["solutions"] if s["configuration"].size]
         if not solutions:
             raise KorvexError("the analysis gave no solution", 1, result.report.decode(REPORT_ENCODING))
@@ -537,10 +537,11 @@ def _check_every_stimulus_observed(cube: np.ndarray, shape: str, names: Optional
 
 # --- the outcome --------------------------------------------------------------
 
-def _first_sstress(result: Any) -> float:
-    if result is None:
+def _first_sstress(analysis: Optional[Dict[str, Any]]) -> float:
+    """The final SSTRESS of the highest dimensionality (NaN for a start that failed)."""
+    if analysis is None:
         return float("nan")
-    solutions = result.problems()[0]["solutions"]
+    solutions = analysis["solutions"]
     value = solutions[0]["sstress"] if solutions else None
     return float("nan") if value is None else float(value)
 
@@ -558,9 +559,10 @@ class _CellPoints:
             c = np.arange(ncell)
             a, b = c // n, c % n
             real = (a >= analysis["NCOL"]) & (b < analysis["NCOL"]) if nsim >= 4 else np.ones(c.size, dtype=bool)
-        self.a, self.b = np.tile(a[:ncell], ns), np.tile(b[:ncell], ns)
+        tile = (lambda v: v[:ncell]) if ns == 1 else (lambda v: np.tile(v[:ncell], ns))
+        self.a, self.b = tile(a), tile(b)
         self.matrix = np.repeat(np.arange(ns), ncell)
-        self.observed = np.tile(real[:ncell], ns) & ~analysis["missing"]
+        self.observed = tile(real) & ~analysis["missing"]
         self.complete = bool(self.observed.all())
 
     def stress_per_point(self, solution: Dict[str, Any]) -> np.ndarray:
