@@ -121,6 +121,10 @@ class MDS(BaseEstimator, TransformerMixin):
         over the observed cells only where cells are missing or the data
         rectangular
     stress_per_point_ : (N,) each stimulus's share of the misfit, in percent
+    stress_per_point_by_subject_ : (NS, N) the same within each subject's
+        misfit (subject-weighted models), or None
+    observed_stress_, observed_rsq_ : stress and RSQ over the cells that hold
+        data only (the listed figures where every cell does)
     converged_, stop_reason_, n_iter_ : how the iterations ended
     warnings_ : the program's warnings, each also issued as a Python warning
     subject_weights_ : (NS, n_components) or None
@@ -269,8 +273,14 @@ class MDS(BaseEstimator, TransformerMixin):
         self.stimulus_weights_ = best.stimulus_weights
         self.generalized_ = best.generalized
         cells = _CellPoints(analysis)
-        self.stress_per_point_ = cells.stress_per_point(first)
+        listed = first.get("stress_per_point")
+        self.stress_per_point_ = listed if listed is not None and listed.size else cells.stress_per_point(first)
+        by_subject = first.get("stress_per_point_by_subject")
+        self.stress_per_point_by_subject_ = by_subject if by_subject is not None and by_subject.size else None
         self.fit_ = _fit_figures(analysis, first, cells)
+        observed = self.fit_.get("observed", {})
+        self.observed_stress_ = observed.get("stress", self.stress_)
+        self.observed_rsq_ = observed.get("rsq", self.rsq_)
         self.warnings_ = _issue_warnings(notes, analysis)
 
     # --- checks and the problem --------------------------------------------
@@ -562,11 +572,13 @@ class _CellPoints:
         tile = (lambda v: v[:ncell]) if ns == 1 else (lambda v: np.tile(v[:ncell], ns))
         self.a, self.b = tile(a), tile(b)
         self.matrix = np.repeat(np.arange(ns), ncell)
-        self.observed = tile(real) & ~analysis["missing"]
+        listed = analysis.get("observed")
+        self.observed = listed if listed is not None and listed.size == self.a.size else tile(real) & ~analysis["missing"]
         self.complete = bool(self.observed.all())
 
     def stress_per_point(self, solution: Dict[str, Any]) -> np.ndarray:
-        """Each stimulus's share, in percent, of the misfit of the observed cells (half of a cell to each point)."""
+        """Each stimulus's share, in percent, of the misfit of the observed cells (half of a cell to each point);
+        for a library that lists none."""
         r = (solution["disparities"] - solution["distances"]) ** 2
         if r.size != self.observed.size:
             return np.full(self.n, np.nan)
@@ -590,7 +602,16 @@ def _fit_figures(analysis: Dict[str, Any], solution: Dict[str, Any], cells: _Cel
                                         for m in solution["matrices"]]}
     if solution["rows"]:
         fit["rows"] = [dict(m) for m in solution["rows"]]
-    if not cells.complete and solution["disparities"].size == cells.observed.size:
+    listed = (solution.get("observed_fit") or {}).get("overall")
+    if listed is not None and not cells.complete:
+        observed_fit = solution["observed_fit"]
+        fit["observed"] = {"stress": listed["stress"], "rsq": listed["rsq"],
+                           "matrices": [{"matrix": m["matrix"], "stress": m["stress"], "rsq": m["rsq"]}
+                                        for m in observed_fit["matrices"]],
+                           "cells": int(cells.observed.sum())}
+        if observed_fit["rows"]:
+            fit["observed"]["rows"] = [dict(m) for m in observed_fit["rows"]]
+    elif not cells.complete and solution["disparities"].size == cells.observed.size:
         keep = cells.observed
         disp, dist = solution["disparities"][keep], solution["distances"][keep]
         observed = _stress_and_rsq(disp, dist)

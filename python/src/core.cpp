@@ -170,6 +170,14 @@ py::dict solutionOf(const korvex::SolutionResults& s) {
   d["overall"] = s.overall ? py::object(partitionsOf({*s.overall})[0]) : py::object(py::none());
   d["matrices"] = partitionsOf(s.matrices);
   d["rows"] = partitionsOf(s.rows);
+  py::dict observed;
+  observed["overall"] = s.observedFit.overall ? py::object(partitionsOf({*s.observedFit.overall})[0])
+                                              : py::object(py::none());
+  observed["matrices"] = partitionsOf(s.observedFit.matrices);
+  observed["rows"] = partitionsOf(s.observedFit.rows);
+  d["observed_fit"] = observed;
+  d["stress_per_point"] = arrayOf(s.stressPerPoint);
+  d["stress_per_point_by_subject"] = arrayOf(s.stressPerPointBySubject);
   d["configuration"] = arrayOf(s.configuration);
   d["subject_weights"] = arrayOf(s.subjectWeights);
   d["weirdness"] = arrayOf(s.weirdness);
@@ -203,6 +211,10 @@ py::dict problemResultsOf(const korvex::ProblemResults& p) {
   auto m = missing.mutable_unchecked<1>();
   for (std::size_t i = 0; i < p.missing.size(); ++i) m(i) = p.missing[i];
   d["missing"] = missing;
+  py::array_t<bool> observed(p.observed.size());
+  auto o = observed.mutable_unchecked<1>();
+  for (std::size_t i = 0; i < p.observed.size(); ++i) o(i) = p.observed[i];
+  d["observed"] = observed;
   py::list solutions;
   for (const auto& s : p.solutions) solutions.append(solutionOf(s));
   d["solutions"] = solutions;

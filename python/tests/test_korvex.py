@@ -98,6 +98,12 @@ def test_a_fit_equals_a_direct_run_of_the_same_deck(tmp_path):
     # The document writes each single-precision value in its shortest digits.
     np.testing.assert_array_equal(x.astype(np.float32), np.asarray(solution["configuration"], dtype=np.float32))
     assert np.float32(mds.sstress_) == np.float32(solution["sstress"])
+    np.testing.assert_array_equal(mds.stress_per_point_.astype(np.float32),
+                                  np.asarray(solution["stress_per_point"], dtype=np.float32))
+    # Percents of the misfit, all 0 when nothing is misfit.
+    total = mds.stress_per_point_.sum()
+    assert abs(total - 100.0) < 1e-3 or (total == 0.0 and mds.observed_stress_ == 0.0)
+    assert np.float32(mds.observed_stress_) == np.float32(solution["observed_fit"]["stress"])
     assert mds.report_ == (tmp_path / "direct.out").read_bytes().decode("cp437")
 
 
