@@ -640,3 +640,19 @@ def _issue_warnings(notes: List[Warning], analysis: Dict[str, Any]) -> List[Warn
     for w in issued:
         warnings.warn(w, stacklevel=4)
     return issued
+
+
+def fit_each(estimator: MDS, datasets: Sequence[ArrayLike], n_jobs: Optional[int] = None) -> List[MDS]:
+    """Fits a copy of `estimator` to each data set of `datasets`, in `n_jobs` threads.
+
+    Each data set is what `MDS.fit` takes (one matrix, or the list of matrices
+    of one problem); the analyses run at once with the GIL released, and each
+    gives what it gives alone. Returns the fitted copies in the order of
+    `datasets`; the first data set that is refused raises its error.
+    """
+    copies = [type(estimator)(**estimator.get_params()) for _ in datasets]
+    jobs = _threads(n_jobs, len(copies))
+    if jobs == 1:
+        return [c.fit(X) for c, X in zip(copies, datasets)]
+    with ThreadPoolExecutor(max_workers=jobs) as pool:
+        return list(pool.map(lambda pair: pair[0].fit(pair[1]), zip(copies, datasets)))

@@ -139,18 +139,9 @@ def test_digits_fit_with_the_defaults(n):
 
 # --- scikit-learn's conventions ------------------------------------------------
 
-# Checks that do not apply to an estimator of precomputed dissimilarities,
-# each with the reason.
+# The checks that do not apply to an estimator of dissimilarities with
+# missing cells, each with the reason (every other check runs).
 SKIPPED_CHECKS = {
-    "check_methods_sample_order_invariance": "no method but fit_transform, which gives the configuration",
-    "check_methods_subset_invariance": "no method but fit_transform, which gives the configuration",
-    "check_fit2d_1feature": "a dissimilarity matrix has as many columns as rows",
-    "check_fit2d_predict1d": "no predict or transform of new data",
-    "check_transformer_data_not_an_array": "the configuration of a matrix made from other numbers is another one",
-    "check_transformer_general": "fit_transform's configuration is not that of fit on other data",
-    "check_transformer_preserve_dtypes": "the configuration is computed in single precision and given as float64",
-    "check_fit_idempotent": "no transform of new data",
-    "check_n_features_in": "n_features_in_ is set",
     "check_estimators_nan_inf": "NaN marks a missing cell (infinities are refused: test_input_checks)",
 }
 
@@ -380,3 +371,16 @@ def test_nan_in_one_triangle_gives_the_same_fit_as_the_whole_matrix():
 
 def test_defaults_document_the_memory_a_problem_needs():
     assert "memory" in korvex.MDS.__doc__.lower()
+
+
+def test_fit_each_fits_data_sets_in_threads_as_alone():
+    datasets = [distances(plane(10, seed=s)) for s in range(6)] + [[distances(plane(8), (1, w)) for w in (.5, 2)]]
+    mds = korvex.MDS(level="interval")
+    alone = [quiet_fit(korvex.MDS(level="interval"), X).embedding_ for X in datasets[:6]]
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")
+        fitted = korvex.fit_each(mds, datasets, n_jobs=4)
+    assert not hasattr(mds, "embedding_") and len(fitted) == 7
+    for mine, theirs in zip(fitted, alone):
+        np.testing.assert_array_equal(mine.embedding_, theirs)
+    assert fitted[6].embedding_.shape == (8, 2)
