@@ -128,8 +128,20 @@ Table align(const Table& X, const Table& target, Freedom freedom, std::vector<do
   std::vector<int> from(p);
   std::iota(from.begin(), from.end(), 0);
   std::vector<double> factor(p, 1.0);
-  if (freedom == Freedom::Rotation) {
+  if (freedom != Freedom::Dimensions) {
     M = procrustesRotation(C);
+    if (freedom == Freedom::Similarity) {
+      // The least-squares dilation: trace(R'C) / ||X - cx||^2.
+      double fitted = 0.0, squares = 0.0;
+      for (std::size_t a = 0; a < p; ++a)
+        for (std::size_t b = 0; b < p; ++b) fitted += M[a][b] * C[a][b];
+      for (const auto& row : X)
+        for (std::size_t a = 0; a < p; ++a) squares += (static_cast<double>(row[a]) - cx[a]) * (static_cast<double>(row[a]) - cx[a]);
+      const double dilation = squares > 0.0 && fitted > 0.0 ? fitted / squares : 1.0;
+      for (auto& row : M)
+        for (double& v : row) v *= dilation;
+      factor.assign(p, dilation);
+    }
   } else {
     // The matching of columns with the largest summed |inner product|; the
     // first in lexicographic order among equals.

@@ -131,7 +131,8 @@ JackknifeResult jackknife(const Problem& problem, LeaveOut leaveOut, const Setti
     j.fits[at] = fitFigures(f.solution);
     j.configurations[at] = std::move(full);
   });
-  const Freedom freedom = freedomOf(problem.model);
+  const Freedom model = freedomOf(problem.model);
+  const Freedom freedom = byStimulus && model == Freedom::Rotation ? Freedom::Similarity : model;
   auto missingOf = [&](int i) { return byStimulus ? i : -1; };
   // Aligns every replicate to the centroid y (on the points it holds) and
   // gives the new centroid, the mean of the aligned rows.

@@ -242,6 +242,7 @@ KORVEX_API BootstrapResult summarizeBootstrap(const Problem& problem, const Solu
 // What the model leaves free, and so what alignment may change.
 enum class Freedom {
   Rotation,    // the simple Euclidean model: rotation, reflection and translation
+  Similarity,  // the same and one scale for every dimension (configurations of other numbers of points)
   Dimensions,  // weighted models: order, sign and scale of each dimension
 };
 KORVEX_API Freedom freedomOf(Model model);
@@ -249,10 +250,13 @@ KORVEX_API Freedom freedomOf(Model model);
 // X transformed (within `freedom`) to lie closest to target in least
 // squares (both points x dimensions, points >= 1, dimensions 1 ... 6).
 // Rotation: centred, X's centroid moved to target's and the orthogonal
-// Procrustes rotation or reflection. Dimensions: the permutation and signs
+// Procrustes rotation or reflection; Similarity: then scaled by least
+// squares (the normalized configurations of a problem without one stimulus
+// have a size of their own). Dimensions: the permutation and signs
 // that maximize the summed absolute inner products of matched columns, then
 // each column scaled by least squares. `scales` (when given) receives the
-// factor of each target dimension (1 for a rotation), so weights follow by
+// factor of each target dimension (1 for a rotation, the dilation for a
+// similarity), so weights follow by
 // 1 / factor^2; `order` the source column of each target dimension.
 KORVEX_API Table align(const Table& X, const Table& target, Freedom freedom, std::vector<double>* scales = nullptr,
                        std::vector<int>* order = nullptr);
@@ -267,7 +271,9 @@ struct JackknifeResult {
   LeaveOut leaveOut = LeaveOut::Stimulus;
   Table solution;  // the observed configuration
   // The jackknife centroid Xbar: the mean of the aligned leave-one-out
-  // configurations, each aligned to it in turn until it settles.
+  // configurations, each aligned to it in turn until it settles (leaving a
+  // stimulus out of the simple Euclidean model, the alignment includes a
+  // dilation: each configuration is normalized over its own points).
   Table centroid;
   // Over the aligned leave-one-out configurations X_i (with the points each
   // holds) and T = sum_i ||X_i||^2:
