@@ -46,7 +46,7 @@ Matrix noisyMatrix(const Table& x, double w1, double w2, double noise, std::mt19
   Matrix m = Matrix::square(n, std::vector<float>(static_cast<std::size_t>(n) * n, 0.0f));
   for (int i = 0; i < n; ++i)
     for (int j = 0; j < i; ++j) {
-      const double d1 = x[i][0] - x[j][0], d2 = x[i][1] - x[j][1];
+      const double d1 = static_cast<double>(x[i][0] - x[j][0]), d2 = static_cast<double>(x[i][1] - x[j][1]);
       const double d = std::sqrt(w1 * d1 * d1 + w2 * d2 * d2) + noise * normal(g);
       m.values[static_cast<std::size_t>(i) * n + j] = m.values[static_cast<std::size_t>(j) * n + i] =
           static_cast<float>(std::max(d, 0.01));
@@ -82,7 +82,7 @@ Problem randomDissimilarities(int n, std::mt19937_64& g) {
 double squaredDistance(const Table& a, const Table& b) {
   double s = 0.0;
   for (std::size_t i = 0; i < a.size(); ++i)
-    for (std::size_t k = 0; k < a[i].size(); ++k) s += (a[i][k] - b[i][k]) * (a[i][k] - b[i][k]);
+    for (std::size_t k = 0; k < a[i].size(); ++k) s += static_cast<double>(a[i][k] - b[i][k]) * static_cast<double>(a[i][k] - b[i][k]);
   return s;
 }
 
@@ -129,7 +129,7 @@ TEST(Alignment, UndoesARotationReflectionAndTranslationInEveryDimensionality) {
     for (std::size_t i = 0; i < x.size(); ++i)
       for (int c = 0; c < p; ++c) {
         double v = 3.0 + c;
-        for (int r = 0; r < p; ++r) v += x[i][r] * q[r][c];
+        for (int r = 0; r < p; ++r) v += static_cast<double>(x[i][r]) * q[r][c];
         y[i][c] = static_cast<float>(v);
       }
     const Table back = align(y, x, Freedom::Rotation);
@@ -147,7 +147,7 @@ TEST(Alignment, UndoesAPermutationSignsAndScalesOfDimensionsAndGivesTheWeightFac
   const std::array<double, 3> factor{-2.0, 0.5, 3.0};
   Table y = x;
   for (std::size_t i = 0; i < x.size(); ++i)
-    for (int k = 0; k < 3; ++k) y[i][source[k]] = static_cast<float>(factor[k] * x[i][k]);
+    for (int k = 0; k < 3; ++k) y[i][source[k]] = static_cast<float>(factor[k] * static_cast<double>(x[i][k]));
   std::vector<double> scales;
   std::vector<int> order;
   const Table back = align(y, x, Freedom::Dimensions, &scales, &order);
@@ -189,10 +189,10 @@ TEST(Bootstrap, SpreadOfEachCoordinateMatchesTheSpreadAcrossIndependentSamples) 
   for (std::size_t i = 0; i < truth.size(); ++i)
     for (std::size_t k = 0; k < 2; ++k) {
       double mean = 0.0, squares = 0.0;
-      for (const Table& f : fits) mean += f[i][k] / samples;
-      for (const Table& f : fits) squares += (f[i][k] - mean) * (f[i][k] - mean);
+      for (const Table& f : fits) mean += static_cast<double>(f[i][k]) / samples;
+      for (const Table& f : fits) squares += (static_cast<double>(f[i][k]) - mean) * (static_cast<double>(f[i][k]) - mean);
       const double across = std::sqrt(squares / (samples - 1));
-      const double ratio = b.sd[i][k] / across;
+      const double ratio = static_cast<double>(b.sd[i][k]) / across;
       EXPECT_GT(ratio, 1.0 / 1.5) << "stimulus " << i << " dimension " << k;
       EXPECT_LT(ratio, 1.5) << "stimulus " << i << " dimension " << k;
     }
@@ -351,8 +351,9 @@ TEST(Jackknife, DispersionIsTheSpreadAroundTheSolutionOfTheLeaveOneOutConfigurat
     for (int r = 0; r < 9; ++r) {
       if (r == i) continue;
       for (int k = 0; k < 2; ++k) {
-        total += j.configurations[i][r][k] * j.configurations[i][r][k];
-        around += (j.configurations[i][r][k] - j.solution[r][k]) * (j.configurations[i][r][k] - j.solution[r][k]);
+        const double v = static_cast<double>(j.configurations[i][r][k]), x = static_cast<double>(j.solution[r][k]);
+        total += v * v;
+        around += (v - x) * (v - x);
       }
     }
   }
