@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <exception>
 #include <limits>
 #include <thread>
 #include <utility>
@@ -50,16 +51,28 @@ int threadCount(int threads, int tasks) {
 void runTasks(int count, int threads, const std::function<void(int)>& task) {
   const int n = threadCount(threads, count);
   std::atomic<int> next{0};
+  // An exception that escapes a task (memory exhausted, say) must not end
+  // the process from a thread: the one of the lowest task is rethrown once
+  // every thread has finished, whatever the thread count.
+  std::vector<std::exception_ptr> failures(static_cast<std::size_t>(std::max(count, 0)));
   auto worker = [&] {
-    for (int i = next++; i < count; i = next++) task(i);
+    for (int i = next++; i < count; i = next++) {
+      try {
+        task(i);
+      } catch (...) {
+        failures[static_cast<std::size_t>(i)] = std::current_exception();
+      }
+    }
   };
   if (n == 1) {
     worker();
-    return;
+  } else {
+    std::vector<std::jthread> pool;
+    pool.reserve(static_cast<std::size_t>(n));
+    for (int t = 0; t < n; ++t) pool.emplace_back(worker);
   }
-  std::vector<std::jthread> pool;
-  pool.reserve(static_cast<std::size_t>(n));
-  for (int t = 0; t < n; ++t) pool.emplace_back(worker);
+  for (const auto& f : failures)
+    if (f) std::rethrow_exception(f);
 }
 
 void checkSettings(const Settings& s) {

@@ -24,8 +24,9 @@ void shuffle(std::vector<float>& cells, std::mt19937_64& generator);
 // The thread count a setting means: threads, or every core for 0, never
 // more than the tasks.
 int threadCount(int threads, int tasks);
-// Calls task(i) for i = 0 ... count - 1 on `threads` threads (task takes
-// care of its own errors); the tasks share nothing but their index.
+// Calls task(i) for i = 0 ... count - 1 on `threads` threads; the tasks
+// share nothing but their index. An exception a task lets out is rethrown
+// after every task has run (that of the lowest index).
 void runTasks(int count, int threads, const std::function<void(int)>& task);
 
 // Refuses settings outside their ranges (Error naming the setting).

@@ -104,8 +104,9 @@ enum class RandomData {
   // The present cells shuffled within each matrix (within each row of
   // rectangular data, which are always compared within rows).
   PermutedWithinMatrices,
-  // Every present cell an independent uniform number on (0, 1) (or its
-  // complement for similarities: the same law), as random dissimilarities.
+  // Every present cell an independent uniform number on (0, 1): random
+  // dissimilarities (or similarities) as the classical random-stress
+  // tables use them.
   Uniform,
 };
 
