@@ -108,7 +108,9 @@ JackknifeResult jackknife(const Problem& problem, LeaveOut leaveOut, const Setti
   j.leaveOut = leaveOut;
   j.solution = X;
   j.configurations.assign(static_cast<std::size_t>(count), Table());
-  j.ok.assign(static_cast<std::size_t>(count), false);
+  // Bits of one word are not written safely from several threads: the
+  // flags are bytes until every replicate is done.
+  std::vector<char> ok(static_cast<std::size_t>(count), 0);
   j.errors.assign(static_cast<std::size_t>(count), std::string());
   j.fits.assign(static_cast<std::size_t>(count), FitFigures{});
   const bool rectangular = problem.shape == Shape::Rectangular;
@@ -127,10 +129,11 @@ JackknifeResult jackknife(const Problem& problem, LeaveOut leaveOut, const Setti
       j.errors[at] = "korvex: the replicate has other points than the solution";
       return;
     }
-    j.ok[at] = true;
+    ok[at] = 1;
     j.fits[at] = fitFigures(f.solution);
     j.configurations[at] = std::move(full);
   });
+  j.ok.assign(ok.begin(), ok.end());
   const Freedom model = freedomOf(problem.model);
   const Freedom freedom = byStimulus && model == Freedom::Rotation ? Freedom::Similarity : model;
   auto missingOf = [&](int i) { return byStimulus ? i : -1; };
