@@ -51,6 +51,9 @@ EXPECTED = {
                      "residuals": 1, "history": 1},
     "breakfast-o32": {"configuration": 4, "shepard-panels": 6, "residuals": 2, "history": 2, "scree": 1},
 }
+# Every solution's document carries its stress per point: one bubble picture each.
+for _counts in EXPECTED.values():
+    _counts["stress-per-point"] = _counts["history"]
 KINDS = ("configuration", "stress-per-point", "shepard-m1", "shepard-panels", "residuals", "subject-weights",
          "stimulus-weights", "personal-spaces", "history", "scree")
 
@@ -168,7 +171,7 @@ def test_the_format_and_dpi_options_choose_the_file_type_and_resolution(document
     for fmt in ("svg", "pdf"):
         assert kp.main([path, "-o", str(tmp_path / fmt), "--format", fmt]) == 0
         files = sorted(os.listdir(tmp_path / fmt))
-        assert len(files) == 4 and all(f.endswith("." + fmt) for f in files)
+        assert len(files) == 5 and all(f.endswith("." + fmt) for f in files)
     for dpi in ("40", "80"):
         assert kp.main([path, "-o", str(tmp_path / dpi), "--dpi", dpi]) == 0
     small = png_size(tmp_path / "40" / "kinship-missing-i2-p1-2d-history.png")
@@ -226,7 +229,8 @@ def test_a_one_dimensional_solution_is_a_strip_in_one_dimension(tmp_path):
     (tmp_path / "one.dek").write_text("\n".join(cards))
     path = run_deck(tmp_path, "one", str(tmp_path / "one.dek"))
     names = [n for n, _, _ in plots.figures(str(path))]
-    assert names == ["p1-1d-configuration-1", "p1-1d-shepard-m1", "p1-1d-residuals", "p1-1d-history"]
+    assert names == ["p1-1d-configuration-1", "p1-1d-stress-per-point", "p1-1d-shepard-m1", "p1-1d-residuals",
+                     "p1-1d-history"]
     doc = plots.load(path)
     fig = plots.configuration(doc)
     width, height = fig.get_size_inches()
@@ -316,6 +320,8 @@ def test_the_scree_shows_stress_by_dimensionality(documents):
 
 def with_diagnostics(doc):
     """The wish document with stress per point and ellipses of known covariance added."""
+    for other in doc["problems"][0]["solutions"]:
+        other.pop("stress_per_point", None)
     solution = doc["problems"][0]["solutions"][-1]
     n = len(solution["configuration"])
     solution["stress_per_point"] = [100.0 * (k + 1) / (n * (n + 1) / 2) for k in range(n)]

@@ -102,13 +102,20 @@ def parameter(problem, name, default=0):
     return problem.get("parameters", {}).get(name, {}).get("value", default)
 
 
-def fit_text(fit, dimensions=None):
-    """'2 dimensions, stress 0.2171, RSQ 0.7543' from a fit entry (any of its parts may be absent)."""
+def fit_text(fit, dimensions=None, observed=None):
+    """'2 dimensions, stress 0.2171, RSQ 0.7543' from a fit entry (any of its parts may be absent).
+
+    observed: the same measures over the cells that hold data; added when
+    they differ from the listed ones (missing cells, rectangular data).
+    """
     parts = [dimensions_text(dimensions)] if dimensions is not None else []
     if fit and fit.get("stress") is not None:
         parts.append(f"stress {fit['stress']:.4f}")
     if fit and fit.get("rsq") is not None:
         parts.append(f"RSQ {fit['rsq']:.4f}")
+    if (observed and fit and observed.get("stress") is not None
+            and (observed.get("stress"), observed.get("rsq")) != (fit.get("stress"), fit.get("rsq"))):
+        parts.append(f"observed cells: stress {observed['stress']:.4f}, RSQ {observed.get('rsq', 0.0):.4f}")
     return ", ".join(parts)
 
 

@@ -159,7 +159,7 @@ def configuration(results, problem=1, dimensions=None, pair=None):
     """
     prob, sol = _target(results, problem, dimensions)
     d = sol["dimensions"]
-    detail = fit_text(sol.get("fit"), d)
+    detail = fit_text(sol.get("fit"), d, sol.get("observed_fit"))
     if d == 1:
         fig = _figure(7.0, 2.6)
         ax = fig.add_subplot()
@@ -198,10 +198,17 @@ def stress_bubbles(results, problem=1, dimensions=None, pair=None):
     ax = fig.add_subplot()
     coords = sol["configuration"] if d > 1 else [[r[0], 0.0] for r in sol["configuration"]]
     top = max(max(spp), 1e-9)
-    sizes = [20.0 + 600.0 * v / top for v in spp]
-    names = [f"{point_label(s)} {v:.1f}%" for s, v in zip(prob["stimuli"], spp)]
+    # Many points share the canvas: the largest bubble shrinks and the
+    # labels give only the names, so that labels still find free room.
+    n = len(spp)
+    largest = 600.0 * min(1.0, 20.0 / n)
+    sizes = [20.0 + largest * v / top for v in spp]
+    if n <= 20:
+        names = [f"{point_label(s)} {v:.1f}%" for s, v in zip(prob["stimuli"], spp)]
+    else:
+        names = [point_label(s) for s in prob["stimuli"]]
     _space(ax, prob, coords, j1, j2 if d > 1 else 2, sizes=sizes, names=names)
-    _title(ax, prob, "Stress per point (bubble area: share of the misfit)", fit_text(sol.get("fit"), d))
+    _title(ax, prob, "Stress per point (bubble area: share of the misfit)", fit_text(sol.get("fit"), d, sol.get("observed_fit")))
     return fig
 
 
@@ -311,7 +318,7 @@ def shepard_panels(results, problem=1, dimensions=None, page=1):
     fig.supylabel("Distance and disparity", fontsize=8)
     what = "Shepard diagrams by row" if parameter(prob, "NWC") == ROW_CONDITIONAL else "Shepard diagrams by matrix"
     pages = f", page {page} of {count}" if count > 1 else ""
-    _title(fig, prob, what + pages, fit_text(sol.get("fit"), sol["dimensions"]))
+    _title(fig, prob, what + pages, fit_text(sol.get("fit"), sol["dimensions"], sol.get("observed_fit")))
     _fixed_layout(fig, rows)
     return fig
 
@@ -342,7 +349,7 @@ def residual_plot(results, problem=1, dimensions=None):
     ax.scatter(xs, ys, s=7, color=COLOURS["blue"], alpha=0.6, linewidths=0, zorder=2)
     ax.set_xlabel("Distance")
     ax.set_ylabel("Residual (disparity \u2212 distance)")
-    _title(ax, prob, "Residuals of the observed cells", fit_text(sol.get("fit"), sol["dimensions"]))
+    _title(ax, prob, "Residuals of the observed cells", fit_text(sol.get("fit"), sol["dimensions"], sol.get("observed_fit")))
     return fig
 
 
@@ -395,7 +402,7 @@ def subject_weights(results, problem=1, dimensions=None):
         ax.set_ylabel(f"Dimension {j2}")
     for ax in list(axes.flat)[len(ps):]:
         ax.set_visible(False)
-    _title(fig, prob, "Derived subject weights", fit_text(sol.get("fit"), sol["dimensions"]))
+    _title(fig, prob, "Derived subject weights", fit_text(sol.get("fit"), sol["dimensions"], sol.get("observed_fit")))
     fig.tight_layout()
     for ax, (j1, j2) in zip(axes.flat, ps):
         ax.apply_aspect()
@@ -415,7 +422,7 @@ def stimulus_weights(results, problem=1, dimensions=None):
              for ax, (j1, j2) in zip(axes.flat, ps)]
     for ax in list(axes.flat)[len(ps):]:
         ax.set_visible(False)
-    _title(fig, prob, "Derived stimulus weights", fit_text(sol.get("fit"), sol["dimensions"]))
+    _title(fig, prob, "Derived stimulus weights", fit_text(sol.get("fit"), sol["dimensions"], sol.get("observed_fit")))
     fig.tight_layout()
     for place in later:
         place()
