@@ -184,6 +184,16 @@ BootstrapResult summarizeBootstrap(const Problem& problem, const SolutionResults
       b.sd[i][k] = static_cast<float>(used.size() > 1 ? std::sqrt(squares / static_cast<double>(used.size() - 1)) : 0.0);
     }
   b.stability = total > 0.0 ? 1.0 - spread / total : kNaN;
+  b.covariances.assign(n, std::vector<std::vector<double>>(p, std::vector<double>(p, 0.0)));
+  const double denominator = used.size() > 1 ? static_cast<double>(used.size() - 1) : 1.0;
+  for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t a = 0; a < p; ++a)
+      for (std::size_t c = 0; c < p; ++c) {
+        double sum = 0.0;
+        for (const Table* t : used)
+          sum += (static_cast<double>((*t)[i][a]) - mean[i][a]) * (static_cast<double>((*t)[i][c]) - mean[i][c]);
+        b.covariances[i][a][c] = sum / denominator;
+      }
   if (!used.empty())
     for (std::size_t i = 0; i < n; ++i)
       for (std::size_t a = 0; a < p; ++a)

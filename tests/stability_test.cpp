@@ -11,11 +11,14 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <nlohmann/json.hpp>
 #include <numbers>
 #include <random>
 #include <vector>
 
 #include "korvex/stability.h"
+#include "tests/support/run_deck.h"
+#include "tests/support/shell_run.h"
 
 namespace korvex::stability {
 namespace {
@@ -380,6 +383,50 @@ TEST(Jackknife, LeavesARowOrAColumnStimulusOutOfRectangularData) {
   const Problem column = withoutStimulus(p, 1), row = withoutStimulus(p, 5);
   EXPECT_EQ(column.matrices[0].values, (std::vector<float>{1, 3, 4, 5, 7, 8, 9, 11, 12}));
   EXPECT_EQ(row.matrices[0].values, (std::vector<float>{1, 2, 3, 4, 9, 10, 11, 12}));
+}
+
+// ---------------------------------------------------------------------------
+// The results document
+// ---------------------------------------------------------------------------
+TEST(ResultsDocument, CarriesEveryAssessmentValidAgainstTheSchemaWithAnEllipsePerStimulus) {
+  std::mt19937_64 g(40);
+  const Problem p = replicatedProblem(knownConfiguration(7), 4, 0.1, g, Model::SubjectWeights);
+  const Settings s = settings(20, 3);
+  const Observed o = observe(p, s);
+  const NormsResult norms = randomNorms(p, RandomData::Uniform, s);
+  const PermutationResult permutation = permutationTest(p, s);
+  const BootstrapResult boot = bootstrap(p, s);
+  const JackknifeResult jack = jackknife(p, LeaveOut::Stimulus, s);
+  const std::string text = resultsDocument(o.analysis, 2, {&norms, &permutation, &boot, &jack});
+  const nlohmann::json doc = nlohmann::json::parse(text);
+  const nlohmann::json& sol = doc["problems"][0]["solutions"][0];
+  ASSERT_EQ(sol["bootstrap"]["ellipses"].size(), 7u);
+  EXPECT_EQ(sol["bootstrap"]["ellipses"][3]["covariance"][0][1].get<double>(), boot.covariances[3][0][1]);
+  EXPECT_EQ(sol["bootstrap"]["weight_intervals"].size(), 4u);
+  EXPECT_EQ(sol["permutation_test"]["stresses"].size(), 20u);
+  EXPECT_EQ(sol["jackknife"]["leave_out"], "stimulus");
+  test::TempDir dir;
+  test::writeFile(dir / "assessed.json", text);
+  const test::ShellResult check =
+      test::runShell(test::quoted(KORVEX_PYTHON) + " " + test::quoted(std::string(KORVEX_SOURCE_DIR) + "/tests/validate_results.py") +
+                         " " + test::quoted(std::string(KORVEX_SOURCE_DIR) + "/doc/results.schema.json") + " assessed.json",
+                     dir.path());
+  EXPECT_EQ(check.status, 0) << check.out << check.err;
+  EXPECT_THROW(resultsDocument(o.analysis, 3, {}), Error);
+}
+
+TEST(Bootstrap, CovarianceOfEachStimulusHoldsItsEllipsesBlocks) {
+  std::mt19937_64 g(41);
+  Problem p = replicatedProblem(knownConfiguration(6), 5, 0.1, g);
+  p.maxDimensions = 3;
+  const BootstrapResult b = bootstrap(p, settings(15, 2));
+  ASSERT_EQ(b.ellipses.size(), 6u * 3u);  // pairs (1,2), (1,3), (2,3) of every stimulus
+  for (const Ellipse& e : b.ellipses) {
+    const auto& c = b.covariances[e.stimulus];
+    EXPECT_NEAR(e.covariance[0][0], c[e.dimensionA][e.dimensionA], 1e-12);
+    EXPECT_NEAR(e.covariance[0][1], c[e.dimensionA][e.dimensionB], 1e-12);
+    EXPECT_NEAR(e.covariance[1][1], c[e.dimensionB][e.dimensionB], 1e-12);
+  }
 }
 
 // ---------------------------------------------------------------------------

@@ -209,6 +209,10 @@ struct BootstrapResult {
   Table mean;                        // Xbar, points x dimensions
   Table sd;                          // each coordinate's standard deviation over the replicates
   std::vector<Ellipse> ellipses;     // per stimulus and pair of dimensions (A < B), stimulus-major
+  // Each stimulus's covariance of its aligned coordinates over the
+  // replicates: stimuli x dimensions x dimensions (the ellipses' 2 x 2
+  // blocks are taken from it).
+  std::vector<std::vector<std::vector<double>>> covariances;
   // Percentile intervals of the subject weights (weighted models with
   // resampled subjects): subjects x dimensions, from every appearance of the
   // subject in a replicate.
@@ -303,6 +307,26 @@ KORVEX_API JackknifeResult jackknife(const Problem& problem, LeaveOut leaveOut, 
 // order) or without subject `subject`.
 KORVEX_API Problem withoutStimulus(const Problem& problem, int point);
 KORVEX_API Problem withoutSubject(const Problem& problem, int subject);
+
+// ---------------------------------------------------------------------------
+// The results document
+// ---------------------------------------------------------------------------
+// The analyses of one solution, any of them absent.
+struct Assessment {
+  const NormsResult* norms = nullptr;
+  const PermutationResult* permutation = nullptr;
+  const BootstrapResult* bootstrap = nullptr;
+  const JackknifeResult* jackknife = nullptr;
+};
+
+// The results document of the analysis (korvex::resultsDocument) with the
+// assessment added to the first problem's solution in `dimensions`
+// dimensions: "random_norms", "permutation_test", "bootstrap" (with one
+// ellipse per stimulus: centre, covariance and level, which korvex-plot
+// draws) and "jackknife" (doc/results.schema.json). Error when the analysis
+// has no such solution.
+KORVEX_API std::string resultsDocument(const Analysis& analysis, int dimensions, const Assessment& assessment,
+                                       const Names& names = {});
 
 // ---------------------------------------------------------------------------
 // Helpers shared with the bindings
