@@ -15,6 +15,7 @@
 #include "iterate/DISTP.h"
 #include "tests/support/problem.h"
 #include "tests/support/ties.h"
+#include "core/run.h"
 
 namespace {
 

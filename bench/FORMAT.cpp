@@ -17,7 +17,8 @@ namespace {
 using namespace korvex::fmt;
 
 void BM_WriteFixedRow(benchmark::State& state) {
-  const Format& f = cached("(I11,5X,6F12.4)");
+  FormatCache cache;
+  const Format& f = cache.get("(I11,5X,6F12.4)");
   const int j = 17;
   const std::vector<float> x{0.1234f, -1.5f, 12.25f, -0.0004f, 3.0f, 1000.0f};
   const Item items[] = {item(j), item(x)};
@@ -26,7 +27,8 @@ void BM_WriteFixedRow(benchmark::State& state) {
 BENCHMARK(BM_WriteFixedRow);
 
 void BM_WriteGeneralRow(benchmark::State& state) {
-  const Format& f = cached("(6X,10G12.4)");
+  FormatCache cache;
+  const Format& f = cache.get("(6X,10G12.4)");
   std::vector<float> x(10);
   for (int i = 0; i < 10; ++i) x[static_cast<size_t>(i)] = 1.37f * static_cast<float>(i * i) - 3.0f;
   const Item items[] = {item(x)};

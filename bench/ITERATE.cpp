@@ -34,6 +34,7 @@
 #include "kernels/SHEL9.h"
 #include "run/MAIN.h"
 #include "tests/support/problem.h"
+#include "core/run.h"
 
 namespace {
 

@@ -30,6 +30,7 @@
 #include "tests/support/additive_reference.h"
 #include "tests/support/bound_reference.h"
 #include "tests/support/problem.h"
+#include "core/run.h"
 
 namespace {
 

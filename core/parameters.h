@@ -76,9 +76,6 @@ struct ParameterBlock {
 // largest order of the per-dimension arrays.
 inline constexpr int kMaxDimensions = 6;
 
-// The one parameter block of the program.
-inline ParameterBlock PB;
-
 // The build's capacity of the work area in 4-byte words (a build option);
 // a run may name another (WorkArea::capacity).
 #ifndef KORVEX_MAXSIZ

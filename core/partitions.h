@@ -7,6 +7,7 @@
 #pragma once
 
 #include "core/parameters.h"
+#include "core/run.h"
 
 namespace korvex {
 

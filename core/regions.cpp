@@ -1,6 +1,7 @@
 #include "core/regions.h"
 
 #include "core/parameters.h"
+#include "core/run.h"
 
 namespace korvex {
 

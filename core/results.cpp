@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "core/parameters.h"
+#include "core/run.h"
 
 namespace korvex {
 

@@ -32,84 +32,9 @@
 #include <utility>
 #include <vector>
 
+#include "korvex/results.h"
+
 namespace korvex {
-
-using Table = std::vector<std::vector<float>>;
-
-// One line of the option listing: "  NAME - DESCRIPTION   value = LABEL".
-struct ListedOption {
-  std::string name;
-  std::string description;
-  std::string value;  // the value as listed
-  std::string label;  // what follows the value ("= " removed); may be empty
-};
-
-struct Warning {
-  int dimensions = 0;  // dimensionality of the solution it belongs to, 0 for the problem
-  std::string text;    // the report's lines, joined by '\n', blanks at the ends removed
-};
-
-struct IterationStep {
-  int iteration = 0;
-  float sstress = 0.0f;
-  std::optional<float> improvement;  // absent in iteration 1
-};
-
-struct PartitionFit {
-  int matrix = 0;  // 1 ... NS; 0 for the whole data
-  int row = 0;     // row label for row-conditional data, else 0
-  float stress = 0.0f;
-  float rsq = 0.0f;
-};
-
-struct GeneralizedSubject {
-  int subject = 0;
-  Table initialDirections;             // NDIM x NDIR initial direction coefficients
-  std::vector<IterationStep> history;  // sweep, SSTRESS, decrease (the change column in change)
-  std::vector<float> change;           // largest coefficient change of each sweep
-  float initialSstress = 0.0f;
-  float stress = 0.0f;                // Kruskal's stress (1)
-  float rsq = 0.0f;                   // squared correlation
-  Table weightMatrix;                 // NDIM x NDIM
-  Table principalDirections;          // NDIM x NDIR
-  Table personalSpace;                // N x NDIR
-  Table correlations;                 // NDIM x NDIM, symmetric, 1 on the diagonal
-  std::vector<float> obliqueWeights;  // NDIM
-  Table obliqueSpace;                 // N x NDIM
-};
-
-struct SolutionResults {
-  int dimensions = 0;
-  std::vector<IterationStep> history;
-  std::string stopCode;  // negative_improvement, minimum_sstress, small_improvement, maximum_iterations, abandoned
-  std::string stopText;
-  std::optional<float> finalSstress;
-  std::optional<PartitionFit> overall;
-  std::vector<PartitionFit> matrices;     // matrix-conditional, or row-conditional matrix totals
-  std::vector<PartitionFit> rows;         // row-conditional rows
-  std::vector<PartitionFit> rowAverages;  // row-conditional, averaged over matrices (stress 0, not listed)
-  Table configuration;                    // N x NDIM, normalized, after the order of dimensions
-  Table subjectWeights;                   // NS x NDIM
-  std::vector<float> weirdness;           // NS
-  std::vector<float> rmsWeights;          // NDIM
-  Table stimulusWeights;                  // N x NDIM
-  Table flattenedWeights;                 // NS x (NDIM - 1)
-  std::vector<GeneralizedSubject> generalized;
-  std::vector<float> disparities, distances;  // NTOT cells of the final pass, distance scale
-};
-
-struct ProblemResults {
-  std::string title;
-  std::vector<ListedOption> listing;
-  // Parameter values after defaults and corrections (name, value), in card order.
-  std::vector<std::pair<std::string, double>> parameters;
-  std::vector<Warning> warnings;
-  std::string fatal;  // the fatal error that ended the run in this problem, if any
-  int N = 0, NROW = 0, NCOL = 0, NS = 0, NSIM = 0, NCELL = 0;
-  std::vector<float> observations;  // NTOT cells as read
-  std::vector<bool> missing;        // NTOT cells
-  std::vector<SolutionResults> solutions;
-};
 
 class Results;
 
@@ -189,9 +114,6 @@ class Results {
   std::vector<std::string> captured_;
   std::vector<ProblemResults> problems_;
 };
-
-// The one collector of the program.
-inline Results RESULTS;
 
 // A column-major ld x cols matrix as rows x cols listed rows.
 Table tableOf(const float* A, int ld, int rows, int cols);

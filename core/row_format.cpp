@@ -1,5 +1,7 @@
 #include "core/row_format.h"
 
+#include "core/units.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -9,6 +11,7 @@
 
 #include "core/parameters.h"
 #include "format/ITEMS.h"
+#include "core/run.h"
 
 namespace korvex {
 
@@ -54,7 +57,7 @@ void refuseValue(const IoResult& read, std::string_view what, int position, floa
   std::string found;
   if (std::isfinite(x)) {
     const std::array<fmt::Item, 1> items{fmt::item(x)};
-    const std::vector<std::string> rec = fmt::write(fmt::cached("(E13.5)"), items);
+    const std::vector<std::string> rec = fmt::write(constantFormat("(E13.5)"), items);
     found = "IS " + trimmed(rec.empty() ? std::string() : rec.front());
   } else {
     found = "IS NOT A FINITE NUMBER";
@@ -62,6 +65,24 @@ void refuseValue(const IoResult& read, std::string_view what, int position, floa
   r.message =
       "VALUE " + numberText(position) + " OF THE ROW " + found + "; DATA VALUES MUST LIE BETWEEN -1.0E15 AND 1.0E15.";
   inputError(r, what);
+}
+
+IoResult takeGivenRow(const GivenRows& rows, std::size_t& next, const Mat<float>& A, int i, int m) {
+  IoResult r;
+  r.file = "(GIVEN VALUES)";
+  const std::size_t k = next++;
+  r.line = static_cast<int>(k + 1);
+  if (k >= rows.size()) {
+    r.status = fmt::ReadResult::End;
+    return r;
+  }
+  if (rows[k].size() < static_cast<std::size_t>(m)) {
+    r.status = fmt::ReadResult::Bad;
+    r.message = "THE ROW HOLDS TOO FEW VALUES.";
+    return r;
+  }
+  for (int j = 1; j <= m; ++j) A(i, j) = rows[k][static_cast<std::size_t>(j - 1)];
+  return r;
 }
 
 }  // namespace korvex

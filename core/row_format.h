@@ -6,7 +6,9 @@
 
 #include <string_view>
 
+#include "core/given_problem.h"
 #include "core/units.h"
+#include "core/view.h"
 #include "format/FORMAT.h"
 
 namespace korvex {
@@ -38,5 +40,11 @@ fmt::Format rowFormat(const IoResult& card, int longest, std::string_view what);
 // read as `read`: the message names the row (`what`), the last line it was
 // read from, the position and the value, and the data limit.
 [[noreturn]] void refuseValue(const IoResult& read, std::string_view what, int position, float x);
+
+// Row i of A, its first m values, from rows[next] of values given instead
+// of records (a problem given as values); `next` moves on. A missing or
+// short row is a bad record of "(GIVEN VALUES)" whose line is the row's
+// number.
+IoResult takeGivenRow(const GivenRows& rows, std::size_t& next, const Mat<float>& A, int i, int m);
 
 }  // namespace korvex

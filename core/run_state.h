@@ -1,6 +1,6 @@
 // State that lives for one whole run of the program (across the problems of
 // a deck), as opposed to the parameter block, which every problem refills.
-// MAIN resets it at the start of a run, so in-process test runs start clean.
+// It lives in the run (core/run.h).
 #pragma once
 
 namespace korvex {
@@ -12,7 +12,5 @@ struct RunState {
   // with the status of success; MAIN returns it.
   int STATUS = 0;
 };
-
-inline RunState RS;
 
 }  // namespace korvex

@@ -28,12 +28,14 @@
 #include <istream>
 #include <iterator>
 #include <map>
+#include <sstream>
 #include <ostream>
 #include <streambuf>
 #include <system_error>
 #include <vector>
 
 #include "core/results.h"
+#include "core/run.h"
 
 namespace korvex {
 
@@ -171,6 +173,7 @@ struct LineFile {
   bool open = false;
   std::string name;
   std::unique_ptr<FileReader> file;  // the bytes when the unit owns its file
+  std::unique_ptr<std::stringbuf> memory;  // the bytes of a file of the memory folder
   std::streambuf* in = nullptr;
   bool haveAhead = false;
   std::string ahead;
@@ -182,6 +185,7 @@ struct LineFile {
 struct WriteFile {
   std::string name;
   int fd = -1;
+  std::string* memory = nullptr;  // the text of a file of the memory folder
   std::string buffer;
   int error = 0;      // errno of the first failed write, flush or close
   bool utf8 = false;  // records translated from code page 437
@@ -193,9 +197,7 @@ struct Scratch {
   std::uint64_t version = 0;  // the number of the write that last changed it
 };
 
-// Counts every write to a scratch unit of the process, so that a version
-// is never given twice.
-std::uint64_t scratchWrites = 0;
+}  // namespace
 
 struct UnitTable {
   Console* console = nullptr;
@@ -207,9 +209,25 @@ struct UnitTable {
   std::string consoleName = "CONSOLE";
   std::string noName;
   std::string dataNames;  // holds the name of the last data unit asked for
+  // Counts every write to a scratch unit of the run, so that a version is
+  // never given twice.
+  std::uint64_t scratchWrites = 0;
+  // The files of a run whose files live in memory, by name: the deck and
+  // data files put there by the caller, and what the run writes.
+  std::map<std::string, std::string, std::less<>> memoryFolder;
 };
 
-UnitTable UT;
+UnitTable* newUnitTable() { return new UnitTable; }
+void UnitTableDeleter::operator()(UnitTable* table) const { delete table; }
+
+namespace {
+
+UnitTable& unitTable() { return *currentRun().units; }
+#define UT (unitTable())
+
+bool inMemory() { return currentRun().settings.filesInMemory; }
+
+bool isOpen(const WriteFile& w) { return w.fd >= 0 || w.memory != nullptr; }
 
 // One raw line of the stream: LF, CR LF and CR alone all end a line, and a
 // last line without a line end counts. False at the end of the file. A read
@@ -304,6 +322,7 @@ bool nextLine(LineFile& f, std::string& record) {
 bool usableName(const std::string& name) { return !name.empty() && name.find('\0') == std::string::npos; }
 
 bool isDirectory(const std::string& name) {
+  if (inMemory()) return false;
   std::error_code ec;
   return std::filesystem::is_directory(name, ec);
 }
@@ -322,6 +341,15 @@ bool openLines(const std::string& name, LineFile& f) {
   f = LineFile{};
   f.name = name;
   if (!usableName(name) || isDirectory(name)) return false;
+  if (inMemory()) {
+    const auto it = UT.memoryFolder.find(name);
+    if (it == UT.memoryFolder.end()) return false;
+    auto bytes = std::make_unique<std::stringbuf>(it->second, std::ios::in);
+    std::streambuf* in = bytes.get();
+    attachLines(name, in, nullptr, f);
+    f.memory = std::move(bytes);
+    return true;
+  }
   const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   auto file = std::make_unique<FileReader>(fd);
@@ -356,6 +384,11 @@ std::string systemReason(int error) {
 // Writes out what the file holds in its buffer; false (with the reason kept)
 // when the system refuses. A file that has failed once takes nothing more.
 bool drain(WriteFile& w) {
+  if (w.memory != nullptr) {
+    w.memory->append(w.buffer);
+    w.buffer.clear();
+    return true;
+  }
   size_t done = 0;
   while (done < w.buffer.size() && w.error == 0) {
     const ssize_t n = ::write(w.fd, w.buffer.data() + done, w.buffer.size() - done);
@@ -372,6 +405,11 @@ bool drain(WriteFile& w) {
 }
 
 bool closeFile(WriteFile& w) {
+  if (w.memory != nullptr) {
+    drain(w);
+    w.memory = nullptr;
+    return true;
+  }
   if (w.fd < 0) return w.error == 0;
   drain(w);
   if (::close(w.fd) != 0 && w.error == 0 && errno != EINTR) w.error = errno;
@@ -390,7 +428,7 @@ void putRecord(int unit, std::string_view rec) {
   }
   if (unit == REPORT) RESULTS.reportRecord(rec);
   WriteFile* w = writeFile(unit);
-  if (w == nullptr || w->fd < 0) return;
+  if (w == nullptr || !isOpen(*w)) return;
   if (w->utf8) {
     w->buffer.append(toUtf8(rec));
   } else {
@@ -463,7 +501,7 @@ struct ConsoleSource final : fmt::RecordSource {
 
 std::string numberText(int n) {
   const std::array<fmt::Item, 1> items{fmt::item(n)};
-  const std::vector<std::string> rec = fmt::write(fmt::cached("(I11)"), items);
+  const std::vector<std::string> rec = fmt::write(constantFormat("(I11)"), items);
   const std::string s = rec.empty() ? std::string() : rec.front();
   const size_t first = s.find_first_not_of(' ');
   return first == std::string::npos ? std::string() : s.substr(first);
@@ -480,14 +518,14 @@ void openUnits(Console& console) {
 
 void flushUnits() {
   for (WriteFile* w : {&UT.report, &UT.punch}) {
-    if (w->fd >= 0 && !drain(*w)) writeFailure(*w);
+    if (isOpen(*w) && !drain(*w)) writeFailure(*w);
   }
 }
 
 bool closeUnits() {
   bool written = true;
   for (WriteFile* w : {&UT.report, &UT.punch}) {
-    const bool wasOpen = w->fd >= 0;
+    const bool wasOpen = isOpen(*w);
     if (!closeFile(*w) && wasOpen) {
       written = false;
       putRecord(CONSOLE, "");
@@ -504,6 +542,7 @@ bool closeUnits() {
 }
 
 bool fileExists(const std::string& name) {
+  if (inMemory()) return usableName(name) && UT.memoryFolder.contains(name);
   std::error_code ec;
   return usableName(name) && std::filesystem::exists(name, ec);
 }
@@ -525,6 +564,11 @@ bool openWrite(int unit, const std::string& name) {
   *w = WriteFile{};
   w->name = name;
   if (!usableName(name) || isDirectory(name)) return false;
+  if (inMemory()) {
+    w->memory = &UT.memoryFolder[name];
+    w->memory->clear();
+    return true;
+  }
   w->fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   return w->fd >= 0;
 }
@@ -533,12 +577,13 @@ bool isOpen(int unit) {
   if (unit == CONSOLE) return UT.console != nullptr;
   if (unit == DECK) return UT.deck.open;
   if (isScratch(unit)) return true;
-  if (WriteFile* w = writeFile(unit)) return w->fd >= 0;
+  if (WriteFile* w = writeFile(unit)) return isOpen(*w);
   const auto it = UT.data.find(unit);
   return it != UT.data.end() && it->second.open;
 }
 
 bool sameFile(const std::string& a, const std::string& b) {
+  if (inMemory()) return a == b && UT.memoryFolder.contains(a);
   std::error_code ec;
   const bool same = std::filesystem::equivalent(a, b, ec);
   return !ec && same;
@@ -631,7 +676,7 @@ void writeRecord(int unit, std::span<const float> values) {
   s.records.resize(s.pos);
   s.records.emplace_back(values.begin(), values.end());
   ++s.pos;
-  s.version = ++scratchWrites;
+  s.version = ++UT.scratchWrites;
 }
 
 std::uint64_t scratchVersion(int unit) { return scratchUnit(unit).version; }
@@ -687,6 +732,15 @@ bool writeNewFile(const std::string& name, std::span<const std::string> records)
   if (!usableName(name) || isDirectory(name)) return false;
   WriteFile w;
   w.name = name;
+  if (inMemory()) {
+    std::string& text = UT.memoryFolder[name];
+    text.clear();
+    for (const std::string& r : records) {
+      text.append(r);
+      text.push_back('\n');
+    }
+    return true;
+  }
   w.fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (w.fd < 0) return false;
   for (const std::string& r : records) {
@@ -697,19 +751,31 @@ bool writeNewFile(const std::string& name, std::span<const std::string> records)
   return true;
 }
 
+namespace {
+
+// "fort.N" for a unit N that INDATA may name.
+bool isDataFileName(const std::string& file) {
+  if (file.size() < 6 || file.size() > 9 || file.compare(0, 5, "fort.") != 0) return false;
+  for (std::size_t k = 5; k < file.size(); ++k)
+    if (!std::isdigit(static_cast<unsigned char>(file[k]))) return false;
+  return isDataUnit(static_cast<int>(std::stol(file.substr(5))));
+}
+
+}  // namespace
+
 std::string dataFileOf(const std::string& name) {
   for (const auto& [unit, f] : UT.data)
     if (f.open && sameFile(name, f.name)) return f.name;
+  if (inMemory()) {
+    for (const auto& [file, text] : UT.memoryFolder)
+      if (file == name && isDataFileName(file)) return file;
+    return "";
+  }
   std::error_code ec;
   std::filesystem::directory_iterator it(".", ec), end;
   for (; !ec && it != end; it.increment(ec)) {
     const std::string file = it->path().filename().string();
-    if (file.size() < 6 || file.size() > 9 || file.compare(0, 5, "fort.") != 0) continue;
-    bool digits = true;
-    for (std::size_t k = 5; k < file.size(); ++k) digits = digits && std::isdigit(static_cast<unsigned char>(file[k]));
-    if (!digits) continue;
-    const long unit = std::stol(file.substr(5));
-    if (isDataUnit(static_cast<int>(unit)) && sameFile(name, file)) return file;
+    if (isDataFileName(file) && sameFile(name, file)) return file;
   }
   return "";
 }
@@ -760,6 +826,17 @@ void inputError(const IoResult& r, std::string_view what) {
     if (!r.message.empty()) reasons.push_back(r.message);
   }
   fatalError("COMPUTATIONS TERMINATED.", reasons);
+}
+
+}  // namespace korvex
+
+namespace korvex {
+
+void putMemoryFile(const std::string& name, std::string text) { UT.memoryFolder[name] = std::move(text); }
+
+const std::string* memoryFile(const std::string& name) {
+  const auto it = UT.memoryFolder.find(name);
+  return it == UT.memoryFolder.end() ? nullptr : &it->second;
 }
 
 }  // namespace korvex

@@ -50,6 +50,7 @@
 
 #include "format/FORMAT.h"
 #include "format/ITEMS.h"
+#include "core/run.h"
 
 namespace korvex {
 
@@ -117,10 +118,20 @@ bool writeNewFile(const std::string& name, std::span<const std::string> records)
 // are opened, so that no data file of the run is ever emptied.
 std::string dataFileOf(const std::string& name);
 
+// The memory folder of a run whose files live in memory: a file put there
+// before the run (the deck, a data file "fort.N") is read as if on disk, and
+// every file the run writes (the report, NPLT, CPLOT.DAT) is kept there
+// under its name. memoryFile gives null for a name the folder does not hold.
+void putMemoryFile(const std::string& name, std::string text);
+const std::string* memoryFile(const std::string& name);
+
 // Code page 437 text (the program's characters) as UTF-8.
 std::string toUtf8(std::string_view cp437);
 
 // --- Formatted records ---------------------------------------------------
+// A constant format of the program, parsed once per run.
+inline const fmt::Format& constantFormat(std::string_view text) { return currentRun().formats.get(text); }
+
 // Writes the records of one formatted WRITE to a unit (CONSOLE included).
 void writeRecords(int unit, const fmt::Format& f, std::span<const fmt::Item> items);
 
@@ -138,7 +149,7 @@ IoResult readRecords(int unit, const fmt::Format& f, std::span<const fmt::Item> 
 template <class... T>
 void WRITE(int unit, std::string_view format, const T&... xs) {
   const fmt::Item items[sizeof...(T) + 1] = {fmt::item(xs)..., fmt::Item{}};
-  writeRecords(unit, fmt::cached(format), std::span<const fmt::Item>(items, sizeof...(T)));
+  writeRecords(unit, constantFormat(format), std::span<const fmt::Item>(items, sizeof...(T)));
 }
 template <class... T>
 void WRITE(int unit, const fmt::Format& format, const T&... xs) {
@@ -148,7 +159,7 @@ void WRITE(int unit, const fmt::Format& format, const T&... xs) {
 template <class... T>
 IoResult READ(int unit, std::string_view format, T&&... xs) {
   const fmt::Item items[sizeof...(T) + 1] = {fmt::item(xs)..., fmt::Item{}};
-  return readRecords(unit, fmt::cached(format), std::span<const fmt::Item>(items, sizeof...(T)));
+  return readRecords(unit, constantFormat(format), std::span<const fmt::Item>(items, sizeof...(T)));
 }
 template <class... T>
 IoResult READ(int unit, const fmt::Format& format, T&&... xs) {

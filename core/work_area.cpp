@@ -1,6 +1,7 @@
 #include "core/work_area.h"
 
 #include <algorithm>
+#include "core/run.h"
 
 namespace korvex {
 

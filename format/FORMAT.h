@@ -9,7 +9,8 @@
 //   "(I5,2X,F8.3)"; blanks outside literals are insignificant, lower case is
 //   accepted. A malformed format throws FormatError with the 1-based column of
 //   the fault in the text; parsing never crashes.
-// - cached(text) parses a constant format once and keeps it for the run.
+// - FormatCache::get(text) parses a constant format once and keeps it for
+//   as long as the cache lives (each run has its own).
 // - write() formats the items and returns the records written (without line
 //   ends). Format reversion, slashes and T/X positioning are as the standard
 //   defines; a value that does not fit its field fills it with asterisks.
@@ -32,11 +33,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace korvex::fmt {
@@ -66,7 +69,20 @@ class Format {
 };
 
 // The parsed form of a format given as a program constant; parsed on first use.
-const Format& cached(std::string_view text);
+// The constant formats of a run, parsed on first use. Hashed, since every
+// formatted write of the program looks its format up; the map's nodes never
+// move, so references stay valid while the cache lives.
+class FormatCache {
+ public:
+  const Format& get(std::string_view text);  // throws FormatError
+
+ private:
+  struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  std::unordered_map<std::string, Format, TextHash, std::equal_to<>> formats_;
+};
 
 // One item of an I/O list: n values of one kind, `stride` elements apart
 // (an implied-DO list such as X(i,1), ..., X(i,n) of a column-major matrix).

@@ -350,15 +350,6 @@ class Parser {
   }
 };
 
-// The constant formats of the program, parsed on first use. The program is
-// single-threaded; the map's nodes never move, so references stay valid.
-// Hashed, since every formatted write of the program looks its format up.
-struct TextHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-};
-std::unordered_map<std::string, Format, TextHash, std::equal_to<>> constantFormats;
-
 }  // namespace
 
 Format Format::parse(std::string_view text) {
@@ -368,10 +359,10 @@ Format Format::parse(std::string_view text) {
   return f;
 }
 
-const Format& cached(std::string_view text) {
-  const auto it = constantFormats.find(text);
-  if (it != constantFormats.end()) return it->second;
-  return constantFormats.emplace(std::string(text), Format::parse(text)).first->second;
+const Format& FormatCache::get(std::string_view text) {
+  const auto it = formats_.find(text);
+  if (it != formats_.end()) return it->second;
+  return formats_.emplace(std::string(text), Format::parse(text)).first->second;
 }
 
 }  // namespace korvex::fmt

@@ -16,6 +16,7 @@
 #include "general/PDSCAL.h"
 #include "general/PDTUCK.h"
 #include "general/small_matrix.h"
+#include "core/run.h"
 
 namespace korvex {
 

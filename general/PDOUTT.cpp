@@ -7,6 +7,7 @@
 #include "core/results.h"
 #include "core/units.h"
 #include "core/view.h"
+#include "core/run.h"
 
 namespace korvex {
 

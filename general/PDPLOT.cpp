@@ -4,6 +4,7 @@
 #include "core/units.h"
 #include "core/view.h"
 #include "report/PLOTR.h"
+#include "core/run.h"
 
 namespace korvex {
 

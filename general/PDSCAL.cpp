@@ -11,6 +11,7 @@
 #include "general/PDSTRS.h"
 #include "general/PDWGHT.h"
 #include "general/small_matrix.h"
+#include "core/run.h"
 
 namespace korvex {
 

@@ -9,6 +9,7 @@
 #include "kernels/CJEIG.h"
 #include "kernels/EIGK.h"
 #include "kernels/MINV.h"
+#include "core/run.h"
 
 namespace korvex {
 

@@ -19,6 +19,7 @@
 #include "kernels/BLOC2.h"
 #include "kernels/CJEIG.h"
 #include "kernels/SHEL9.h"
+#include "core/run.h"
 
 namespace korvex {
 
@@ -40,10 +41,27 @@ bool skipsSecondComputation(int formula) {
 
 std::span<const int> dimensionNumbers() { return std::span<const int>(kDimensionNumbers.data(), PB.NDIM); }
 
+// The next given block instead of one from the deck; false when the problem
+// was not given as values.
+bool readGivenBlock(const Mat<float>& A, int first, int last, const std::string& block) {
+  Run& run = currentRun();
+  if (run.given == nullptr) return false;
+  const std::size_t k = run.givenCursor.block++;
+  const GivenRows none;
+  const GivenRows& rows = k < run.given->initialBlocks.size() ? run.given->initialBlocks[k] : none;
+  std::size_t next = 0;
+  for (int j = first; j <= last; ++j) {
+    const IoResult r = takeGivenRow(rows, next, A, j, PB.NDIM);
+    if (!r.ok()) inputError(r, block + ", ROW " + numberText(j - first + 1));
+  }
+  return true;
+}
+
 // One block from the deck: a format card, then rows first ... last of A,
 // NDIM values each, every row starting on a new record. A value that is not
 // finite or beyond 1.0E15 in magnitude is refused as a data value would be.
 void readBlock(const Mat<float>& A, int first, int last, const std::string& block) {
+  if (readGivenBlock(A, first, last, block)) return;
   const IoResult card = READ(DECK, "(A80)", PB.FMT);
   if (!card.ok()) inputError(card, block + ", FORMAT CARD");
   const fmt::Format f = rowFormat(card, PB.NDIM, block + ", FORMAT CARD");

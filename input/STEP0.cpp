@@ -36,9 +36,11 @@
 #include "input/STEP0.h"
 
 #include <algorithm>
+#include <limits>
 #include <climits>
 #include <cstdint>
 #include <string>
+#include <tuple>
 
 #include "core/parameters.h"
 #include "core/program.h"
@@ -46,6 +48,7 @@
 #include "core/run_state.h"
 #include "core/units.h"
 #include "core/work_area.h"
+#include "core/run.h"
 
 namespace korvex {
 
@@ -331,6 +334,17 @@ void startProblem(int& IEND) {
 
 // The title card; false when the run ends (end of the deck, end card).
 bool readTitle(int& IEND) {
+  Run& run = currentRun();
+  if (run.given != nullptr) {
+    if (run.givenCursor.titleRead) {
+      endOfDeck(IEND);
+      return false;
+    }
+    run.givenCursor.titleRead = true;
+    PB.TITLE = run.given->cards.title;
+    PB.TITLE.resize(80, ' ');
+    return true;
+  }
   const IoResult title = READ(DECK, "(A80)", PB.TITLE);
   if (title.status == fmt::ReadResult::End) {
     endOfDeck(IEND);
@@ -343,12 +357,44 @@ bool readTitle(int& IEND) {
   return false;
 }
 
+// The parameter cards, from the deck or as given.
+IoResult readCardOne(ParameterBlock& p) {
+  if (const GivenProblem* g = currentRun().given) {
+    const GivenCards& c = g->cards;
+    std::tie(p.NROW, p.NCOL, p.NS, p.NDTYP, p.NSIM, p.NPS, p.NWC, p.NDEG, p.NDMX, p.CUT) =
+        std::tie(c.NROW, c.NCOL, c.NS, c.NDTYP, c.NSIM, c.NPS, c.NWC, c.NDEG, c.NDMX, c.CUT);
+    return IoResult{};
+  }
+  return READ(DECK, "(9I4,F8.4)", p.NROW, p.NCOL, p.NS, p.NDTYP, p.NSIM, p.NPS, p.NWC, p.NDEG, p.NDMX, p.CUT);
+}
+
+IoResult readCardTwo(ParameterBlock& p) {
+  if (const GivenProblem* g = currentRun().given) {
+    const GivenCards& c = g->cards;
+    std::tie(p.NWE, p.NDIM, p.NDMN, p.NNC, p.MAXIT, p.EPSI, p.STMIN, p.NDIR) =
+        std::tie(c.NWE, c.NDIM, c.NDMN, c.NNC, c.MAXIT, c.EPSI, c.STMIN, c.NDIR);
+    return IoResult{};
+  }
+  return READ(DECK, "(5I4,2F8.0,I4)", p.NWE, p.NDIM, p.NDMN, p.NNC, p.MAXIT, p.EPSI, p.STMIN, p.NDIR);
+}
+
+IoResult readCardThree(ParameterBlock& p) {
+  if (const GivenProblem* g = currentRun().given) {
+    const GivenCards& c = g->cards;
+    std::tie(p.NDT, p.NPT, p.NPH, p.INDATA, p.INITX, p.INITXC, p.INITW, p.INITWS, p.NOULB, p.IDEBUG) =
+        std::tie(c.NDT, c.NPT, c.NPH, c.INDATA, c.INITX, c.INITXC, c.INITW, c.INITWS, c.NOULB, c.IDEBUG);
+    return IoResult{};
+  }
+  int ignored = 0;
+  return READ(DECK, "(12I4)", p.NDT, p.NPT, p.NPH, p.INDATA, p.INITX, p.INITXC, p.INITW, p.INITWS, p.NOULB, ignored,
+              p.IDEBUG);
+}
+
 // Parameter card 1 and the checks that come before the title page; false
 // when the run ends (end of the deck, a fatal error).
 bool readCard1(int& IEND) {
   ParameterBlock& p = PB;
-  const IoResult card1 =
-      READ(DECK, "(9I4,F8.4)", p.NROW, p.NCOL, p.NS, p.NDTYP, p.NSIM, p.NPS, p.NWC, p.NDEG, p.NDMX, p.CUT);
+  const IoResult card1 = readCardOne(p);
   if (card1.status == fmt::ReadResult::End) {
     endOfDeck(IEND);
     return false;
@@ -461,7 +507,7 @@ bool settleDimensions(int& IEND) {
 // Card 2: the analysis specifications; false when the run ends.
 bool readAnalysisSpecs(int& IEND) {
   ParameterBlock& p = PB;
-  const IoResult card2 = READ(DECK, "(5I4,2F8.0,I4)", p.NWE, p.NDIM, p.NDMN, p.NNC, p.MAXIT, p.EPSI, p.STMIN, p.NDIR);
+  const IoResult card2 = readCardTwo(p);
   if (!card2.ok()) inputError(card2, "PARAMETER CARD 2");
   WRITE(REPORT, "(/' ANALYSIS SPECIFICATIONS-'/)");
   if (p.NWE < 1 || p.NWE > 4) p.NWE = 0;
@@ -499,9 +545,7 @@ void listInitialOptions() {
 // Card 3: the input and output options; false when the run ends.
 bool readIoOptions(int& IEND) {
   ParameterBlock& p = PB;
-  int ignored = 0;
-  const IoResult card3 = READ(DECK, "(12I4)", p.NDT, p.NPT, p.NPH, p.INDATA, p.INITX, p.INITXC, p.INITW, p.INITWS,
-                              p.NOULB, ignored, p.IDEBUG);
+  const IoResult card3 = readCardThree(p);
   if (!card3.ok()) inputError(card3, "PARAMETER CARD 3");
   WRITE(REPORT, "(/' I/O OPTIONS-'/)");
   if (p.IDEBUG != 0) WRITE(REPORT, "(' DEBUGGING IS TURNED ON')");
@@ -519,6 +563,14 @@ bool readIoOptions(int& IEND) {
   return true;
 }
 
+// The tie cells of a blank NDMX: NTOT + 1 (always enough) when the run sizes
+// itself to the problem, else min(NTOT, 1000).
+int defaultTieCells(const ParameterBlock& p) {
+  if (!countsFit(p)) return kMaxNdmx;
+  if (currentRun().settings.automaticSizes && p.NTOT < std::numeric_limits<int>::max()) return p.NTOT + 1;
+  return std::min(p.NTOT, kMaxNdmx);
+}
+
 // The algorithmic options with their defaults.
 void listAlgorithmicOptions() {
   ParameterBlock& p = PB;
@@ -532,7 +584,7 @@ void listAlgorithmicOptions() {
   WRITE(REPORT, "('  STMIN- MINIMUM SSTRESS',T45,F10.7,' = MINIMUM SSTRESS CUTOFF')", p.STMIN);
   if (p.NOULB == 1) WRITE(REPORT, "('  NOULB- INITIAL MISSING DATA ESTIMATES',T50,I5,' = MEANS')", p.NOULB);
   if (p.NOULB == 0) WRITE(REPORT, "('  NOULB- INITIAL MISSING DATA ESTIMATES',T50,I5,' = ULBOUNDS')", p.NOULB);
-  if (p.NDMX <= 0) p.NDMX = countsFit(p) ? std::min(p.NTOT, kMaxNdmx) : kMaxNdmx;
+  if (p.NDMX <= 0) p.NDMX = defaultTieCells(p);
   if (p.NDTYP != 3) p.NDMX = 0;
   if (p.NDTYP == 3) WRITE(REPORT, "('  NDMX - NUMBER OF CELLS FOR TIED OBSERVATIONS',T50,I5,T58,'CELLS')", p.NDMX);
 }

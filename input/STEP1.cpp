@@ -21,6 +21,7 @@
 #include "input/bound_estimates.h"
 #include "report/OUTA.h"
 #include "report/OUTS.h"
+#include "core/run.h"
 
 namespace korvex {
 
@@ -133,10 +134,17 @@ std::string rowName(int k, int r) { return "MATRIX " + numberText(k) + ", ROW " 
 // The data format card, echoed; the listing heading when data are listed.
 fmt::Format readFormatCard(const Shape& s) {
   PB.FMT.assign(80, ' ');
-  const IoResult card = READ(DECK, "(A80)", PB.FMT);
-  if (!card.ok()) inputError(card, "THE DATA FORMAT CARD");
+  const GivenProblem* given = currentRun().given;
+  IoResult card;
+  if (given != nullptr) {
+    PB.FMT = given->formatCard;
+    PB.FMT.resize(80, ' ');
+  } else {
+    card = READ(DECK, "(A80)", PB.FMT);
+    if (!card.ok()) inputError(card, "THE DATA FORMAT CARD");
+  }
   WRITE(REPORT, "(/' INPUT DATA FORMAT-'//5X,A80)", PB.FMT);
-  fmt::Format format = rowFormat(card, s.longestRow(), "THE DATA FORMAT CARD");
+  fmt::Format format = given != nullptr ? fmt::Format{} : rowFormat(card, s.longestRow(), "THE DATA FORMAT CARD");
   if (PB.NDT == 1) {
     PAGE(REPORT);
     WRITE(REPORT, "(//' INPUT DATA')");
@@ -144,6 +152,13 @@ fmt::Format readFormatCard(const Shape& s) {
   return format;
 }
 
+// The next data row: read with the format from unit INDATA, or the next
+// given row (a given row shorter than the row is a bad record).
+IoResult readDataRow(const fmt::Format& format, const Mat<float>& X, int i, int m) {
+  Run& run = currentRun();
+  if (run.given == nullptr) return READ(PB.INDATA, format, row(X, i, m));
+  return takeGivenRow(run.given->data, run.givenCursor.dataRow, X, i, m);
+}
 // Row i of matrix k into X: read with the format (or, for the column
 // stimuli of rectangular data, all structural fill), each value checked.
 void readRow(const Shape& s, const Mat<float>& X, const fmt::Format& format, int k, int i, float fill) {
@@ -153,7 +168,7 @@ void readRow(const Shape& s, const Mat<float>& X, const fmt::Format& format, int
   }
   const int m = s.readLength(i);
   const std::string what = rowName(k, s.rectangular ? i - s.NCOL : i);
-  const IoResult r = READ(PB.INDATA, format, row(X, i, m));
+  const IoResult r = readDataRow(format, X, i, m);
   if (!r.ok()) inputError(r, what);
   for (int j = 1; j <= m; ++j)
     if (unusableValue(X(i, j))) refuseValue(r, what, j, X(i, j));

@@ -7,6 +7,7 @@
 #include "core/run_state.h"
 #include "core/units.h"
 #include "core/work_area.h"
+#include "core/run.h"
 
 namespace korvex {
 

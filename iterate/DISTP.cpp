@@ -17,6 +17,7 @@
 #include "iterate/PRS.h"
 #include "iterate/SES.h"
 #include "iterate/TRS.h"
+#include "core/run.h"
 
 namespace korvex {
 
@@ -91,17 +92,11 @@ void squaredDistances(const Regions& R, bool copyToWork) {
 
 // The data vector of the interval and ratio fits, from record 1 of unit 11;
 // squared unless the linear interval fit works on the raw data. The vector
-// is kept from the last call while the unit has not been written since, so
-// the iterations of a solution read and square it once.
-struct DataVector {
-  std::uint64_t version = 0;  // of unit 11 when read; 0 = nothing kept
-  bool linearInterval = false;
-  std::vector<float> values;
-};
-
+// is kept in the run from the last call while the unit has not been written
+// since, so the iterations of a solution read and square it once.
 void dataFromScratch(const Vec<float>& WORK, bool linearInterval) {
   const ParameterBlock& P = PB;
-  thread_local DataVector kept;
+  DataVectorCache& kept = currentRun().dataVector;
   const std::uint64_t version = scratchVersion(SCRATCH11);
   const auto n = static_cast<std::size_t>(P.NTOT);
   if (version != 0 && kept.version == version && kept.linearInterval == linearInterval && kept.values.size() == n) {

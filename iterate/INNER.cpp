@@ -2,6 +2,7 @@
 
 #include "core/parameters.h"
 #include "iterate/COEF.h"
+#include "core/run.h"
 
 namespace korvex {
 

@@ -5,6 +5,7 @@
 
 #include "core/parameters.h"
 #include "core/view.h"
+#include "core/run.h"
 
 namespace korvex {
 

@@ -8,6 +8,7 @@
 #include "core/run_state.h"
 #include "core/units.h"
 #include "core/view.h"
+#include "core/run.h"
 
 namespace korvex {
 

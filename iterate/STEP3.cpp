@@ -8,6 +8,7 @@
 #include "iterate/DISTP.h"
 #include "iterate/model_step.h"
 #include "iterate/targets.h"
+#include "core/run.h"
 
 namespace korvex {
 

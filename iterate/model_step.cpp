@@ -7,6 +7,7 @@
 #include "iterate/squared_differences.h"
 #include "iterate/stimulus_weights.h"
 #include "iterate/subject_weights.h"
+#include "core/run.h"
 
 namespace korvex {
 

@@ -25,6 +25,7 @@
 #include "core/parameters.h"
 #include "core/units.h"
 #include "core/view.h"
+#include "core/run.h"
 
 namespace korvex {
 namespace {

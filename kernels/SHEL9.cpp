@@ -57,7 +57,7 @@ float fromOrderedBits(std::uint32_t k) { return std::bit_cast<float>((k & 0x8000
 // companion packed in 64 bits, three passes of 11 bits of the key); false
 // (and nothing changed) when some keys are NaN or equal.
 bool sortDistinct(float* X, int* Y, int N) {
-  thread_local std::vector<std::uint64_t> a, b;
+  std::vector<std::uint64_t> a, b;
   a.resize(static_cast<std::size_t>(N));
   b.resize(static_cast<std::size_t>(N));
   for (int i = 0; i < N; ++i) {

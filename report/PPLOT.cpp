@@ -14,6 +14,7 @@
 #include "format/FORMAT.h"
 #include "format/ITEMS.h"
 #include "report/plot_symbols.h"
+#include "core/run.h"
 
 namespace korvex {
 
@@ -124,7 +125,7 @@ char nextCount(char held) {
 fmt::Format labelFormat(int XT) {
   const int blanks = 16 - XT;
   const std::array<fmt::Item, 2> items = {fmt::item(blanks), fmt::item(XT)};
-  const std::vector<std::string> text = fmt::write(fmt::cached("('(',I2,'X,11F',I2,'.1)')"), items);
+  const std::vector<std::string> text = fmt::write(constantFormat("('(',I2,'X,11F',I2,'.1)')"), items);
   return fmt::Format::parse(text.empty() ? std::string("(/)") : text.front());
 }
 

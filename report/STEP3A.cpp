@@ -14,6 +14,7 @@
 #include "iterate/NORMW.h"
 #include "iterate/NORMX.h"
 #include "report/signed_root.h"
+#include "core/run.h"
 
 namespace korvex {
 
@@ -26,7 +27,7 @@ class TableLine {
   void put(int entry, float stress, float rsq) {
     c_ = (entry - 1) % 4;
     const std::vector<std::string> rec = fmt::write(
-        fmt::cached("(I3,F13.3,F9.3)"), std::vector<fmt::Item>{fmt::item(entry), fmt::item(stress), fmt::item(rsq)});
+        constantFormat("(I3,F13.3,F9.3)"), std::vector<fmt::Item>{fmt::item(entry), fmt::item(stress), fmt::item(rsq)});
     buf_.replace(static_cast<size_t>(30 * c_ + 4), 25, rec.front(), 0, 25);
     if (c_ == 3) WRITE(REPORT, "(A)", buf_);
   }

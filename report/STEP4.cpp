@@ -18,6 +18,7 @@
 #include "report/WPLOT.h"
 #include "report/plot_symbols.h"
 #include "report/signed_root.h"
+#include "core/run.h"
 
 namespace korvex {
 

@@ -12,6 +12,7 @@
 #include "core/view.h"
 #include "format/FORMAT.h"
 #include "format/ITEMS.h"
+#include "core/run.h"
 
 namespace korvex {
 
@@ -24,7 +25,7 @@ constexpr const char* PLOTFILE = "CPLOT.DAT";
 template <class... T>
 void put(std::vector<std::string>& out, std::string_view format, const T&... xs) {
   const fmt::Item items[sizeof...(T) + 1] = {fmt::item(xs)..., fmt::Item{}};
-  for (std::string& rec : fmt::write(fmt::cached(format), std::span<const fmt::Item>(items, sizeof...(T))))
+  for (std::string& rec : fmt::write(constantFormat(format), std::span<const fmt::Item>(items, sizeof...(T))))
     out.push_back(std::move(rec));
 }
 

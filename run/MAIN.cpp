@@ -38,7 +38,7 @@
 #include "run/MAIN.h"
 
 #include <algorithm>
-#include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,11 +47,10 @@
 #include "core/run_state.h"
 #include "core/units.h"
 #include "core/work_area.h"
-#include "input/STEP0.h"
-#include "input/memory_message.h"
-#include "run/DRIVER.h"
+#include "session/job.h"
 #include "run/results_run.h"
-#include "run/run_console.h"
+#include "session/run_console.h"
+#include "core/run.h"
 
 namespace korvex {
 
@@ -61,32 +60,6 @@ constexpr int kShortName = 12;
 const char* const kDefaultReport = "KORVEX.OUT";
 // The deck "-" of the command line.
 const char* const kStandardInput = "/dev/stdin";
-
-// The name KORVEX in full-block letters: seven rows of six letters, each
-// eight columns wide and two columns apart, with strokes two columns thick.
-const char* const kLetters[6][7] = {
-    {"##    ##", "##   ## ", "##  ##  ", "####    ", "##  ##  ", "##   ## ", "##    ##"},  // K
-    {" ###### ", "##    ##", "##    ##", "##    ##", "##    ##", "##    ##", " ###### "},  // O
-    {"####### ", "##    ##", "##    ##", "####### ", "##  ##  ", "##   ## ", "##    ##"},  // R
-    {"##    ##", "##    ##", "##    ##", "##    ##", " ##  ## ", "  ####  ", "   ##   "},  // V
-    {"########", "##      ", "##      ", "######  ", "##      ", "##      ", "########"},  // E
-    {"##    ##", " ##  ## ", "  ####  ", "   ##   ", "  ####  ", " ##  ## ", "##    ##"},  // X
-};
-const char* const kCredit1 = "THE KORVEX PROJECT";
-const char* const kCredit2 = "MULTIDIMENSIONAL SCALING OF PROXIMITY DATA";
-
-// Row r of the banner: 58 characters of full blocks (code 219) and blanks.
-std::string bannerRow(int r) {
-  std::string row;
-  for (int k = 0; k < 6; ++k) {
-    if (k > 0) row += "  ";
-    row += kLetters[k][r];
-  }
-  for (char& c : row) {
-    if (c == '#') c = '\xDB';
-  }
-  return row;
-}
 
 // One reply from the console, whole however long, trailing blanks removed.
 std::string askName() {
@@ -116,14 +89,6 @@ void dialogueError(const std::string& reason1, const std::string& reason2) {
   WRITE(CONSOLE, "(8X,A)", visibleText(reason1));
   if (!reason2.empty()) WRITE(CONSOLE, "(8X,A)", visibleText(reason2));
   RS.STATUS = 1;
-}
-
-void writeBanner() {
-  std::vector<std::string> rows;
-  for (int r = 0; r < 7; ++r) rows.push_back(bannerRow(r));
-  WRITE(CONSOLE, "(///11X,A/11X,A/11X,A/11X,A/11X,A/11X,A/11X,A//11X,'KORVEX    *    VERSION ',A/11X,A/11X,A)", rows[0],
-        rows[1], rows[2], rows[3], rows[4], rows[5], rows[6], VERSION, std::string(kCredit1), std::string(kCredit2));
-  WRITE(CONSOLE, "(11X,A)", CREDIT);
 }
 
 // Opens the report for the deck already open, unless it is the deck or a
@@ -199,51 +164,6 @@ bool openNamedFiles(const RunRequest& request, std::istream& in) {
   return true;
 }
 
-// A problem beyond 32-bit counts has no layout: it is refused whatever the
-// capacity, even the largest the command line takes.
-bool tooLarge(const WorkArea& AREA, int NREQ) { return NREQ == kBeyondAnyWorkArea || AREA.capacity - NREQ < 0; }
-
-// The capacity and the required size in I8; a capacity of more than eight
-// digits widens both fields alike, keeping a blank before the number.
-void writeSizes(int capacity, int NREQ) {
-  const int digits = static_cast<int>(numberText(std::max(capacity, NREQ)).size());
-  const int width = digits > 8 ? digits + 1 : 8;
-  const std::string w = std::to_string(width);
-  WRITE(REPORT, "(/' MAXIMUM PROBLEM SIZE :',I" + w + ",' WORDS'/' REQUIRED PROBLEM SIZE:',I" + w + ")", capacity,
-        NREQ);
-}
-
-void jobLoop(int capacity) {
-  WorkArea AREA;
-  AREA.capacity = capacity;
-  int NREQ = 0;
-  int IEND = 0;
-  for (;;) {
-    IEND = -1;
-    STEP0(NREQ, IEND);
-    if (IEND != 0) return;
-    if (tooLarge(AREA, NREQ)) {
-      memoryMessage(NREQ);
-      return;
-    }
-    AREA.allocate();
-    writeSizes(AREA.capacity, NREQ);
-    DRIVER(AREA, IEND);
-    if (IEND != 0) {
-      // The analysis stops the run only after a fatal data error.
-      RS.STATUS = 1;
-      return;
-    }
-  }
-}
-
-// The files are written out before the end line, which must not show after
-// a report that could not be written.
-void endOfRun() {
-  flushUnits();
-  WRITE(CONSOLE, "(/' KORVEX END')");
-}
-
 void runDialogue() {
   CLEAR();
   writeBanner();
@@ -251,36 +171,19 @@ void runDialogue() {
   endOfRun();
 }
 
-void runNamed(const RunRequest& request, std::istream& in) {
+void runNamed(const RunRequest& request, std::istream& in, ResultsFile& results) {
   writeBanner();
-  if (openNamedFiles(request, in) && startResults({request.json, request.labels, request.deck, request.report}))
+  if (openNamedFiles(request, in) && results.start({request.json, request.labels, request.deck, request.report}))
     jobLoop(request.workArea);
   endOfRun();
 }
 
-// One run on the console: clean parameter block, run state and unit table;
-// an unexpected failure is a fatal error; every unit closed at the end.
-template <class Body>
-int runOn(Console& console, std::ostream& out, Body body) {
-  openUnits(console);
-  PB = ParameterBlock{};
-  RS = RunState{};
-  int status = 0;
-  try {
-    try {
-      body();
-      status = RS.STATUS;
-    } catch (const RunEnded&) {
-      throw;
-    } catch (const std::exception& e) {
-      const std::string reason = std::string("INTERNAL ERROR: ") + e.what();
-      fatalError("COMPUTATIONS TERMINATED.", std::span<const std::string>(&reason, 1));
-    }
-  } catch (const RunEnded& e) {
-    status = e.status;
-  }
-  if (!finishResults(status) && status == 0) status = 1;
-  if (!closeUnits() && status == 0) status = 1;
+// A run of the command line: its files in the current directory.
+int runHere(Console& console, std::ostream& out, const std::function<void()>& body,
+            const std::function<bool(int)>& finish = {}) {
+  Run run;
+  run.settings.filesInMemory = false;
+  const int status = runJob(run, console, body, finish);
   out.flush();
   return status;
 }
@@ -292,7 +195,7 @@ int MAIN(std::istream& in, std::ostream& out, bool terminal, bool plotPause) {
   ConsoleUse use;
   use.plotWaits = plotPause;
   const std::unique_ptr<Console> console = useConsole(*screen, use);
-  return runOn(*console, out, [] { runDialogue(); });
+  return runHere(*console, out, [] { runDialogue(); });
 }
 
 int MAIN(const RunRequest& request, std::istream& in, std::ostream& out, bool terminal) {
@@ -300,7 +203,14 @@ int MAIN(const RunRequest& request, std::istream& in, std::ostream& out, bool te
   const ConsoleUse use{
       .keyboard = false, .clears = false, .hitrWaits = false, .plotWaits = false, .quiet = request.quiet};
   const std::unique_ptr<Console> console = useConsole(*screen, use);
-  return runOn(*console, out, [&] { runNamed(request, in); });
+  ResultsFile results;
+  Run run;
+  run.settings.filesInMemory = false;
+  run.settings.automaticSizes = request.automaticSizes;
+  const int status = runJob(
+      run, *console, [&] { runNamed(request, in, results); }, [&](int s) { return results.finish(s); });
+  out.flush();
+  return status;
 }
 
 }  // namespace korvex

@@ -17,6 +17,7 @@ struct RunRequest {
   std::string deck;                   // the input deck; "-" reads standard input
   std::string report = "KORVEX.OUT";  // the report file
   int workArea = MAXSIZ;              // capacity of the work area in words
+  bool automaticSizes = false;        // -w auto: the work area and tie table sized to each problem
   bool quiet = false;                 // the screen shows only warnings and errors
   bool utf8Report = false;            // report in UTF-8 instead of code page 437
   std::string json;                   // the results file (JSON); empty: none

@@ -6,22 +6,12 @@
 #include "core/results.h"
 #include "core/run_state.h"
 #include "core/units.h"
-#include "run/results_json.h"
+#include "session/results_json.h"
+#include "core/run.h"
 
 namespace korvex {
 
 namespace {
-
-struct Started {
-  bool on = false;
-  ResultsRequest request;
-  Names names;
-};
-
-Started& started() {
-  static Started s;
-  return s;
-}
 
 // The same file, or (for files that do not exist yet) the same path.
 bool sameOutput(const std::string& a, const std::string& b) {
@@ -53,31 +43,29 @@ std::string forbiddenTarget(const ResultsRequest& r) {
 
 }  // namespace
 
-bool startResults(const ResultsRequest& request) {
-  Started& s = started();
-  s = Started{};
+bool ResultsFile::start(const ResultsRequest& request) {
+  *this = ResultsFile{};
   if (request.json.empty()) return true;
   if (const std::string other = forbiddenTarget(request); !other.empty())
     return refuse("THE RESULTS FILE " + request.json + " IS " + other + ".",
                   "IT IS NOT WRITTEN, SO THAT THE FILE IS KEPT. NAME ANOTHER RESULTS FILE.");
   if (!request.labels.empty()) {
     std::string error;
-    if (!readNames(request.labels, s.names, error)) return refuse("THE LABELS CANNOT BE USED:", error + ".");
+    if (!readNames(request.labels, names_, error)) return refuse("THE LABELS CANNOT BE USED:", error + ".");
   }
-  s.on = true;
-  s.request = request;
+  on_ = true;
+  request_ = request;
   RESULTS.start();
   return true;
 }
 
-bool finishResults(int status) {
-  Started& s = started();
-  if (!s.on) return true;
+bool ResultsFile::finish(int status) {
+  if (!on_) return true;
   RESULTS.finish();
-  s.on = false;
+  on_ = false;
   std::string error;
   const bool written =
-      writeResultsFile(s.request.json, resultsDocument(RESULTS.problems(), s.names, s.request.deck, status), error);
+      writeResultsFile(request_.json, resultsDocument(RESULTS.problems(), names_, request_.deck, status), error);
   if (!written) refuse("THE RESULTS FILE CANNOT BE WRITTEN:", error + ".");
   return written;
 }

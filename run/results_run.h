@@ -13,6 +13,8 @@
 
 #include <string>
 
+#include "session/results_json.h"
+
 namespace korvex {
 
 struct ResultsRequest {
@@ -22,14 +24,22 @@ struct ResultsRequest {
   std::string report;  // the report file as named
 };
 
-// Checks the names, reads the labels and starts the collector. False after
-// a fatal error written to the screen (RS.STATUS is then 1). Nothing is
-// started when no results file is asked for (and the answer is true).
-bool startResults(const ResultsRequest& request);
+class ResultsFile {
+ public:
+  // Checks the names, reads the labels and starts the collector. False after
+  // a fatal error written to the screen (RS.STATUS is then 1). Nothing is
+  // started when no results file is asked for (and the answer is true).
+  bool start(const ResultsRequest& request);
 
-// Writes the results file of the run started by startResults, if any, and
-// makes the collector passive again. False, after a fatal error on the
-// screen, when the file cannot be written.
-bool finishResults(int status);
+  // Writes the results file of the run started by start, if any, and makes
+  // the collector passive again. False, after a fatal error on the screen,
+  // when the file cannot be written.
+  bool finish(int status);
+
+ private:
+  bool on_ = false;
+  ResultsRequest request_;
+  Names names_;
+};
 
 }  // namespace korvex

@@ -8,6 +8,7 @@
 #include "core/parameters.h"
 #include "core/units.h"
 #include "tests/support/report_capture.h"
+#include "core/run.h"
 
 namespace korvex {
 namespace {

@@ -18,6 +18,7 @@
 #include "tests/support/problem.h"
 #include "tests/support/report_capture.h"
 #include "tests/support/ties.h"
+#include "core/run.h"
 
 namespace korvex {
 namespace {

@@ -1,4 +1,4 @@
-#include "run/DRIVER.h"
+#include "session/DRIVER.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 #include "core/units.h"
 #include "tests/support/data_fixture.h"
 #include "tests/support/run_deck.h"
+#include "core/run.h"
 
 namespace korvex {
 namespace {

@@ -9,6 +9,7 @@
 
 #include "core/view.h"
 #include "tests/support/problem.h"
+#include "core/run.h"
 
 namespace korvex {
 namespace {

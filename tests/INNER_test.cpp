@@ -9,6 +9,7 @@
 #include "iterate/stimulus_weights.h"
 #include "iterate/subject_weights.h"
 #include "tests/support/model_fixture.h"
+#include "core/run.h"
 
 namespace korvex {
 namespace {

@@ -10,6 +10,7 @@
 
 #include "core/parameters.h"
 #include "core/regions.h"
+#include "core/run.h"
 
 namespace korvex {
 namespace {

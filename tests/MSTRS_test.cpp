@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/parameters.h"
+#include "core/run.h"
 
 namespace korvex {
 namespace {

@@ -31,6 +31,7 @@
 #include "tests/support/decks.h"
 #include "tests/support/report_capture.h"
 #include "tests/support/run_deck.h"
+#include "core/run.h"
 
 namespace korvex {
 namespace {

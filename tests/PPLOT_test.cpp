@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/support/plot_fixture.h"
+#include "core/run.h"
 
 namespace korvex {
 namespace {

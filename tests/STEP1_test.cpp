@@ -18,6 +18,7 @@
 #include "tests/support/data_fixture.h"
 #include "tests/support/report_capture.h"
 #include "tests/support/run_deck.h"
+#include "core/run.h"
 
 namespace korvex {
 namespace {

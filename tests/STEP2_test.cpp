@@ -28,6 +28,7 @@
 
 #ifdef KORVEX_HAVE_LAPACKE
 #include <lapacke.h>
+#include "core/run.h"
 #endif
 
 namespace korvex {

@@ -27,6 +27,7 @@
 #include "tests/support/model_fixture.h"
 #include "tests/support/problem.h"
 #include "tests/support/run_deck.h"
+#include "core/run.h"
 
 namespace korvex {
 namespace {

@@ -19,6 +19,7 @@
 #include "tests/support/problem.h"
 #include "tests/support/report_capture.h"
 #include "tests/support/run_deck.h"
+#include "core/run.h"
 
 namespace korvex {
 namespace {

@@ -422,12 +422,14 @@ TEST(FormatParse, ArbitraryTextsFailCleanly) {
   EXPECT_GT(parsed, 100);
 }
 
-TEST(FormatCache, ParsesEachTextOnce) {
-  const Format& a = cached("(I5,F8.3)");
-  const Format& b = cached("(I5,F8.3)");
+TEST(FormatCache, ParsesEachTextOnceAndKeepsItsOwn) {
+  FormatCache cache, other;
+  const Format& a = cache.get("(I5,F8.3)");
+  const Format& b = cache.get("(I5,F8.3)");
   EXPECT_EQ(&a, &b);
   EXPECT_EQ(a.text(), "(I5,F8.3)");
-  EXPECT_THROW(cached("(I5"), FormatError);
+  EXPECT_NE(&other.get("(I5,F8.3)"), &a);
+  EXPECT_THROW(cache.get("(I5"), FormatError);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/model_fixture.h"
+#include "core/run.h"
 
 namespace korvex {
 namespace {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/support/problem.h"
+#include "core/run.h"
 
 namespace korvex {
 namespace {

@@ -19,11 +19,13 @@
 #include <vector>
 
 #include "core/results.h"
-#include "run/results_json.h"
+#include "session/results_json.h"
 #include "tests/support/decks.h"
 #include "tests/support/report_capture.h"
 #include "tests/support/run_deck.h"
 #include "tests/support/shell_run.h"
+#include "core/run.h"
+#include "korvex/korvex.h"
 
 namespace korvex {
 namespace {
@@ -46,11 +48,17 @@ Names exampleNames(const std::string& deck) {
   return names;
 }
 
+// The dialogue's run of the deck, and the document of the library's run of
+// the same deck (the collector works alike in both).
 Collected collect(const std::string& deckText, const Names& names = {}) {
-  RESULTS.start();
   Collected c{test::runDeck(deckText), {}};
-  RESULTS.finish();
-  c.doc = resultsDocument(RESULTS.problems(), names, "deck.dek", c.run.status);
+  Options options;
+  options.workArea = MAXSIZ;
+  options.deckName = "deck.dek";
+  const Analysis a = korvex::runDeck(deckText, options);
+  EXPECT_EQ(a.status, c.run.status);
+  EXPECT_EQ(a.report, c.run.report);
+  c.doc = resultsDocument(a.problems, names, "deck.dek", c.run.status);
   return c;
 }
 

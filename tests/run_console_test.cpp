@@ -1,6 +1,6 @@
 // The console of a run: which records a quiet run shows, and which pauses
 // and reads each use of the console makes.
-#include "run/run_console.h"
+#include "session/run_console.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 #include "core/work_area.h"
 
 #include <gtest/gtest.h>
+#include "core/run.h"
 
 namespace korvex {
 namespace {

@@ -20,6 +20,7 @@
 #include "core/work_area.h"
 #include "tests/support/problem.h"
 #include "tests/support/run_deck.h"
+#include "core/run.h"
 
 namespace korvex::test {
 

@@ -19,6 +19,7 @@
 #include "iterate/INNER.h"
 #include "iterate/squared_differences.h"
 #include "iterate/weight_rules.h"
+#include "core/run.h"
 
 namespace korvex::test {
 

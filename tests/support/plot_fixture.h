@@ -15,6 +15,7 @@
 
 #include "core/parameters.h"
 #include "core/units.h"
+#include "core/run.h"
 
 namespace korvex::test {
 

@@ -1,4 +1,4 @@
-#include "run/run_console.h"
+#include "session/run_console.h"
 
 #include <string>
 #include <string_view>

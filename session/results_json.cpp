@@ -1,4 +1,4 @@
-#include "run/results_json.h"
+#include "session/results_json.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "run/DRIVER.h"
+#include "session/DRIVER.h"
 
 #include "core/parameters.h"
 #include "core/regions.h"
@@ -10,6 +10,7 @@
 #include "iterate/STEP3.h"
 #include "report/STEP3A.h"
 #include "report/STEP4.h"
+#include "core/run.h"
 
 namespace korvex {
 

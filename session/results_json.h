@@ -29,11 +29,6 @@
 
 namespace korvex {
 
-struct Names {
-  std::vector<std::string> stimuli;
-  std::vector<std::string> subjects;
-};
-
 // Reads a labels file. On failure returns false with a one-line reason
 // (naming the file, and the line where the fault is).
 bool readNames(const std::string& path, Names& names, std::string& error);

@@ -1,0 +1,134 @@
+#include "session/job.h"
+
+#include <algorithm>
+#include <exception>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/parameters.h"
+#include "core/program.h"
+#include "core/run.h"
+#include "core/run_state.h"
+#include "core/units.h"
+#include "core/work_area.h"
+#include "input/STEP0.h"
+#include "input/memory_message.h"
+#include "session/DRIVER.h"
+
+namespace korvex {
+
+namespace {
+
+// The name KORVEX in full-block letters: seven rows of six letters, each
+// eight columns wide and two columns apart, with strokes two columns thick.
+const char* const kLetters[6][7] = {
+    {"##    ##", "##   ## ", "##  ##  ", "####    ", "##  ##  ", "##   ## ", "##    ##"},  // K
+    {" ###### ", "##    ##", "##    ##", "##    ##", "##    ##", "##    ##", " ###### "},  // O
+    {"####### ", "##    ##", "##    ##", "####### ", "##  ##  ", "##   ## ", "##    ##"},  // R
+    {"##    ##", "##    ##", "##    ##", "##    ##", " ##  ## ", "  ####  ", "   ##   "},  // V
+    {"########", "##      ", "##      ", "######  ", "##      ", "##      ", "########"},  // E
+    {"##    ##", " ##  ## ", "  ####  ", "   ##   ", "  ####  ", " ##  ## ", "##    ##"},  // X
+};
+const char* const kCredit1 = "THE KORVEX PROJECT";
+const char* const kCredit2 = "MULTIDIMENSIONAL SCALING OF PROXIMITY DATA";
+
+// Row r of the banner: 58 characters of full blocks (code 219) and blanks.
+std::string bannerRow(int r) {
+  std::string row;
+  for (int k = 0; k < 6; ++k) {
+    if (k > 0) row += "  ";
+    row += kLetters[k][r];
+  }
+  for (char& c : row) {
+    if (c == '#') c = '\xDB';
+  }
+  return row;
+}
+
+}  // namespace
+
+void writeBanner() {
+  std::vector<std::string> rows;
+  for (int r = 0; r < 7; ++r) rows.push_back(bannerRow(r));
+  WRITE(CONSOLE, "(///11X,A/11X,A/11X,A/11X,A/11X,A/11X,A/11X,A//11X,'KORVEX    *    VERSION ',A/11X,A/11X,A)", rows[0],
+        rows[1], rows[2], rows[3], rows[4], rows[5], rows[6], VERSION, std::string(kCredit1), std::string(kCredit2));
+  WRITE(CONSOLE, "(11X,A)", CREDIT);
+}
+
+
+namespace {
+
+// A problem beyond 32-bit counts has no layout: it is refused whatever the
+// capacity, even the largest the command line takes.
+bool tooLarge(const WorkArea& AREA, int NREQ) { return NREQ == kBeyondAnyWorkArea || AREA.capacity - NREQ < 0; }
+
+// The capacity and the required size in I8; a capacity of more than eight
+// digits widens both fields alike, keeping a blank before the number.
+void writeSizes(int capacity, int NREQ) {
+  const int digits = static_cast<int>(numberText(std::max(capacity, NREQ)).size());
+  const int width = digits > 8 ? digits + 1 : 8;
+  const std::string w = std::to_string(width);
+  WRITE(REPORT, "(/' MAXIMUM PROBLEM SIZE :',I" + w + ",' WORDS'/' REQUIRED PROBLEM SIZE:',I" + w + ")", capacity,
+        NREQ);
+}
+
+}  // namespace
+
+void jobLoop(int capacity) {
+  const bool automatic = currentRun().settings.automaticSizes;
+  WorkArea AREA;
+  int NREQ = 0;
+  int IEND = 0;
+  for (;;) {
+    IEND = -1;
+    STEP0(NREQ, IEND);
+    if (IEND != 0) return;
+    AREA.capacity = automatic && NREQ != kBeyondAnyWorkArea ? NREQ : capacity;
+    if (tooLarge(AREA, NREQ)) {
+      memoryMessage(NREQ);
+      return;
+    }
+    AREA.allocate();
+    writeSizes(AREA.capacity, NREQ);
+    DRIVER(AREA, IEND);
+    if (IEND != 0) {
+      // The analysis stops the run only after a fatal data error.
+      RS.STATUS = 1;
+      return;
+    }
+  }
+}
+
+// The files are written out before the end line, which must not show after
+// a report that could not be written.
+void endOfRun() {
+  flushUnits();
+  WRITE(CONSOLE, "(/' KORVEX END')");
+}
+
+int runJob(Run& run, Console& console, const std::function<void()>& body, const std::function<bool(int)>& finish) {
+  const RunBinding bound(run);
+  openUnits(console);
+  PB = ParameterBlock{};
+  RS = RunState{};
+  int status = 0;
+  try {
+    try {
+      body();
+      status = RS.STATUS;
+    } catch (const RunEnded&) {
+      throw;
+    } catch (const std::exception& e) {
+      const std::string reason = std::string("INTERNAL ERROR: ") + e.what();
+      fatalError("COMPUTATIONS TERMINATED.", std::span<const std::string>(&reason, 1));
+    }
+  } catch (const RunEnded& e) {
+    status = e.status;
+  }
+  if (finish && !finish(status) && status == 0) status = 1;
+  if (!closeUnits() && status == 0) status = 1;
+  return status;
+}
+
+}  // namespace korvex
