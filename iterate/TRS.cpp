@@ -2,7 +2,6 @@
 
 #include <bit>
 #include <cfloat>
-#include <cmath>
 #include <cstdint>
 
 #include "core/view.h"
@@ -117,8 +116,10 @@ bool absorbShortRunWithoutStop(Walk& w, float m, int n) {
   float sum = w.sum;
   for (int t = 0; t < n; ++t) sum += m;
   if (!(sum <= FLT_MAX)) return false;
-  const double halfUnit = 0.5 * static_cast<double>(std::nextafter(sum, FLT_MAX) - sum);
-  const double mid = 0.5 * (static_cast<double>(m) + static_cast<double>(std::nextafter(m, 0.0f)));
+  // sum and m are positive and finite: their neighbours are one bit pattern away.
+  const auto neighbour = [](float x, int step) { return std::bit_cast<float>(std::bit_cast<std::uint32_t>(x) + step); };
+  const double halfUnit = 0.5 * (static_cast<double>(neighbour(sum, 1)) - static_cast<double>(sum));
+  const double mid = 0.5 * (static_cast<double>(m) + static_cast<double>(neighbour(m, -1)));
   const double step = static_cast<double>(m) + halfUnit;
   const double c = w.count;
   constexpr double kRoom = 1.0 + 0x1p-40;
