@@ -43,6 +43,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 from peer_decks import DeckShape, deck_text, deck_values, work_area  # noqa: E402
 
 HERE = Path(__file__).resolve().parent
+TIME = "/usr/bin/time"
 
 
 @dataclass
@@ -98,20 +99,31 @@ class Runner:
             self.cases[key] = Case(shape, folder, values[0])
         return self.cases[key]
 
-    def korvex_run(self, case: Case, json: bool = False) -> tuple[float, int]:
-        """Wall seconds and peak resident kilobytes of one whole process."""
+    def korvex_args(self, case: Case, json: bool) -> list[str]:
         args = [str(self.korvex), "-q", "-w", str(work_area(case.shape))]
         if json:
             args += ["--json", "results.json"]
-        args += ["deck.dek", "deck.out"]
+        return args + ["deck.dek", "deck.out"]
+
+    def korvex_run(self, case: Case, json: bool = False) -> float:
+        """Wall seconds of one whole process."""
         start = time.perf_counter()
-        proc = subprocess.Popen(args, cwd=case.folder, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
-        _, status, usage = os.wait4(proc.pid, 0)
+        done = subprocess.run(self.korvex_args(case, json), cwd=case.folder, stdin=subprocess.DEVNULL,
+                              stdout=subprocess.DEVNULL)
         seconds = time.perf_counter() - start
-        proc.returncode = os.waitstatus_to_exitcode(status)
-        if proc.returncode != 0:
-            sys.exit(f"korvex ended with status {proc.returncode} on {case.deck}")
-        return seconds, usage.ru_maxrss
+        if done.returncode != 0:
+            sys.exit(f"korvex ended with status {done.returncode} on {case.deck}")
+        return seconds
+
+    def korvex_peak_memory(self, case: Case, json: bool = False) -> int | None:
+        """Peak resident kilobytes of one whole process, by /usr/bin/time: a
+        child started from this (large) Python process inherits its peak."""
+        if not Path(TIME).is_file():
+            return None
+        out = case.folder / "peak.txt"
+        subprocess.run([TIME, "-f", "%M", "-o", str(out)] + self.korvex_args(case, json), cwd=case.folder,
+                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, check=True)
+        return int(out.read_text().split()[-1])
 
     def korvex_configuration(self, case: Case) -> np.ndarray:
         """The last (2-dimensional) configuration of a run with --json."""
@@ -295,14 +307,16 @@ def report(plan: Plan, runner: Runner, r: RPeers) -> None:
     for _ in range(plan.rounds):
         for n in plan.json_sizes:
             case = runner.case(DeckShape(n))
-            t0, m0 = runner.korvex_run(case)
-            t1, m1 = runner.korvex_run(case, json=True)
+            t0 = runner.korvex_run(case)
+            t1 = runner.korvex_run(case, json=True)
             plain_time[n].append(t0)
             json_time[n].append(t1 / t0)
-            json_memory[n].append(m1 / m0)
+            if not json_memory[n]:  # the peak hardly varies: once
+                m0, m1 = runner.korvex_peak_memory(case), runner.korvex_peak_memory(case, json=True)
+                json_memory[n].append(m1 / m0 if m0 and m1 else float("nan"))
         for n in plan.growth_sizes:
-            growth[n].append(runner.korvex_run(runner.case(DeckShape(n)))[0])
-        t, _ = runner.korvex_run(listed)
+            growth[n].append(runner.korvex_run(runner.case(DeckShape(n))))
+        t = runner.korvex_run(listed)
         fit, _ = r.fit(iso50, "isoMDS")
         listed_time.append(t)
         iso_time.append(fit)
@@ -310,7 +324,7 @@ def report(plan: Plan, runner: Runner, r: RPeers) -> None:
 
     print(f"\nKORVEX cases: medians of {plan.rounds} rounds (paired ratios within a round)")
     print("korvex --json against the plain run, ordinal, 1 matrix, 2 dimensions:")
-    print(f"  {'N':>6} {'plain s':>9} {'time ratio':>11} {'peak memory ratio':>18}")
+    print(f"  {'N':>6} {'plain s':>9} {'time ratio':>11} {'peak memory ratio':>18}  (peak by {TIME}, one run each)")
     for n in plan.json_sizes:
         print(f"  {n:>6} {median(plain_time[n]):9.3f} {median(json_time[n]):11.2f} {median(json_memory[n]):18.2f}")
     sizes = plan.growth_sizes
@@ -329,7 +343,7 @@ def report(plan: Plan, runner: Runner, r: RPeers) -> None:
         times = {"korvex": [], "isoMDS": [], "monoMDS": [], "sklearn": []}
         confs = {"korvex": runner.korvex_configuration(case)}
         for _ in range(plan.peer_rounds):
-            times["korvex"].append(runner.korvex_run(case)[0])
+            times["korvex"].append(runner.korvex_run(case))
             for peer in ("isoMDS", "monoMDS"):
                 t, confs[peer] = r.fit(case, peer)
                 times[peer].append(t)
