@@ -19,6 +19,10 @@ constexpr int kRowsPerPass = 8;
 // value of every column over its rows.
 constexpr int kBlockRows = 16;
 
+// Below this many stimuli the reordering and the bounds cost more than the
+// terms they skip.
+constexpr int kBoundedFrom = 128;
+
 // min(a, (xij + xi[p]) - xj[p]) for p = from ... to - 1 (0-based), with two
 // vectors of running minima (one running minimum is a chain the compiler may
 // not reorder). Each term is the same single-precision (xij + xi[p]) - xj[p]
@@ -38,6 +42,28 @@ float minTerms(float a, float xij, const float* xi, const float* xj, int from, i
   for (; p < to; ++p) a = std::min(a, (xij + xi[p]) - xj[p]);
   m0 = stdx::min(m0, m1);
   return std::min(a, stdx::hmin(m0));
+}
+
+// The terms of one i, j pair, all of them: p = 1 ... j - 1 without p = i.
+float minPair(float a, const Mat<const float>& X, int i, int j) {
+  const float* xi = X.col(i);  // X(p, i) = X(i, p)
+  const float* xj = X.col(j);  // X(p, j) = X(j, p)
+  const float xij = X(i, j);
+  a = minTerms(a, xij, xi, xj, 0, std::min(i, j) - 1);
+  if (i + 1 <= j - 1) a = minTerms(a, xij, xi, xj, i, j - 1);
+  return a;
+}
+
+// Every pair i != j, j >= 2: a few rows i at a time against each row j, so
+// that row j is read from the nearest cache once for all of them.
+template <class Visit>
+void forEachPair(int N, Visit visit) {
+  for (int i0 = 1; i0 <= N; i0 += kRowsPerPass) {
+    const int i1 = std::min(N, i0 + kRowsPerPass - 1);
+    for (int j = 2; j <= N; ++j)
+      for (int i = i0; i <= i1; ++i)
+        if (i != j) visit(i, j);
+  }
 }
 
 // The stimuli in an order in which neighbours in the data lie close
@@ -126,7 +152,7 @@ float minBlock(float a, const Mat<const float>& X, int i, int j, int b) {
 // blocks whose bound is below the running minimum (the bounds of a vector
 // of blocks are tested against the minimum at its start, which can only
 // keep more; a bound that is not a number, from infinite data, is walked).
-float minPair(float a, const Mat<const float>& X, const BlockBounds& bounds, int i, int j) {
+float minBoundedPair(float a, const Mat<const float>& X, const BlockBounds& bounds, int i, int j) {
   constexpr int W = static_cast<int>(Lanes::size());
   const float* least = bounds.leastOf(i);
   const float* largest = bounds.largestOf(j);
@@ -148,17 +174,14 @@ float additiveConstant(const Mat<const float>& X, int N) {
   float a = X(2, 1);
   for (int i = 2; i <= N; ++i)
     for (int j = 1; j <= i - 1; ++j) a = std::min(a, X(i, j));
+  if (N < kBoundedFrom) {
+    forEachPair(N, [&](int i, int j) { a = minPair(a, X, i, j); });
+    return a;
+  }
   const std::vector<float> y = reordered(X, N, nearestNeighbourChain(X, N));
   const Mat<const float> Y(y.data(), N, N);
   const BlockBounds bounds(Y, N);
-  // A few rows i at a time against each row j, so that row j is read from
-  // the nearest cache once for all of them.
-  for (int i0 = 1; i0 <= N; i0 += kRowsPerPass) {
-    const int i1 = std::min(N, i0 + kRowsPerPass - 1);
-    for (int j = 2; j <= N; ++j)
-      for (int i = i0; i <= i1; ++i)
-        if (i != j) a = minPair(a, Y, bounds, i, j);
-  }
+  forEachPair(N, [&](int i, int j) { a = minBoundedPair(a, Y, bounds, i, j); });
   return a;
 }
 

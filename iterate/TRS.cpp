@@ -25,7 +25,8 @@ struct Walk {
 };
 
 constexpr float kExactCount = 16777216.0f;  // counts stay exact integers below 2^24
-constexpr int kShortRun = 32;  // shorter runs are cheaper added one by one (the closed form costs a few divisions a binade)
+constexpr int kShortRun =
+    32;  // shorter runs are cheaper added one by one (the closed form costs a few divisions a binade)
 
 // A stretch of closed-form additions: the sum is units * 2^(exponent - 150)
 // with 2^23 <= units < 2^24 (the exponent field of the sum), and every

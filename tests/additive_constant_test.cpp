@@ -54,7 +54,8 @@ TEST(AdditiveConstant, SameBitsAsTheWalkAlongTheRows) {
   }
 }
 
-// Data on which the bounds skip most blocks: distances of points in the
+// Data on which the bounds skip most blocks (from 128 stimuli on, where the
+// bounded walk is taken; the small cases take the plain one): distances of points in the
 // plane (rounded to a few values, so that many cells tie), with some cells
 // "missing" and filled with one estimate, as the reader fills them with a
 // mean, and a few gross errors; the bounded walk finds the minimum of the
@@ -62,10 +63,10 @@ TEST(AdditiveConstant, SameBitsAsTheWalkAlongTheRows) {
 struct Shape {
   const char* name;
   int N;
-  float grain;        // values rounded to multiples of it (0: not rounded)
-  double missing;     // share of cells set to the fill value
-  double errors;      // share of cells multiplied by 20
-  bool ranks;         // the values replaced by their ranks
+  float grain;     // values rounded to multiples of it (0: not rounded)
+  double missing;  // share of cells set to the fill value
+  double errors;   // share of cells multiplied by 20
+  bool ranks;      // the values replaced by their ranks
 };
 
 std::vector<float> planeMatrix(const Shape& s, unsigned seed) {
@@ -77,7 +78,8 @@ std::vector<float> planeMatrix(const Shape& s, unsigned seed) {
   std::vector<float> cells;
   for (size_t i = 1; i < N; ++i)
     for (size_t j = 0; j < i; ++j) {
-      float d = static_cast<float>(std::hypot(x[2 * i] - x[2 * j], x[2 * i + 1] - x[2 * j + 1]) * (0.9 + 0.2 * unit(gen)));
+      float d =
+          static_cast<float>(std::hypot(x[2 * i] - x[2 * j], x[2 * i + 1] - x[2 * j + 1]) * (0.9 + 0.2 * unit(gen)));
       if (s.grain > 0.0f) d = s.grain * std::round(d / s.grain);
       if (unit(gen) < s.errors) d *= 20.0f;
       if (unit(gen) < s.missing) d = 0.5f;
@@ -98,11 +100,11 @@ std::vector<float> planeMatrix(const Shape& s, unsigned seed) {
 
 TEST(AdditiveConstant, BoundedWalkKeepsThePlainMinimum) {
   const Shape shapes[] = {
-      {"plane", 97, 0.0f, 0.0, 0.0, false},       {"plane ranks", 130, 0.0f, 0.0, 0.0, true},
-      {"ties", 113, 0.05f, 0.0, 0.0, false},      {"coarse ties", 64, 0.25f, 0.0, 0.0, false},
-      {"missing", 90, 0.0f, 0.2, 0.0, false},     {"missing and ties", 151, 0.1f, 0.3, 0.0, false},
-      {"gross errors", 77, 0.0f, 0.0, 0.02, false}, {"all missing", 40, 0.0f, 1.0, 0.0, false},
-      {"small", 5, 0.0f, 0.0, 0.0, false},        {"one block and one", 17, 0.0f, 0.1, 0.0, false},
+      {"plane", 197, 0.0f, 0.0, 0.0, false},         {"plane ranks", 130, 0.0f, 0.0, 0.0, true},
+      {"ties", 213, 0.05f, 0.0, 0.0, false},         {"coarse ties", 164, 0.25f, 0.0, 0.0, false},
+      {"missing", 190, 0.0f, 0.2, 0.0, false},       {"missing and ties", 151, 0.1f, 0.3, 0.0, false},
+      {"gross errors", 177, 0.0f, 0.0, 0.02, false}, {"all missing", 140, 0.0f, 1.0, 0.0, false},
+      {"small", 5, 0.0f, 0.0, 0.0, false},           {"eight blocks and one", 129, 0.0f, 0.1, 0.0, false},
   };
   for (const Shape& s : shapes) {
     for (const unsigned seed : {11u, 12u}) {
