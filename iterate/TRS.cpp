@@ -122,7 +122,7 @@ bool absorbShortRunWithoutStop(Walk& w, float m, int n) {
   const double halfUnit = 0.5 * (static_cast<double>(neighbour(sum, 1)) - static_cast<double>(sum));
   const double mid = 0.5 * (static_cast<double>(m) + static_cast<double>(neighbour(m, -1)));
   const double step = static_cast<double>(m) + halfUnit;
-  const double c = w.count;
+  const double c = static_cast<double>(w.count);
   constexpr double kRoom = 1.0 + 0x1p-40;
   auto below = [&](double t) { return (static_cast<double>(w.sum) + t * step) * kRoom < (c + t) * mid; };
   if (!below(1.0) || !below(static_cast<double>(n))) return false;
