@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "api/problem_cards.h"
+#include "core/codes.h"
 #include "core/program.h"
 #include "core/row_format.h"
 #include "core/run.h"
@@ -119,7 +120,7 @@ Analysis analyse(std::string_view deck, const GivenProblem* given, const Options
       a.plotData = takeFile("CPLOT.DAT");
     } else {
       a.report = readWhole(report);
-      if (run.parameters.NPH >= 1) {
+      if (punches(run.parameters)) {
         a.punch = readWhole("NPLT");
         a.plotData = readWhole("CPLOT.DAT");
       }
@@ -133,7 +134,7 @@ Analysis analyse(std::string_view deck, const GivenProblem* given, const Options
 
 }  // namespace
 
-std::string version() { return VERSION; }
+std::string version() { return std::string(VERSION); }
 
 const ProblemResults& Analysis::problem() const {
   if (problems.empty()) throw Error("korvex: the run read no problem");

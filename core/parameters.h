@@ -62,9 +62,8 @@ struct ParameterBlock {
   // --- Values set during the analysis ---
   int NOBS = 0;          // observed cells over all matrices (set by STEP1)
   int NCAT = 0;          // categories of nominal unconditional data (set by STEP2)
-  float SSTRESS = 0.0f;  // SSTRESS of the current configuration (set by DISTP)
+  float SSTRESS = 0.0f;  // SSTRESS of the current configuration (STEP2 and STEP3 set it from DISTP's result)
   float SSTOLD = 0.0f;   // SSTRESS of the previous iteration (STEP2, STEP3)
-  float RSQC = 0.0f;     // 1 - r^2 of the last partition fitted (set by DISTP)
   int DSNORM = 0;        // 1 once INSWM has normalized DSUM (reset by STEP0)
 
   // --- Work-area pointers (1-based word indices), computed by computePointers ---

@@ -6,6 +6,7 @@
 // forEachPartition, so they are numbered and delimited in one place.
 #pragma once
 
+#include "core/codes.h"
 #include "core/parameters.h"
 #include "core/run.h"
 
@@ -25,8 +26,8 @@ struct Partition {
 
 // The number of partitions of the problem in PB.
 inline int partitionCount() {
-  if (PB.NWC == 0) return 1;
-  return PB.NWC == 1 ? PB.NS : PB.NS * PB.N;
+  if (unconditional(PB)) return 1;
+  return matrixConditional(PB) ? PB.NS : PB.NS * PB.N;
 }
 
 // Calls visit(const Partition&) for every partition of the problem in PB,
@@ -34,14 +35,14 @@ inline int partitionCount() {
 template <class Visit>
 void forEachPartition(Visit&& visit) {
   const ParameterBlock& P = PB;
-  if (P.NWC == 0) {
+  if (unconditional(P)) {
     visit(Partition{1, 1, P.NTOT, 1, 0});
     return;
   }
   int number = 0;
   for (int m = 1; m <= P.NS; ++m) {
     const int matrixStart = (m - 1) * P.NCELL + 1;
-    if (P.NWC == 1) {
+    if (matrixConditional(P)) {
       visit(Partition{++number, matrixStart, P.NCELL, m, 0});
       continue;
     }

@@ -1,4 +1,5 @@
 #include "core/regions.h"
+#include "core/codes.h"
 
 #include "core/parameters.h"
 #include "core/run.h"
@@ -19,7 +20,7 @@ Mat<T> matrix(std::vector<T>& v, int rows, int cols) {
 Regions bindRegions(WorkArea& A) {
   const ParameterBlock& p = PB;
   const int N = p.N, NS = p.NS, MDIM = p.MDIM, MDIM1 = p.MDIM1;
-  const int partitionColumns = p.NWC == 2 ? N : 1;
+  const int partitionColumns = rowConditional(p) ? N : 1;
   Regions R;
   R.DISP = whole(A.DISP);
   R.DIST = Arr3<float>(A.DIST.data(), N, N, NS, WorkArea::room(A.DIST));
@@ -46,8 +47,9 @@ Regions bindRegions(WorkArea& A) {
   R.generalizedM1 = p.IGEN == 1 ? matrix(A.R28, N, N) : Mat<float>(A.R28.data(), 0, 0);
   R.generalizedM2 = p.IGEN == 1 ? matrix(A.R29, N, N) : Mat<float>(A.R29.data(), 0, 0);
   R.generalizedVectors = whole(A.R30);
-  R.NCATP = p.NDTYP == 4 && p.NWC != 0 ? matrix(A.NCATP, NS, partitionColumns) : Mat<int>(A.NCATP.data(), NS, 0, 0);
-  R.NOBSP = p.NWC != 0 ? matrix(A.NOBSP, NS, partitionColumns) : matrix(A.NOBSP, 1, 1);
+  R.NCATP = level(p) == MeasurementLevel::nominal && !unconditional(p) ? matrix(A.NCATP, NS, partitionColumns)
+                                                            : Mat<int>(A.NCATP.data(), NS, 0, 0);
+  R.NOBSP = !unconditional(p) ? matrix(A.NOBSP, NS, partitionColumns) : matrix(A.NOBSP, 1, 1);
   R.ORDER = whole(A.ORDER);
   R.TIEBLK = whole(A.TIEBLK);
   R.TIEEND = whole(A.TIEEND);

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/parameters.h"
-#include "format/ITEMS.h"
+#include "format/items.h"
 #include "core/run.h"
 
 namespace korvex {

@@ -8,8 +8,8 @@
 
 #include "core/given_problem.h"
 #include "core/units.h"
+#include "format/format.h"
 #include "core/view.h"
-#include "format/FORMAT.h"
 
 namespace korvex {
 

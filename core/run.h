@@ -23,7 +23,7 @@
 #include "core/parameters.h"
 #include "core/results.h"
 #include "core/run_state.h"
-#include "format/FORMAT.h"
+#include "format/format.h"
 
 namespace korvex {
 

@@ -48,8 +48,8 @@
 #include <string>
 #include <string_view>
 
-#include "format/FORMAT.h"
-#include "format/ITEMS.h"
+#include "format/format.h"
+#include "format/items.h"
 #include "core/run.h"
 
 namespace korvex {

@@ -20,7 +20,7 @@
 #include <limits>
 #include <type_traits>
 
-#include "format/ITEMS.h"
+#include "format/items.h"
 
 namespace korvex {
 

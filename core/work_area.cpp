@@ -1,4 +1,5 @@
 #include "core/work_area.h"
+#include "core/codes.h"
 
 #include <algorithm>
 #include "core/run.h"
@@ -9,7 +10,7 @@ int regionSize(int k) {
   const ParameterBlock& p = PB;
   const int N = p.N, NS = p.NS, MDIM = p.MDIM, MDIM1 = p.MDIM1;
   const int P = MDIM * (MDIM + 1) / 2;
-  const int perPartition = p.NWC == 1 ? NS : (p.NWC == 2 ? NS * N : 0);
+  const int perPartition = matrixConditional(p) ? NS : (rowConditional(p) ? NS * N : 0);
   switch (k) {
     case 0:
       return std::max(2 * N * NS, p.NTOT);
@@ -51,7 +52,7 @@ int regionSize(int k) {
     case 21:
       return N;
     case 22:
-      return p.NDTYP == 4 ? perPartition : 0;
+      return level(p) == MeasurementLevel::nominal ? perPartition : 0;
     case 23:
       return perPartition;
     case 24:
@@ -60,9 +61,10 @@ int regionSize(int k) {
       return p.NDMX + 1;
     case 26: {
       int a = 1;
-      if (p.NDTYP == 3) a = p.NWC == 1 ? NS + 1 : (p.NWC == 2 ? N * NS + 1 : 1);
+      if (level(p) == MeasurementLevel::ordinal) a = matrixConditional(p) ? NS + 1 : (rowConditional(p) ? N * NS + 1 : 1);
       int b = 2;
-      if (p.NDTYP == 2 && p.NDEG == 1 && p.NWC != 0) b = p.NWC == 1 ? 2 * NS : 2 * NS * N;
+      if (level(p) == MeasurementLevel::interval && linearTransformation(p) && !unconditional(p))
+        b = matrixConditional(p) ? 2 * NS : 2 * NS * N;
       return a + b;
     }
     case 27:
@@ -86,7 +88,7 @@ void computePointers() {
   p.LOC[25] = p.LOC[24] + p.NTOT + 1;
   p.LOC[26] = p.LOC[25] + p.NDMX + 1;
   int a = 1;
-  if (p.NDTYP == 3) a = p.NWC == 1 ? p.NS + 1 : (p.NWC == 2 ? p.N * p.NS + 1 : 1);
+  if (level(p) == MeasurementLevel::ordinal) a = matrixConditional(p) ? p.NS + 1 : (rowConditional(p) ? p.N * p.NS + 1 : 1);
   p.LOC[27] = p.LOC[26] + a;
   p.LOC[28] = p.LOC[26] + regionSize(26);
   if (p.IGEN == 1) {

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "format/FORMAT.h"
+#include "format/format.h"
 
 namespace korvex::fmt {
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "format/FORMAT.h"
-#include "format/ITEMS.h"
+#include "format/format.h"
+#include "format/items.h"
 
 namespace kf = korvex::fmt;
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <vector>
 
+#include "core/codes.h"
 #include "core/parameters.h"
 #include "core/regions.h"
 #include "core/results.h"
@@ -55,7 +56,7 @@ void PDMAIN(const Regions& R, const float* D, int K) {
   RESULTS.generalizedSubject(K);
   const int ndir = directionsUsed(PB.NDIR, NDIM, K, IUNIT);
 
-  const int asym = PB.NSIM >= 2 ? 1 : 0;
+  const int asym = !symmetric(PB) ? 1 : 0;
   std::vector<float> data(D, D + static_cast<std::ptrdiff_t>(N) * N);
   std::array<float, LD * LD> a{}, w1{}, w2{}, w{};
   std::array<int, LD * LD> flags{};
@@ -68,7 +69,7 @@ void PDMAIN(const Regions& R, const float* D, int K) {
   PDOUTY(a.data(), w.data(), Y, N, NDIM, ndir, K, IUNIT);
   PDTUCK(w.data(), X, Z, N, NDIM);
   PDOUTT(w.data(), Z, N, NDIM, K, IUNIT);
-  if (PB.NPT != 0) PDPLOT(Y, N, ndir, IUNIT, N);
+  if (plots(PB)) PDPLOT(Y, N, ndir, IUNIT, N);
 }
 
 }  // namespace korvex

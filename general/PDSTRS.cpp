@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "core/view.h"
-#include "report/signed_root.h"
+#include "listing/signed_root.h"
 
 namespace korvex {
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/codes.h"
 #include "core/parameters.h"
 #include "core/partitions.h"
 #include "core/precision.h"
@@ -15,10 +16,10 @@
 #include "core/view.h"
 #include "init/INIT.h"
 #include "init/INSWM.h"
-#include "iterate/DISTP.h"
 #include "kernels/BLOC2.h"
 #include "kernels/CJEIG.h"
 #include "kernels/SHEL9.h"
+#include "scaling/DISTP.h"
 #include "core/run.h"
 
 namespace korvex {
@@ -29,14 +30,17 @@ constexpr float kIterationZeroThreshold = 0.5f;
 constexpr std::array<int, kMaxDimensions> kDimensionNumbers = {1, 2, 3, 4, 5, 6};
 
 bool isRead(int option) { return option >= 2; }
-bool isRectangular() { return PB.NSIM > 3; }
-bool anyReadOption() { return PB.INITX > 1 || PB.INITW > 1 || PB.INITWS > 1 || PB.INITXC > 1; }
+bool isRectangular() { return rectangular(PB); }
+bool anyReadOption() {
+  return readsInitial(PB.INITX) || readsInitial(PB.INITW) || readsInitial(PB.INITWS) || readsInitial(PB.INITXC);
+}
 bool configurationIsRead() { return isRead(PB.INITX) && (!isRectangular() || isRead(PB.INITXC)); }
 
 // Whether STEP2 stops after the first disparities instead of writing the
 // iteration-0 line and computing the start again from the disparities.
 bool skipsSecondComputation(int formula) {
-  return formula == 2 || (PB.NWE == 0 && PB.SSTRESS < kIterationZeroThreshold) || anyReadOption();
+  return formula == 2 || (model(PB) == ModelCode::simpleEuclidean && PB.SSTRESS < kIterationZeroThreshold) ||
+         anyReadOption();
 }
 
 std::span<const int> dimensionNumbers() { return std::span<const int>(kDimensionNumbers.data(), PB.NDIM); }
@@ -178,10 +182,10 @@ void modelStart(const Regions& R) {
   const Mat<float> X = R.CONFIG, W = R.WSUBJ, S = R.WSTIM;
   const Vec<float> u = R.dimensionWeights;
 
-  if (PB.NWE == 1 || PB.NWE == 3) {
+  if (hasSubjectWeights(PB)) {
     INIT(R);
     shiftAndScale(W, NS);
-    if (PB.NWE == 1) {
+    if (model(PB) == ModelCode::indscal) {
       setToOne(S, N);
       return;
     }
@@ -200,14 +204,14 @@ void modelStart(const Regions& R) {
     }
     setToOne(S, N);
     setToOne(W, NS);
-    if (PB.NWE == 0) return;
+    if (model(PB) == ModelCode::simpleEuclidean) return;
     for (int a = 1; a <= NDIM; ++a) u(a) = 1.0f;
   }
 
   // The asymmetric models: stimulus weights from the summed data.
   const Mat<float> DS = R.DSUM;
   for (int j = 1; j <= N; ++j) DS(j, j) = 0.0f;
-  if (PB.NSIM <= 1) {
+  if (symmetric(PB)) {
     for (int j = 1; j <= N; ++j)
       for (int i = 1; i <= j; ++i) DS(i, j) = DS(j, i);
   }
@@ -241,11 +245,12 @@ void readOptions(const Regions& R) {
 void printAndPunch(const Regions& R) {
   const int N = PB.N, NS = PB.NS, NCOL = PB.NCOL, NDIM = PB.NDIM;
   const Mat<const float> X = R.CONFIG, W = R.WSUBJ, S = R.WSTIM;
-  if (PB.INITX > 0 || PB.INITW > 0 || PB.INITWS > 0 || PB.INITXC > 0) {
+  if (!computesInitial(PB.INITX) || !computesInitial(PB.INITW) || !computesInitial(PB.INITWS) ||
+      !computesInitial(PB.INITXC)) {
     PAGE(REPORT);
     WRITE(REPORT, "(' INITIAL CONFIGURATION'//)");
   }
-  if (PB.INITX != 0 || PB.INITXC != 0) {
+  if (!computesInitial(PB.INITX) || !computesInitial(PB.INITXC)) {
     WRITE(REPORT, "(' INITIAL STIMULUS SPACE'/T29,'DIMENSION'/5X,'STIMULUS',6I12)", dimensionNumbers());
     if (isRectangular()) WRITE(REPORT, "(/'      COLUMN')");
     for (int j = 1; j <= N; ++j) {
@@ -255,22 +260,22 @@ void printAndPunch(const Regions& R) {
       WRITE(REPORT, "(I11,5X,6F12.4)", label, row(X, j, NDIM));
     }
   }
-  if (PB.INITW != 0) {
+  if (!computesInitial(PB.INITW)) {
     WRITE(REPORT, "(/' INITIAL SUBJECT WEIGHTS'/T29,'DIMENSION'/5X,'SUBJECT',6I12)", dimensionNumbers());
     for (int j = 1; j <= NS; ++j) WRITE(REPORT, "(I11,5X,6F12.4)", j, row(W, j, NDIM));
   }
-  if (PB.INITWS != 0) {
+  if (!computesInitial(PB.INITWS)) {
     WRITE(REPORT, "(/' INITIAL STIMULUS WEIGHTS'/T29,'DIMENSION'/5X,'STIMULUS',6I12)", dimensionNumbers());
     for (int j = 1; j <= N; ++j) WRITE(REPORT, "(I11,5X,6F12.4)", j, row(S, j, NDIM));
   }
-  if (PB.NPH == 2) {
+  if (punchOption(PB) == Punch::initialAndDerived) {
     WRITE(PUNCH, "('(6F13.9)')");
     for (int j = 1; j <= N; ++j) WRITE(PUNCH, "(6F13.9)", row(X, j, NDIM));
-    if (PB.NWE == 1 || PB.NWE == 3) {
+    if (hasSubjectWeights(PB)) {
       WRITE(PUNCH, "('(6F13.9)')");
       for (int j = 1; j <= NS; ++j) WRITE(PUNCH, "(6F13.9)", row(W, j, NDIM));
     }
-    if (PB.NWE >= 2) {
+    if (hasStimulusWeights(PB)) {
       WRITE(PUNCH, "('(6F13.9)')");
       for (int j = 1; j <= N; ++j) WRITE(PUNCH, "(6F13.9)", row(S, j, NDIM));
     }
@@ -338,11 +343,11 @@ int nominalPartition(const Regions& R, int o, int L, bool hasMissing) {
 // or NCATP per partition). Other data types have nothing to prepare.
 void partitions(const Regions& R) {
   R.TIEEND(1) = 1;  // the tie-block table starts empty: the next free word is 1
-  if (PB.NDTYP == 3) {
+  if (level(PB) == MeasurementLevel::ordinal) {
     forEachPartition([&](const Partition& t) { ordinalPartition(R, t.number, t.first - 1, t.length); });
-  } else if (PB.NDTYP == 4) {
+  } else if (level(PB) == MeasurementLevel::nominal) {
     forEachPartition([&](const Partition& t) {
-      if (PB.NWC == 0) {
+      if (unconditional(PB)) {
         PB.NCAT = nominalPartition(R, t.first - 1, t.length, PB.NOBS != t.length);
         return;
       }
@@ -359,7 +364,7 @@ void distFromDisparities(const Regions& R) {
   const Vec<const float> h = R.DISP;
   int next = 0;
   for (int k = 1; k <= NS; ++k) {
-    if (PB.NSIM <= 1) {
+    if (symmetric(PB)) {
       for (int j = 1; j <= N; ++j) D(j, j, k) = 0.0f;
       for (int j = 2; j <= N; ++j)
         for (int i = 1; i <= j - 1; ++i) {
@@ -382,8 +387,8 @@ void distFromDisparities(const Regions& R) {
 // The first disparities and, for square data started without read options,
 // the iteration-0 line and a second start computed from the disparities.
 void secondStart(const Regions& R, int formula) {
-  if (PB.NWE == 0 && PB.NDTYP == 1) return;
-  DISTP(R);
+  if (model(PB) == ModelCode::simpleEuclidean && level(PB) == MeasurementLevel::ratio) return;
+  PB.SSTRESS = DISTP(R).sstress;
   if (skipsSecondComputation(formula)) return;
   reportAndScreen("(10X,'0',2X,F15.5)", PB.SSTRESS);
   // The second computation is the last thing done: no reads, listings or

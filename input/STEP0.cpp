@@ -42,6 +42,7 @@
 #include <string>
 #include <tuple>
 
+#include "core/codes.h"
 #include "core/parameters.h"
 #include "core/program.h"
 #include "core/results.h"
@@ -106,10 +107,10 @@ std::string nsLabel(int NS) { return label(NS == 1 ? "MATRIX" : "MATRICES", 8); 
 // a code outside the listed ones takes the default, so that what the listing
 // shows is what the computation uses.
 std::string ndtypLabel(int& NDTYP) {
-  if (NDTYP == 1) return label("RATIO", 8);
-  if (NDTYP == 2) return label("INTERVAL", 8);
-  if (NDTYP == 4) return label("NOMINAL", 8);
-  NDTYP = 3;
+  if (NDTYP == code(MeasurementLevel::ratio)) return label("RATIO", 8);
+  if (NDTYP == code(MeasurementLevel::interval)) return label("INTERVAL", 8);
+  if (NDTYP == code(MeasurementLevel::nominal)) return label("NOMINAL", 8);
+  NDTYP = code(MeasurementLevel::ordinal);
   return label("ORDINAL", 8);
 }
 
@@ -121,42 +122,43 @@ std::string nsimLabel(int NSIM) {
 }
 
 std::string npsLabel(int& NPS) {
-  if (NPS == 2) return label("CONTINUOUS (UNTIE)", 20);
-  NPS = 1;
+  if (NPS == code(Process::continuous)) return label("CONTINUOUS (UNTIE)", 20);
+  NPS = code(Process::discrete);
   return label("DISCRETE (TIE)", 20);
 }
 
 std::string nwcLabel(int& NWC) {
-  if (NWC == 2) return label("ROWCONDITIONAL", 20);
-  if (NWC == 3) {
-    NWC = 0;
+  if (NWC == code(Conditioning::row)) return label("ROWCONDITIONAL", 20);
+  if (NWC == code(Conditioning::unconditionalAsPunched)) {
+    NWC = code(Conditioning::unconditional);
     return label("UNCONDITIONAL", 20);
   }
-  NWC = 1;
+  NWC = code(Conditioning::matrix);
   return label("MATRIX-CONDITIONAL", 20);
 }
 
 std::string ndegLabel(int& NDEG) {
-  if (NDEG == 2) return label("QUADRATIC", 10);
-  if (NDEG == 3) return label("CUBIC", 10);
-  NDEG = 4;
+  if (NDEG == code(Degree::quadratic)) return label("QUADRATIC", 10);
+  if (NDEG == code(Degree::cubic)) return label("CUBIC", 10);
+  NDEG = code(Degree::quartic);
   return label("QUARTIC", 10);
 }
 
 // The model label of a value already normalized to 0 ... 4.
 std::string nweLabel(int NWE) {
-  switch (NWE) {
-    case 1:
+  switch (model(NWE)) {
+    case ModelCode::indscal:
       return label("INDIVIDUAL DIFFERENCES (INDSCAL) MODEL", 40);
-    case 2:
+    case ModelCode::tarvelox:
       return label("ASYMMETRIC EUCLIDIAN (TARVELOX) MODEL", 40);
-    case 3:
+    case ModelCode::quentaris:
       return label("ASYMMETRIC INDSCAL (QUENTARIS) MODEL", 40);
-    case 4:
+    case ModelCode::generalizedAsPunched:
       return label("GENERALIZED EUCLIDEAN (MORIVAN) MODEL", 40);
-    default:
-      return label("SIMPLE EUCLIDIAN MODEL (DEFAULT)", 40);
+    case ModelCode::simpleEuclidean:
+      break;
   }
+  return label("SIMPLE EUCLIDIAN MODEL (DEFAULT)", 40);
 }
 
 std::string nncLabel(int& NNC) {
@@ -165,21 +167,21 @@ std::string nncLabel(int& NNC) {
   return label("NEGATIVE WEIGHTS NOT PERMITTED", 30);
 }
 
-std::string printLabel(int v) { return label(v == 0 ? "DO NOT PRINT" : "DO PRINT", 15); }
-std::string plotLabel(int v) { return label(v == 0 ? "DO NOT PLOT" : "DO PLOT", 15); }
+std::string printLabel(int v) { return label(v == code(DataListing::none) ? "DO NOT PRINT" : "DO PRINT", 15); }
+std::string plotLabel(int v) { return label(v == code(Plots::none) ? "DO NOT PLOT" : "DO PLOT", 15); }
 
 std::string punchLabel(int v) {
-  if (v == 0) return label("DO NOT PUNCH", 40);
-  if (v == 1) return label("PUNCH DERIVED CONFIGURATION", 40);
+  if (v == code(Punch::none)) return label("DO NOT PUNCH", 40);
+  if (v == code(Punch::derived)) return label("PUNCH DERIVED CONFIGURATION", 40);
   return label("PUNCH INITIAL AND DERIVED CONFIGURATIONS", 40);
 }
 
 std::string indataLabel(int v) { return label(v == 1 ? "READ DATA FROM CARDS" : "READ DATA FROM DISK OR TAPE", 30); }
 
 std::string initLabel(int v) {
-  if (v == 0) return label("COMPUTE", 20);
-  if (v == 1) return label("COMPUTE AND PRINT", 20);
-  if (v == 2) return label("READ AND PRINT", 20);
+  if (v == code(Initial::compute)) return label("COMPUTE", 20);
+  if (v == code(Initial::computeAndPrint)) return label("COMPUTE AND PRINT", 20);
+  if (v == code(Initial::readAndPrint)) return label("READ AND PRINT", 20);
   return label("READ, PRINT AND FIX", 20);
 }
 
@@ -189,7 +191,7 @@ void titlePage() {
         "(/T99,'THE KORVEX PROJECT'/' K O R V E X  PC',T45,'KORVEX',T99,'MULTIDIMENSIONAL SCALING'/"
         "'PC VERSION BY THE KORVEX PROJECT',T99,'BY ALTERNATING'/"
         "'CONSOLE AND FILES BY THE KORVEX PROJECT',T99,'LEAST SQUARES'/T99,'VERSION 84.1')");
-  WRITE(REPORT, "(////1X,A///)", CREDIT);
+  WRITE(REPORT, "(////1X,A///)", std::string(CREDIT));
 }
 
 // The counts of the problem, or false when they do not fit 32-bit integers.
@@ -249,35 +251,37 @@ void correct(const Correction& c) {
 // in the order in which they are checked (a later check sees the earlier
 // corrections).
 const Correction kModelCorrections[] = {
-    {[](const ParameterBlock& p) { return p.NWE == 1 && p.NS == 1; },
+    {[](const ParameterBlock& p) { return model(p) == ModelCode::indscal && p.NS == 1; },
      "(8X,'THE INDIVIDUAL DIFFERENCES OR GENERALIZED EUCLIDEAN',' MODEL',8X,'CAN NOT BE USED WITH ONLY ONE "
      "MATRIX.'/8X,'ANALYSIS CONTINUES WITH EUCLIDEAN MODEL (NWE=0)')",
      [](ParameterBlock& p) {
-       p.NWE = 0;
+       p.NWE = code(ModelCode::simpleEuclidean);
        p.IGEN = 0;
      }},
-    {[](const ParameterBlock& p) { return p.NWE == 3 && p.NS == 1; },
+    {[](const ParameterBlock& p) { return model(p) == ModelCode::quentaris && p.NS == 1; },
      "(8X,'THE INDIVIDUAL DIFFERENCES ASYMMETRIC MODEL CANNOT',' BE USED WITH ONLY ONE MATRIX.'/8X,'ANALYSIS "
      "CONTINUES WITH THE ASYMMETRIC MODEL (NWE=2)')",
-     [](ParameterBlock& p) { p.NWE = 2; }},
-    {[](const ParameterBlock& p) { return p.NWC == 0 && (p.NWE == 0 || p.NWE == 2) && p.NS == 1; },
+     [](ParameterBlock& p) { p.NWE = code(ModelCode::tarvelox); }},
+    {[](const ParameterBlock& p) {
+       return unconditional(p) && (model(p) == ModelCode::simpleEuclidean || model(p) == ModelCode::tarvelox) && p.NS == 1;
+     },
      "(8X,'PROGRAM WILL CONTINUE TREATING THE DATA AS MATRIX',' CONDITIONAL (NWC=1)')",
-     [](ParameterBlock& p) { p.NWC = 1; }},
-    {[](const ParameterBlock& p) { return p.NWE > 1 && p.NSIM <= 1; },
+     [](ParameterBlock& p) { p.NWC = code(Conditioning::matrix); }},
+    {[](const ParameterBlock& p) { return hasStimulusWeights(p) && symmetric(p); },
      "(8X,'THE ASYMMETRIC MODEL REQUIRES ASYMMETRIC DATA.'/8X,' THE MODEL HAS BEEN CHANGED AS FOLLOWS')",
      [](ParameterBlock& p) { p.NWE -= 2; }, true},
-    {[](const ParameterBlock& p) { return p.NWC == 2 && p.NSIM < 2; },
+    {[](const ParameterBlock& p) { return rowConditional(p) && symmetric(p); },
      "(8X,'ROW CONDITIONAL DATA ARE NOT PERMITTED WITH SYMMETRIC',' DATA.'/8X,'THE DATA WILL BE TREATED AS "
      "MATRIX CONDITIONAL. (NWC=1)')",
-     [](ParameterBlock& p) { p.NWC = 1; }},
-    {[](const ParameterBlock& p) { return p.NWE > 1 && p.NWC == 2; },
+     [](ParameterBlock& p) { p.NWC = code(Conditioning::matrix); }},
+    {[](const ParameterBlock& p) { return hasStimulusWeights(p) && rowConditional(p); },
      "(8X,'ROW CONDITIONAL DATA ARE NOT PERMITTED WITH THE',' ASYMMETRIC MODELS.'/8X,'ANALYSIS CONTINUES WITH "
      "MATRIX  CONDITIONAL DATA (NWC=1)')",
-     [](ParameterBlock& p) { p.NWC = 1; }},
+     [](ParameterBlock& p) { p.NWC = code(Conditioning::matrix); }},
 };
 
 const Correction kOneDimensionalWeighted = {
-    [](const ParameterBlock& p) { return p.NDMN == 1 && p.NWE > 0; },
+    [](const ParameterBlock& p) { return p.NDMN == 1 && weighted(p); },
     "(8X,'ONE-DIMENSIONAL WEIGHTED MODELS NOT PERMITTED.'/8X,'ANALYSIS CONTINUES WITHOUT A ONE-DIMENSIONAL "
     "SOLUTION.')",
     [](ParameterBlock& p) {
@@ -286,34 +290,34 @@ const Correction kOneDimensionalWeighted = {
     }};
 
 const Correction kContinuousNominal = {
-    [](const ParameterBlock& p) { return p.NPS == 2 && p.NDTYP == 4; },
+    [](const ParameterBlock& p) { return process(p) == Process::continuous && level(p) == MeasurementLevel::nominal; },
     "(8X,'THE PROGRAM WILL CONTINUE WITH THE DISCRETE',' MEASUREMENT PROCESS (NPS=1)')",
-    [](ParameterBlock& p) { p.NPS = 1; }};
+    [](ParameterBlock& p) { p.NPS = code(Process::discrete); }};
 
 // Negative options whose label would name something the run does not do: a
 // negative NPH punches nothing, a negative initial-configuration option
 // neither reads nor fixes anything, a negative MAXIT runs no iteration. Each
 // becomes the value the run then uses, before its line is listed.
-const Correction kNegativePunch = {[](const ParameterBlock& p) { return p.NPH < 0; },
+const Correction kNegativePunch = {[](const ParameterBlock& p) { return p.NPH < code(Punch::none); },
                                    "(8X,'THE PUNCH OPTION MAY NOT BE NEGATIVE.'/8X,'NOTHING WILL BE PUNCHED (NPH=0)')",
-                                   [](ParameterBlock& p) { p.NPH = 0; }};
+                                   [](ParameterBlock& p) { p.NPH = code(Punch::none); }};
 const Correction kNegativeInitx = {
-    [](const ParameterBlock& p) { return p.INITX < 0; },
+    [](const ParameterBlock& p) { return p.INITX < code(Initial::compute); },
     "(8X,'THE INITIAL STIMULUS COORDINATES OPTION MAY NOT BE NEGATIVE.'/8X,'THE COORDINATES WILL BE "
     "COMPUTED (INITX=0)')",
     [](ParameterBlock& p) { p.INITX = 0; }};
 const Correction kNegativeInitxc = {
-    [](const ParameterBlock& p) { return p.INITXC < 0; },
+    [](const ParameterBlock& p) { return p.INITXC < code(Initial::compute); },
     "(8X,'THE INITIAL COLUMN STIMULUS COORDINATES OPTION MAY NOT BE NEGATIVE.'/8X,'THE COORDINATES WILL BE "
     "COMPUTED (INITXC=0)')",
     [](ParameterBlock& p) { p.INITXC = 0; }};
 const Correction kNegativeInitw = {
-    [](const ParameterBlock& p) { return p.INITW < 0; },
+    [](const ParameterBlock& p) { return p.INITW < code(Initial::compute); },
     "(8X,'THE INITIAL SUBJECT WEIGHTS OPTION MAY NOT BE NEGATIVE.'/8X,'THE WEIGHTS WILL BE COMPUTED "
     "(INITW=0)')",
     [](ParameterBlock& p) { p.INITW = 0; }};
 const Correction kNegativeInitws = {
-    [](const ParameterBlock& p) { return p.INITWS < 0; },
+    [](const ParameterBlock& p) { return p.INITWS < code(Initial::compute); },
     "(8X,'THE INITIAL STIMULUS WEIGHTS OPTION MAY NOT BE NEGATIVE.'/8X,'THE WEIGHTS WILL BE COMPUTED "
     "(INITWS=0)')",
     [](ParameterBlock& p) { p.INITWS = 0; }};
@@ -415,8 +419,8 @@ bool readCard1(int& IEND) {
 // matrices; false after a fatal error.
 bool deriveCounts(int& IEND) {
   ParameterBlock& p = PB;
-  if (p.NSIM < 0 || p.NSIM > 5) p.NSIM = 0;
-  const bool rectangular = p.NSIM == 4 || p.NSIM == 5;
+  if (!validDataType(p.NSIM)) p.NSIM = code(DataType::symmetricDissimilarities);
+  const bool rectangular = korvex::rectangular(p);
   if (rectangular && p.NCOL < 1) {
     fatal("(8X,' NUMBER OF COLUMN STIMULI LESS THAN 1'/)", IEND);
     return false;
@@ -425,7 +429,7 @@ bool deriveCounts(int& IEND) {
   if (!countsFit(p)) return true;
   p.NSQ = p.N * p.N;
   p.NSQS = p.NSQ * p.NS;
-  p.NCELL = p.NSIM > 1 ? p.NSQ : p.N * (p.N - 1) / 2;
+  p.NCELL = !symmetric(p) ? p.NSQ : p.N * (p.N - 1) / 2;
   p.NTOT = p.NCELL * p.NS;
   return true;
 }
@@ -450,7 +454,7 @@ void listDataSpecs() {
         "MATRICES',T50,I5,3X,A8)",
         p.TITLE, p.NROW, p.NCOL, p.NS, nsLabel(p.NS));
   const std::string ndtyp = ndtypLabel(p.NDTYP);
-  p.INTCPT = p.NDTYP == 1 ? 0 : 1;
+  p.INTCPT = level(p) == MeasurementLevel::ratio ? 0 : 1;
   WRITE(REPORT, "('  NDTYP- MEASUREMENT LEVEL',T50,I5,' = ',A8)", p.NDTYP, ndtyp);
   WRITE(REPORT, "('  NSIM - DATA TYPE',T50,I5,' = ',A25)", p.NSIM, nsimLabel(p.NSIM));
   const std::string nps = npsLabel(p.NPS);
@@ -459,8 +463,8 @@ void listDataSpecs() {
   const std::string nwc = nwcLabel(p.NWC);
   WRITE(REPORT, "('  NWC  - MEASUREMENT CONDITIONALITY',T50,I5,' = ',A20)", p.NWC, nwc);
   listCutoff(p.CUT);
-  if (p.NDEG < 1) p.NDEG = 1;
-  if (p.NDTYP <= 2 && p.NDEG > 1) {
+  if (p.NDEG < kLinear) p.NDEG = kLinear;
+  if (metric(p) && !linearTransformation(p)) {
     const std::string ndeg = ndegLabel(p.NDEG);
     WRITE(REPORT, "('  NDEG - DEGREES IN POLYNOMIAL',T50,I5,' = ',A10)", p.NDEG, ndeg);
   }
@@ -472,7 +476,7 @@ bool readDataSpecs(int& IEND) {
   titlePage();
   if (!deriveCounts(IEND)) return false;
   listDataSpecs();
-  if (PB.NROW != PB.NCOL && PB.NSIM < 4) {
+  if (PB.NROW != PB.NCOL && !rectangular(PB)) {
     fatal("(8X,'NUMBER OF ROWS MUST EQUAL NUMBER OF COLUMNS FOR NON-RECTANGULAR DATA.')", IEND);
     return false;
   }
@@ -483,7 +487,7 @@ bool readDataSpecs(int& IEND) {
 // the defaults and the derived counts; false after a fatal error.
 bool settleDimensions(int& IEND) {
   ParameterBlock& p = PB;
-  if (p.NWE > 1 && p.NDIM > kMaxDimAsym) p.NDIM = kMaxDimAsym;
+  if (hasStimulusWeights(p) && p.NDIM > kMaxDimAsym) p.NDIM = kMaxDimAsym;
   if (p.NDIM < 0) {
     fatal("(8X,'THE NUMBER OF DIMENSIONS MAY NOT BE NEGATIVE.'/)", IEND);
     return false;
@@ -500,7 +504,7 @@ bool settleDimensions(int& IEND) {
   p.MDIM2 = p.NDIM * p.NDIM;
   p.MDIM1 = p.NDIM + 1;
   p.NSOL = p.NDIM - p.NDMN + 1;
-  p.ICOND = p.NWC == 0 ? 0 : 1;
+  p.ICOND = unconditional(p) ? 0 : 1;
   return true;
 }
 
@@ -510,10 +514,10 @@ bool readAnalysisSpecs(int& IEND) {
   const IoResult card2 = readCardTwo(p);
   if (!card2.ok()) inputError(card2, "PARAMETER CARD 2");
   WRITE(REPORT, "(/' ANALYSIS SPECIFICATIONS-'/)");
-  if (p.NWE < 1 || p.NWE > 4) p.NWE = 0;
+  if (p.NWE < code(ModelCode::indscal) || p.NWE > code(ModelCode::generalizedAsPunched)) p.NWE = code(ModelCode::simpleEuclidean);
   WRITE(REPORT, kNweLine, p.NWE, nweLabel(p.NWE));
-  p.IGEN = p.NWE == 4 ? 1 : 0;
-  if (p.NWE == 4) p.NWE = 1;
+  p.IGEN = model(p) == ModelCode::generalizedAsPunched ? 1 : 0;
+  if (model(p) == ModelCode::generalizedAsPunched) p.NWE = code(ModelCode::indscal);
   for (const Correction& c : kModelCorrections) correct(c);
   if (!settleDimensions(IEND)) return false;
   WRITE(REPORT,
@@ -539,7 +543,8 @@ void listInitialOptions() {
   WRITE(REPORT, "(' INITWS- INITIAL STIMULUS WEIGHTS',T50,I5,' = ',A20)", p.INITWS, initLabel(p.INITWS));
   // Every value above 3 is listed as "READ, PRINT AND FIX": the run then
   // does exactly that.
-  for (int* option : {&p.INITX, &p.INITXC, &p.INITW, &p.INITWS}) *option = std::min(*option, 3);
+  for (int* option : {&p.INITX, &p.INITXC, &p.INITW, &p.INITWS})
+    *option = std::min(*option, code(Initial::readPrintAndFix));
 }
 
 // Card 3: the input and output options; false when the run ends.
@@ -555,8 +560,8 @@ bool readIoOptions(int& IEND) {
   WRITE(REPORT, "('  NPH  - PUNCH RESULTS ',T50,I5,' = ',A40)", p.NPH, punchLabel(p.NPH));
   // Every value above 2 is listed as "PUNCH INITIAL AND DERIVED
   // CONFIGURATIONS": the run then punches both.
-  p.NPH = std::min(p.NPH, 2);
-  if (p.NPH >= 1 && !openPunch(IEND)) return false;
+  p.NPH = std::min(p.NPH, code(Punch::initialAndDerived));
+  if (punches(p) && !openPunch(IEND)) return false;
   if (p.INDATA == 0) p.INDATA = DECK;
   WRITE(REPORT, "(' INDATA- DATA INPUT UNIT NUMBER',T50,I5,' = ',A30)", p.INDATA, indataLabel(p.INDATA));
   listInitialOptions();
@@ -571,6 +576,17 @@ int defaultTieCells(const ParameterBlock& p) {
   return std::min(p.NTOT, kMaxNdmx);
 }
 
+// The tie cells in their I5 field; a number of more than five digits (as
+// automatic sizes give) widens the field, keeping a blank before " CELLS".
+void listTieCells(int NDMX) {
+  if (NDMX <= 99999) {
+    WRITE(REPORT, "('  NDMX - NUMBER OF CELLS FOR TIED OBSERVATIONS',T50,I5,T58,'CELLS')", NDMX);
+    return;
+  }
+  const std::string w = std::to_string(numberText(NDMX).size() + 1);
+  WRITE(REPORT, "('  NDMX - NUMBER OF CELLS FOR TIED OBSERVATIONS',T50,I" + w + ",' CELLS')", NDMX);
+}
+
 // The algorithmic options with their defaults.
 void listAlgorithmicOptions() {
   ParameterBlock& p = PB;
@@ -582,11 +598,13 @@ void listAlgorithmicOptions() {
   WRITE(REPORT, "('  EPSI - CONVERGENCE CRITERION',T45,F10.7,' = MINIMUM SSTRESS IMPROVEMENT')", p.EPSI);
   if (p.STMIN <= 0.0) p.STMIN = static_cast<double>(kDefaultStmin);
   WRITE(REPORT, "('  STMIN- MINIMUM SSTRESS',T45,F10.7,' = MINIMUM SSTRESS CUTOFF')", p.STMIN);
-  if (p.NOULB == 1) WRITE(REPORT, "('  NOULB- INITIAL MISSING DATA ESTIMATES',T50,I5,' = MEANS')", p.NOULB);
-  if (p.NOULB == 0) WRITE(REPORT, "('  NOULB- INITIAL MISSING DATA ESTIMATES',T50,I5,' = ULBOUNDS')", p.NOULB);
+  if (p.NOULB == code(MissingEstimates::means))
+    WRITE(REPORT, "('  NOULB- INITIAL MISSING DATA ESTIMATES',T50,I5,' = MEANS')", p.NOULB);
+  if (estimatesFromBounds(p))
+    WRITE(REPORT, "('  NOULB- INITIAL MISSING DATA ESTIMATES',T50,I5,' = ULBOUNDS')", p.NOULB);
   if (p.NDMX <= 0) p.NDMX = defaultTieCells(p);
-  if (p.NDTYP != 3) p.NDMX = 0;
-  if (p.NDTYP == 3) WRITE(REPORT, "('  NDMX - NUMBER OF CELLS FOR TIED OBSERVATIONS',T50,I5,T58,'CELLS')", p.NDMX);
+  if (level(p) != MeasurementLevel::ordinal) p.NDMX = 0;
+  if (level(p) == MeasurementLevel::ordinal) listTieCells(p.NDMX);
 }
 
 // The work-area layout and the required size; a problem whose counts do not

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/codes.h"
 #include "core/parameters.h"
 #include "core/partitions.h"
 #include "core/regions.h"
@@ -16,11 +17,11 @@
 #include "core/run_state.h"
 #include "core/units.h"
 #include "core/view.h"
-#include "format/FORMAT.h"
+#include "format/format.h"
 #include "input/additive_constant.h"
 #include "input/bound_estimates.h"
-#include "report/OUTA.h"
-#include "report/OUTS.h"
+#include "listing/OUTA.h"
+#include "listing/OUTS.h"
 #include "core/run.h"
 
 namespace korvex {
@@ -43,9 +44,9 @@ struct Shape {
     s.NCOL = PB.NCOL;
     s.NCELL = PB.NCELL;
     s.NWC = PB.NWC;
-    s.symmetric = PB.NSIM <= 1;
-    s.rectangular = PB.NSIM >= 4;
-    s.similarities = PB.NSIM % 2 == 1;
+    s.symmetric = korvex::symmetric(PB);
+    s.rectangular = korvex::rectangular(PB);
+    s.similarities = korvex::similarities(PB);
     s.debug = PB.IDEBUG != 0;
     s.firstRow = s.symmetric ? 2 : 1;
     return s;
@@ -145,7 +146,7 @@ fmt::Format readFormatCard(const Shape& s) {
   }
   WRITE(REPORT, "(/' INPUT DATA FORMAT-'//5X,A80)", PB.FMT);
   fmt::Format format = given != nullptr ? fmt::Format{} : rowFormat(card, s.longestRow(), "THE DATA FORMAT CARD");
-  if (PB.NDT == 1) {
+  if (listsData(PB)) {
     PAGE(REPORT);
     WRITE(REPORT, "(//' INPUT DATA')");
   }
@@ -246,7 +247,7 @@ Counts markMissing(const Shape& s, const Arrays& a, int k, double cut) {
       ++v;
       sum += a.X(i, j);
     }
-    if (s.NWC == 2) {
+    if (s.NWC == code(Conditioning::row)) {
       if (v == 1) {
         n.emptyRow = true;
       } else {
@@ -264,7 +265,7 @@ Counts markMissing(const Shape& s, const Arrays& a, int k, double cut) {
 // The observed cells of every partition of matrix k into NOBSP (conditional
 // data; the missing flags of the matrix are set).
 void countObservedPerPartition(const Arrays& a, int k) {
-  if (PB.NWC == 0) return;
+  if (unconditional(PB)) return;
   forEachPartition([&](const Partition& part) {
     if (part.matrix != k) return;
     int v = 0;
@@ -289,7 +290,7 @@ void reportMatrixWithoutData(int k, bool first) {
 
 // The matrix mean t into the missing cells that have no row mean.
 void fillWithMeans(const Shape& s, const Arrays& a, int k, const Counts& n, float t) {
-  if (s.NWC == 2) {
+  if (s.NWC == code(Conditioning::row)) {
     if (!n.emptyRow) return;
     for (int i = s.firstRow; i <= s.N; ++i)
       if (a.nobsp(k, i) <= 1) fillMissingRow(s, a, i, s.rowStart(k, i), t);
@@ -304,7 +305,7 @@ void fillWithMeans(const Shape& s, const Arrays& a, int k, const Counts& n, floa
 // Similarities become dissimilarities by subtraction from their largest
 // value: over the matrix, or over each row of row-conditional data.
 void similaritiesToDissimilarities(const Shape& s, const Mat<float>& X) {
-  if (s.NWC == 2) {
+  if (s.NWC == code(Conditioning::row)) {
     for (int i = 1; i <= s.N; ++i) {
       float Mi = X(i, 1);
       for (int j = 2; j <= s.N; ++j) Mi = std::max(Mi, X(i, j));
@@ -456,7 +457,7 @@ void completeSymmetric(const Shape& s, const Arrays& a, int k, int missing, doub
     symmetrizePairs(s, X, flagCut);
     if (s.debug) listRows(s, X, "(/' SYMMETRIC NORMALIZED DATA')");
   }
-  if (PB.NOULB == 0) estimateFromBounds(X, s.N, flagCut);
+  if (estimatesFromBounds(PB)) estimateFromBounds(X, s.N, flagCut);
   unflag(s, X, flagCut);
   if (s.debug) listRows(s, X, "(/' MISSING DATA NOW ESTIMATED BY MEAN U/L BOUNDS')");
 }
@@ -491,7 +492,7 @@ void prepareMatrix(const Shape& s, const Arrays& a, int k, const Counts& n, doub
   if (s.debug) listRows(s, a.X, "(/' NORMALIZED DATA AND MEANS')");
   storeDataVector(s, a, k);
   completeSymmetric(s, a, k, n.missing, cut);
-  const float constant = PB.NDTYP == 1 ? 0.0f : additiveConstant(a.X, s.N);
+  const float constant = level(PB) == MeasurementLevel::ratio ? 0.0f : additiveConstant(a.X, s.N);
   storeInitialData(s, a, k, constant);
 }
 
@@ -518,7 +519,7 @@ void STEP1(const Regions& R, int& IERR) {
   std::vector<float> record(static_cast<size_t>(std::max(s.N, 1)));
   for (int k = 1; k <= s.NS; ++k) {
     readMatrix(s, a.X, format, k, fill, record);
-    if (PB.NDT == 1) listMatrixAsRead(s, a, k);
+    if (listsData(PB)) listMatrixAsRead(s, a, k);
     for (int i = 1; i <= s.N; ++i) a.X(i, i) = 0.0f;
     const Counts n = markMissing(s, a, k, cut);
     countObservedPerPartition(a, k);

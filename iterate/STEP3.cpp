@@ -2,12 +2,13 @@
 
 #include <span>
 
+#include "core/codes.h"
 #include "core/parameters.h"
 #include "core/results.h"
 #include "core/units.h"
-#include "iterate/DISTP.h"
-#include "iterate/model_step.h"
-#include "iterate/targets.h"
+#include "model/model_step.h"
+#include "model/targets.h"
+#include "scaling/DISTP.h"
 #include "core/run.h"
 
 namespace korvex {
@@ -58,7 +59,7 @@ void stopMessage(StopRule rule) {
 // The data of the next solution, as the data reader left them on unit 11.
 void restoreData(const Regions& R) {
   rewindUnit(SCRATCH11);
-  if (PB.NPT != 1 || PB.NTOT != PB.NOBS) {
+  if (PB.NPT != code(Plots::results) || PB.NTOT != PB.NOBS) {
     readRecord(SCRATCH11, std::span<float>(R.DISP.sub(1, PB.NTOT).at(1), static_cast<size_t>(PB.NTOT)));
   } else {
     skipRecord(SCRATCH11);
@@ -77,7 +78,7 @@ void STEP3(const Regions& R, int K, int& ISKIP) {
   }
 
   for (int it = 1;; ++it) {
-    DISTP(R);
+    PB.SSTRESS = DISTP(R).sstress;
     const float delta = PB.SSTOLD - PB.SSTRESS;
     if (it == 1) {
       reportAndScreen(kHistory, it, PB.SSTRESS);

@@ -3,6 +3,7 @@
 #include <array>
 #include <utility>
 
+#include "core/codes.h"
 #include "core/parameters.h"
 #include "core/view.h"
 #include "core/run.h"
@@ -18,8 +19,8 @@ void swapColumns(Mat<float> A, int rows, int j, int k) {
 void ARNGE(float* WSUBJ, float* CONFIG, float* WSTIM, int N, int NS, int NDIM, float* KEYS) {
   constexpr int kMaxDim = kMaxDimensions;
   if (NDIM <= 1 || NDIM > kMaxDim) return;
-  const bool subjectWeights = PB.NWE % 2 == 1;
-  const bool stimulusWeights = PB.NWE >= 2;
+  const bool subjectWeights = hasSubjectWeights(PB);
+  const bool stimulusWeights = hasStimulusWeights(PB);
   Mat<float> X(CONFIG, N, NDIM), WS(WSUBJ, NS, NDIM), WT(WSTIM, N, NDIM);
   Vec<float> key(KEYS, NDIM);
 

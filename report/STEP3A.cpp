@@ -3,17 +3,18 @@
 #include <cmath>
 #include <string>
 
+#include "core/codes.h"
 #include "core/parameters.h"
 #include "core/partitions.h"
 #include "core/regions.h"
 #include "core/results.h"
 #include "core/units.h"
 #include "core/view.h"
-#include "iterate/DISTP.h"
-#include "iterate/MSTRS.h"
-#include "iterate/NORMW.h"
-#include "iterate/NORMX.h"
-#include "report/signed_root.h"
+#include "listing/signed_root.h"
+#include "model/NORMW.h"
+#include "model/NORMX.h"
+#include "scaling/DISTP.h"
+#include "scaling/MSTRS.h"
 #include "core/run.h"
 
 namespace korvex {
@@ -199,21 +200,21 @@ void normalize(const Regions& R, float RSQ) {
   const int N = PB.N, NS = PB.NS, NDIM = PB.NDIM;
   NORMX(R.CONFIG.col(1), R.WSUBJ.col(1), R.WSTIM.col(1), N, NS, NDIM, PB.NWE);
   // The fit regions may be empty where the conditionality does not use them.
-  if (PB.NWE == 1 || PB.NWE == 3) NORMW(R.WSUBJ.col(1), NS, NDIM, RSQ, R.fitPerMatrix.p, PB.NWC == 0 ? 1 : 0);
-  if (PB.NWE >= 2) NORMW(R.WSTIM.col(1), N, NDIM, RSQ, R.fitPerStimulus.p, PB.NWC == 2 ? 0 : 1);
+  if (hasSubjectWeights(PB)) NORMW(R.WSUBJ.col(1), NS, NDIM, RSQ, R.fitPerMatrix.p, unconditional(PB) ? 1 : 0);
+  if (hasStimulusWeights(PB)) NORMW(R.WSTIM.col(1), N, NDIM, RSQ, R.fitPerStimulus.p, rowConditional(PB) ? 0 : 1);
 }
 
 }  // namespace
 
 void STEP3A(const Regions& R) {
-  const bool rectangular = PB.NSIM > 3;
+  const bool rectangular = korvex::rectangular(PB);
   toDistanceScale(R);
   headings(rectangular);
   TableLine table;
   Fit fit;
-  if (PB.NWC == 0)
+  if (unconditional(PB))
     fit = unconditionalFit(R);
-  else if (PB.NWC == 1)
+  else if (matrixConditional(PB))
     fit = matrixFits(R, table);
   else
     fit = rowFits(R, table, rectangular);
@@ -221,7 +222,7 @@ void STEP3A(const Regions& R) {
 
   normalize(R, fit.rsq);
   requestFinalPass(R.NOBSP);
-  DISTP(R);
+  static_cast<void>(DISTP(R));  // the final pass measures nothing
   HITR();
 }
 

@@ -6,18 +6,22 @@
 #include <string>
 #include <vector>
 
+#include "core/codes.h"
 #include "core/parameters.h"
 #include "core/regions.h"
 #include "core/results.h"
 #include "core/units.h"
 #include "core/view.h"
+#include "general/PDMAIN.h"
+#include "listing/OUTA.h"
+#include "listing/OUTS.h"
+#include "listing/PLOTR.h"
+#include "listing/plot_symbols.h"
+#include "listing/signed_root.h"
 #include "report/ARNGE.h"
-#include "report/OUTA.h"
-#include "report/OUTS.h"
-#include "report/PLOTR.h"
 #include "report/WPLOT.h"
-#include "report/plot_symbols.h"
-#include "report/signed_root.h"
+#include "listing/plot_symbols.h"
+#include "listing/signed_root.h"
 #include "core/run.h"
 
 namespace korvex {
@@ -67,7 +71,7 @@ void plotTitlePair(const char* format, int j1, int j2) {
   WRITE(REPORT, format, PB.TITLE, j1, j2);
 }
 
-void fitPlot(const float* X, const float* Y, int L) { PLOTR(X, Y, 1.0f, 1.0f, 1.0f, 1.0f, L, REPORT, -1, L); }
+void fitPlot(const float* X, const float* Y, int L) { PLOTR(X, Y, PlotBounds::dataRange(), L, REPORT, -1, L); }
 
 // The final-listing steps share these views of the solution.
 struct Solution {
@@ -82,7 +86,8 @@ struct Solution {
 };
 
 Solution solutionOf(const Regions& R) {
-  return Solution{R, PB.N, PB.NS, PB.NDIM, PB.NSIM >= 4, PB.NSIM <= 1, PB.NWE % 2 == 1, PB.NWE >= 2};
+  return Solution{
+      R, PB.N, PB.NS, PB.NDIM, rectangular(PB), symmetric(PB), hasSubjectWeights(PB), hasStimulusWeights(PB)};
 }
 
 void toDistanceScale(const Solution& s) {
@@ -135,7 +140,7 @@ std::vector<float> rootMeanSquares(const Mat<float>& W, int NS, int NDIM) {
 void listSubjectWeights(const Solution& s) {
   const int NS = s.NS, NDIM = s.NDIM;
   const Mat<float> WS = s.WS();
-  if (PB.NWC != 0)
+  if (!unconditional(PB))
     WRITE(
         REPORT,
         "(//5X,'SUBJECT WEIGHTS MEASURE THE IMPORTANCE OF EACH DIMENSION',' TO EACH SUBJECT.  SQUARED WEIGHTS SUM TO "
@@ -170,33 +175,32 @@ void configurationPlots(const Solution& s) {
   const int N = s.N, NS = s.NS, NDIM = s.NDIM;
   const Mat<float> X = s.X(), WS = s.WS(), WT = s.WT();
   const bool negative = PB.NNC == 1;
-  const float hmin = negative ? -kWeightMaxH : 0.0f, vmin = negative ? -kWeightMaxV : 0.0f;
+  const PlotBounds weightBounds{negative ? -kWeightMaxH : 0.0f, kWeightMaxH, negative ? -kWeightMaxV : 0.0f,
+                                kWeightMaxV};
   const int wmode = negative ? -kLetterPlot : kLetterPlot;
   const PlotLetters stimulusLetters = s.rectangular ? PlotLetters::columnsAndRows : PlotLetters::sequence;
   if (NDIM == 1) {
     PAGE(REPORT);
     WRITE(REPORT, "(A80/6X,'DERIVED STIMULUS CONFIGURATION'/6X,'ONE DIMENSIONAL PLOT')", PB.TITLE);
-    PLOTR(X.col(1), X.col(1), kPlotBound, kPlotBound, -kPlotBound, -kPlotBound, N, REPORT, kLetterPlot, N,
-          stimulusLetters);
+    PLOTR(X.col(1), X.col(1), PlotBounds::square(kPlotBound), N, REPORT, kLetterPlot, N, stimulusLetters);
   }
   for (int j2 = 2; j2 <= NDIM; ++j2)
     for (int j1 = 1; j1 < j2; ++j1) {
       plotTitlePair(
           "(A80/6X,'DERIVED STIMULUS CONFIGURATION'/6X,'DIMENSION',I3,' (HORIZONTAL)  VS  DIMENSION',I3,' (VERTICAL)')",
           j1, j2);
-      PLOTR(X.col(j1), X.col(j2), kPlotBound, kPlotBound, -kPlotBound, -kPlotBound, N, REPORT, kLetterPlot, N,
-            stimulusLetters);
+      PLOTR(X.col(j1), X.col(j2), PlotBounds::square(kPlotBound), N, REPORT, kLetterPlot, N, stimulusLetters);
       if (s.subjectWeights) {
         plotTitlePair(
             "(A80/6X,'DERIVED SUBJECT WEIGHTS'/6X,'DIMENSION',I3,' (HORIZONTAL)  VS  DIMENSION',I3,' (VERTICAL)')", j1,
             j2);
-        PLOTR(WS.col(j1), WS.col(j2), kWeightMaxH, kWeightMaxV, hmin, vmin, NS, REPORT, wmode, NS);
+        PLOTR(WS.col(j1), WS.col(j2), weightBounds, NS, REPORT, wmode, NS);
       }
       if (s.stimulusWeights) {
         plotTitlePair(
             "(A80/6X,'DERIVED STIMULUS WEIGHTS'/6X,'DIMENSION',I3,' (HORIZONTAL)  VS  DIMENSION',I3,' (VERTICAL)')", j1,
             j2);
-        PLOTR(WT.col(j1), WT.col(j2), kWeightMaxH, kWeightMaxV, hmin, vmin, N, REPORT, wmode, N);
+        PLOTR(WT.col(j1), WT.col(j2), weightBounds, N, REPORT, wmode, N);
       }
     }
 }
@@ -223,13 +227,13 @@ void listDisparities(const Solution& s, int k, int p) {
 // The generalized post-processing of subject k, from cell p; returns the
 // cell after the subject's matrix. Symmetric data are expanded into the full
 // matrix in WMAT first, cell by cell.
-int generalizedSubject(const Solution& s, int k, int p, const GeneralizedListing& generalized) {
+int generalizedSubject(const Solution& s, int k, int p) {
   const int N = s.N;
   const Vec<float> disp(s.DISP());
   PAGE(REPORT);
   WRITE(REPORT, "(A80/1X,'GENERAL EUCLIDEAN MODEL:    SUBJECT',I4)", PB.TITLE, k);
   if (!s.symmetric) {
-    generalized(disp.at(p), k);
+    PDMAIN(s.R, disp.at(p), k);
     return p + N * N;
   }
   const Mat<float> W = s.R.WMAT.mat(N, N);
@@ -240,16 +244,16 @@ int generalizedSubject(const Solution& s, int k, int p, const GeneralizedListing
       W(j, i) = disp(p);
       ++p;
     }
-  generalized(W.col(1), k);
+  PDMAIN(s.R, W.col(1), k);
   return p;
 }
 
-void scaledDataAndGeneralized(const Solution& s, const GeneralizedListing& generalized) {
+void scaledDataAndGeneralized(const Solution& s) {
   int p = 1;
   for (int k = 1; k <= s.NS; ++k) {
-    if (PB.NDT == 1) listDisparities(s, k, p);
+    if (listsData(PB)) listDisparities(s, k, p);
     if (PB.IGEN == 1)
-      p = generalizedSubject(s, k, p, generalized);
+      p = generalizedSubject(s, k, p);
     else
       p += s.symmetric ? s.N * (s.N - 1) / 2 : s.N * s.N;
   }
@@ -275,7 +279,7 @@ void partitionTransformationPlots(const Solution& s) {
   const Vec<float> disp(s.DISP()), dist(s.DIST());
   const int NROW = PB.NROW, NCOL = PB.NCOL;
   int b = 1;
-  if (PB.NWC == 1) {
+  if (matrixConditional(PB)) {
     const int size = s.rectangular ? NROW * NCOL : PB.NCELL;
     for (int k = 1; k <= s.NS; ++k, b += size) {
       PAGE(REPORT);
@@ -305,7 +309,7 @@ void nonlinearFitPlots(const Solution& s, int L) {
   float* DISP = disp.p;
   float* DIST = dist.p;
   if (s.rectangular) compact(disp);
-  const bool pooled = PB.NWC == 0 || (PB.NWC == 1 && s.NS == 1);
+  const bool pooled = unconditional(PB) || (matrixConditional(PB) && s.NS == 1);
   if (pooled) {
     PAGE(REPORT);
     WRITE(REPORT, "(A80/6X,'PLOT OF NONLINEAR FIT'/6X,'DISTANCES (VERTICAL) VS OBSERVATIONS (HORIZONTAL)')", PB.TITLE);
@@ -320,7 +324,7 @@ void nonlinearFitPlots(const Solution& s, int L) {
           PB.TITLE);
     fitPlot(DISP, DIST, L);
   }
-  if (PB.NPT > 1 && !pooled) partitionTransformationPlots(s);
+  if (plotsPartitions(PB) && !pooled) partitionTransformationPlots(s);
 }
 
 // The scattergram; the disparities are kept on scratch unit 12 for the
@@ -341,7 +345,7 @@ void fitPlots(const Solution& s) {
   }
   fitPlot(DISP, DIST, L);
   reloadObservations(s);
-  if (PB.NDEG != 1 || PB.NDTYP > 2) nonlinearFitPlots(s, L);
+  if (!linearTransformation(PB) || !metric(PB)) nonlinearFitPlots(s, L);
 }
 
 void punch(const Solution& s) {
@@ -394,14 +398,14 @@ void flattenedWeightPlots(const Mat<float>& WS, int NS, int NV) {
   if (NV == 1) {
     PAGE(REPORT);
     WRITE(REPORT, "(A80/6X,'FLATENNED SUBJECT WEIGHTS'/6X,'ONE VARIABLE PLOT')", PB.TITLE);
-    PLOTR(WS.col(1), WS.col(1), kPlotBound, kPlotBound, -kPlotBound, -kPlotBound, NS, REPORT, kLetterPlot, NS);
+    PLOTR(WS.col(1), WS.col(1), PlotBounds::square(kPlotBound), NS, REPORT, kLetterPlot, NS);
   }
   for (int j2 = 2; j2 <= NV; ++j2)
     for (int j1 = 1; j1 < j2; ++j1) {
       plotTitlePair(
           "(A80/6X,'FLATTENED SUBJECT WEIGHTS'/6X,'VARIABLE',I3,'  (HORIZONTAL)  VS  VARIABLE',I3,'  (VERTICAL)')", j1,
           j2);
-      PLOTR(WS.col(j1), WS.col(j2), kPlotBound, kPlotBound, -kPlotBound, -kPlotBound, NS, REPORT, kLetterPlot, NS);
+      PLOTR(WS.col(j1), WS.col(j2), PlotBounds::square(kPlotBound), NS, REPORT, kLetterPlot, NS);
     }
 }
 
@@ -415,7 +419,7 @@ void flattenedWeights(const Solution& s) {
   WRITE(REPORT, "(6X,'NUMBER',2X,'SYMBOL')");
   for (int i = 1; i <= NS; ++i) WRITE(REPORT, kRow, i, letter(i), row(WS, i, NV));
   RESULTS.flattenedWeights(WS.col(1), NS, NS, NV);
-  if (PB.NPT != 0) flattenedWeightPlots(WS, NS, NV);
+  if (plots(PB)) flattenedWeightPlots(WS, NS, NV);
 }
 
 }  // namespace
@@ -437,18 +441,19 @@ float weirdness(const float* W, int NS, int NDIM, int I, const float* A) {
   return std::acos(cosine) / std::acos(c);
 }
 
-void STEP4(const Regions& R, int K, const GeneralizedListing& generalized) {
+void STEP4(const Regions& R, int K) {
   const Solution s = solutionOf(R);
   toDistanceScale(s);
   if (s.NDIM > 1) ARNGE(R.WSUBJ.col(1), R.CONFIG.col(1), R.WSTIM.col(1), s.N, s.NS, s.NDIM, R.itemWork.at(1));
   listConfiguration(s);
   if (s.subjectWeights) listSubjectWeights(s);
   if (s.stimulusWeights) listStimulusWeights(s);
-  if (PB.NPT != 0) configurationPlots(s);
-  if (PB.NDT == 1 || PB.IGEN == 1) scaledDataAndGeneralized(s, generalized);
-  if (PB.NPT != 0) fitPlots(s);
-  if (PB.NPH >= 1) punch(s);
-  if (PB.NPH == 1) WPLOT(R.CONFIG.col(1), R.WSUBJ.col(1), R.WSTIM.col(1), PB.NWE, s.NDIM, s.N, s.NS);
+  if (plots(PB)) configurationPlots(s);
+  if (listsData(PB) || PB.IGEN == 1) scaledDataAndGeneralized(s);
+  if (plots(PB)) fitPlots(s);
+  if (punches(PB)) punch(s);
+  if (punchOption(PB) == Punch::derived)
+    WPLOT(R.CONFIG.col(1), R.WSUBJ.col(1), R.WSTIM.col(1), PB.NWE, s.NDIM, s.N, s.NS);
   if (K != PB.NSOL) restoreData(s);
   if (s.subjectWeights) flattenedWeights(s);
 }

@@ -11,11 +11,10 @@
 // DIST (NSQS, read as a cell vector) in, on the squared scale; WMAT (N x N)
 // work; CONFIG (N x NDIM), WSUBJ (NS x NDIM) and WSTIM (N x NDIM) in,
 // reordered by dimension; itemWork (region 16) the order keys. K, the
-// solution number (1 for the highest dimensionality). generalized(D, k),
-// the generalized post-processing of subject k, which lives in a higher
-// layer: called for every subject in turn with its disparities D (a full
-// N x N matrix for symmetric data, the N*N cells row by row otherwise), and
-// only when the model is the generalized one.
+// solution number (1 for the highest dimensionality). When the generalized
+// post-processing is asked for, PDMAIN gets every subject in turn with its
+// disparities (a full N x N matrix for symmetric data, the N*N cells row by
+// row otherwise).
 //
 // Results: DISP and DIST hold the data of scratch unit 11 again unless K is
 // the last solution; WSUBJ holds the flattened weights (the punch file and
@@ -35,15 +34,11 @@
 // once in single.
 #pragma once
 
-#include <functional>
-
 #include "core/regions.h"
 
 namespace korvex {
 
-using GeneralizedListing = std::function<void(const float* D, int subject)>;
-
-void STEP4(const Regions& R, int K, const GeneralizedListing& generalized);
+void STEP4(const Regions& R, int K);
 
 // Weirdness of subject I (row of the NS x NDIM weights W with column sums A).
 float weirdness(const float* W, int NS, int NDIM, int I, const float* A);

@@ -6,12 +6,13 @@
 #include <string_view>
 #include <vector>
 
+#include "core/codes.h"
 #include "core/parameters.h"
 #include "core/results.h"
 #include "core/units.h"
 #include "core/view.h"
-#include "format/FORMAT.h"
-#include "format/ITEMS.h"
+#include "format/format.h"
+#include "format/items.h"
 #include "core/run.h"
 
 namespace korvex {
@@ -72,12 +73,12 @@ void WPLOT(const float* CONFIG, const float* WSUBJ, const float* WSTIM, int NWE,
   put(out, "(' TARGET')");
   put(out, "(I3,2X,2(25I3))", one, target);
   put(out, "(6F9.5)", row(X, 1, NDIM));
-  if (NWE % 2 == 1) {
+  if (hasSubjectWeights(NWE)) {
     const Mat<const float> W(WSUBJ, NS, NDIM);
     emptyRecord(out);
     for (int m = 1; m <= NS; ++m) put(out, "(6F9.5)", row(W, m, NDIM));
   }
-  if (NWE >= 2) {
+  if (hasStimulusWeights(NWE)) {
     const Mat<const float> S(WSTIM, N, NDIM);
     emptyRecord(out);
     for (int i = 1; i <= N; ++i) put(out, "(6F9.5)", row(S, i, NDIM));

@@ -36,16 +36,23 @@ struct Given {
   std::string deck;
   std::string report;
   std::string encoding = "cp437";
+  std::string workArea;  // a number of words, "auto", or empty for the default
   bool noPlotPause = false;
 };
 
 void addOptions(CLI::App& app, RunRequest& r, Given& g) {
   app.add_option("DECK", g.deck, "input deck; - reads standard input")->type_name("");
   app.add_option("REPORT", g.report, "report file (default KORVEX.OUT)")->type_name("");
-  app.add_option("-w,--work-area", r.workArea,
-                 "work-area capacity, 4-byte words (default " + std::to_string(MAXSIZ) + ")")
-      ->type_name("WORDS")
-      ->check(CLI::Range(1, INT_MAX).description(""));
+  app.add_option("-w,--work-area", g.workArea,
+                 "work area in 4-byte words (default " + std::to_string(MAXSIZ) + "), auto: sized to each problem")
+      ->type_name("WORDS|auto")
+      ->check(CLI::Validator(
+          [](const std::string& v) -> std::string {
+            if (v == "auto") return "";
+            const std::string range = CLI::Range(1, INT_MAX)(v);
+            return range.empty() ? "" : "expected a number of words from 1 to 2147483647, or auto, not " + v;
+          },
+          ""));
   app.add_flag("-q,--quiet", r.quiet, "nothing on the screen but warnings and errors");
   app.add_option("--report-encoding", g.encoding, "characters of the report: cp437 (default) or utf-8")
       ->type_name("cp437|utf-8")
@@ -65,7 +72,7 @@ class HelpFormatter final : public CLI::Formatter {
   std::string make_usage(const CLI::App*, std::string) const override { return std::string(kUsage) + "\n"; }
 };
 
-std::string versionText() { return "korvex " + VERSION + "\ndefault work area " + std::to_string(MAXSIZ) + " words"; }
+std::string versionText() { return "korvex " + std::string(VERSION) + "\ndefault work area " + std::to_string(MAXSIZ) + " words"; }
 
 int usageError(std::ostream& err, const std::string& what) {
   err << "korvex: " << what << '\n' << kUsage << '\n';
@@ -100,6 +107,8 @@ CommandLine finish(const Given& g, const RunRequest& r, const CLI::App& app, std
   cl.request.deck = g.deck;
   if (!g.report.empty()) cl.request.report = g.report;
   cl.request.utf8Report = g.encoding == "utf-8";
+  cl.request.automaticSizes = g.workArea == "auto";
+  if (!g.workArea.empty() && !cl.request.automaticSizes) cl.request.workArea = std::stoi(g.workArea);
   return cl;
 }
 

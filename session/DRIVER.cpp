@@ -1,10 +1,10 @@
 #include "session/DRIVER.h"
 
+#include "core/codes.h"
 #include "core/parameters.h"
 #include "core/regions.h"
 #include "core/results.h"
 #include "core/units.h"
-#include "general/PDMAIN.h"
 #include "init/STEP2.h"
 #include "input/STEP1.h"
 #include "iterate/STEP3.h"
@@ -19,8 +19,8 @@ namespace {
 // Parameters per dimension of the model in PB.
 int parametersPerDimension() {
   int npar = PB.N;
-  if (PB.NWE == 1 || PB.NWE == 3) npar += PB.NS;  // subject weights
-  if (PB.NWE >= 2) npar += PB.N;                  // stimulus weights
+  if (hasSubjectWeights(PB)) npar += PB.NS;  // subject weights
+  if (hasStimulusWeights(PB)) npar += PB.N;  // stimulus weights
   return npar;
 }
 
@@ -28,7 +28,7 @@ bool tooManyParameters(int nparam) { return nparam > PB.NTOT; }
 
 // Ordinal and nominal fits need clearly more cells than parameters.
 bool fewCellsForParameters(int nparam) {
-  return PB.NDTYP >= 3 && static_cast<float>(PB.NTOT) < 2.5f * static_cast<float>(nparam);
+  return !metric(PB) && static_cast<float>(PB.NTOT) < 2.5f * static_cast<float>(nparam);
 }
 
 // The number of parameters NPARAM of a solution against the number of data
@@ -79,8 +79,7 @@ void DRIVER(WorkArea& AREA, int& IEND) {
 
     STEP3A(R);
 
-    const GeneralizedListing generalized = [&R](const float* D, int subject) { PDMAIN(R, D, subject); };
-    STEP4(R, k, generalized);
+    STEP4(R, k);
   }
 }
 

@@ -52,8 +52,8 @@ void writeBanner() {
   std::vector<std::string> rows;
   for (int r = 0; r < 7; ++r) rows.push_back(bannerRow(r));
   WRITE(CONSOLE, "(///11X,A/11X,A/11X,A/11X,A/11X,A/11X,A/11X,A//11X,'KORVEX    *    VERSION ',A/11X,A/11X,A)", rows[0],
-        rows[1], rows[2], rows[3], rows[4], rows[5], rows[6], VERSION, std::string(kCredit1), std::string(kCredit2));
-  WRITE(CONSOLE, "(11X,A)", CREDIT);
+        rows[1], rows[2], rows[3], rows[4], rows[5], rows[6], std::string(VERSION), std::string(kCredit1), std::string(kCredit2));
+  WRITE(CONSOLE, "(11X,A)", std::string(CREDIT));
 }
 
 

@@ -11,9 +11,10 @@
 #include <cstring>
 #include <fstream>
 
+#include "core/codes.h"
 #include "core/program.h"
 #include "core/units.h"
-#include "report/plot_symbols.h"
+#include "listing/plot_symbols.h"
 
 namespace korvex {
 
@@ -45,8 +46,8 @@ json realTable(const Table& t) {
 }
 
 const char* dataShape(int NSIM) {
-  if (NSIM <= 1) return "symmetric";
-  if (NSIM <= 3) return "asymmetric";
+  if (symmetric(NSIM)) return "symmetric";
+  if (!rectangular(NSIM)) return "asymmetric";
   return "rectangular";
 }
 
@@ -74,7 +75,7 @@ json parametersOf(const ProblemResults& p) {
 }
 
 json stimuliOf(const ProblemResults& p, const Names& names) {
-  const bool rectangular = p.NSIM >= 4;
+  const bool rectangular = korvex::rectangular(p.NSIM);
   json a = json::array();
   for (int i = 1; i <= p.N; ++i) {
     json s = json::object();
@@ -168,7 +169,7 @@ json generalizedOf(const GeneralizedSubject& g) {
 // other data the full matrix row by row; for rectangular data the row is
 // the row stimulus and the column the column stimulus.
 std::pair<int, int> cellPosition(const ProblemResults& p, int c) {
-  if (p.NSIM <= 1) {
+  if (symmetric(p.NSIM)) {
     int i = 2;
     while (c >= i - 1) {
       c -= i - 1;
@@ -177,7 +178,7 @@ std::pair<int, int> cellPosition(const ProblemResults& p, int c) {
     return {i, c + 1};
   }
   const int i = c / p.N + 1, j = c % p.N + 1;
-  return {p.NSIM >= 4 ? i - p.NCOL : i, j};
+  return {rectangular(p.NSIM) ? i - p.NCOL : i, j};
 }
 
 json cellsOf(const ProblemResults& p, const SolutionResults& s) {
@@ -190,7 +191,7 @@ json cellsOf(const ProblemResults& p, const SolutionResults& s) {
       const size_t at = static_cast<size_t>(k) * static_cast<size_t>(p.NCELL) + static_cast<size_t>(c);
       if (p.missing[at]) continue;
       const auto [i, j] = cellPosition(p, c);
-      if (p.NSIM >= 4 && (i < 1 || j > p.NCOL)) continue;  // not a row stimulus against a column stimulus
+      if (rectangular(p.NSIM) && (i < 1 || j > p.NCOL)) continue;  // not a row stimulus against a column stimulus
       rows.push_back(i);
       cols.push_back(j);
       data.push_back(realNumber(p.observations[at]));
@@ -240,7 +241,7 @@ json problemOf(const ProblemResults& p, const Names& names) {
   json e = json::object();
   e["title"] = toUtf8(p.title);
   e["data"] = json{{"shape", dataShape(p.NSIM)},
-                   {"similarities", p.NSIM % 2 == 1},
+                   {"similarities", similarities(p.NSIM)},
                    {"stimuli", p.N},
                    {"rows", p.NROW},
                    {"columns", p.NCOL},
@@ -312,7 +313,7 @@ json resultsDocument(const std::vector<ProblemResults>& problems, const Names& n
   json doc = json::object();
   doc["format"] = "korvex-results";
   doc["format_version"] = kFormatVersion;
-  doc["program"] = json{{"name", "KORVEX"}, {"version", VERSION}};
+  doc["program"] = json{{"name", "KORVEX"}, {"version", std::string(VERSION)}};
   doc["deck"] = deck;
   doc["status"] = status;
   json a = json::array();

@@ -1,4 +1,4 @@
-#include "iterate/CATSES.h"
+#include "scaling/CATSES.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "iterate/DISTP.h"
+#include "scaling/DISTP.h"
 #include "core/regions.h"
 
 #include <gtest/gtest.h>
@@ -145,7 +145,8 @@ struct Problem {
     }
   }
 
-  void run() { DISTP(bindRegions(A)); }
+  void run() { fit = DISTP(bindRegions(A)); }
+  ScalingFit fit;
 
   // The squared distance of every cell, computed here in double precision.
   std::vector<double> distances() const {
@@ -293,8 +294,8 @@ TEST_F(DISTPTest, DisparitiesAndSSTRESSAgreeWithTheDefinitionsInEveryCase) {
     double divisor = 1;
     if (p.NWC == 1) divisor = p.NS;
     if (p.NWC == 2) divisor = double(p.NS) * (p.NSIM >= 4 ? p.NROW : p.N);
-    EXPECT_NEAR(p.SSTRESS, std::sqrt(sum / divisor), 1e-4 * (1e-3 + std::sqrt(sum / divisor)));
-    EXPECT_NEAR(p.RSQC, last.q, 1e-4);
+    EXPECT_NEAR(P.fit.sstress, std::sqrt(sum / divisor), 1e-4 * (1e-3 + std::sqrt(sum / divisor)));
+    EXPECT_NEAR(P.fit.rsqc, last.q, 1e-4);
     // The primary approach leaves every tie block in ascending order of distance.
     if (p.NDTYP == 3 && p.NPS == 2)
       for (int t = 1; t <= parts; ++t) {
@@ -367,7 +368,7 @@ TEST_F(DISTPTest, RowConditionalRectangularRowsOfColumnStimuliAreNotScaled) {
         }
         sum += definitions(P, b, N).s;
       }
-    EXPECT_NEAR(PB.SSTRESS, std::sqrt(sum / (2 * 2)), 1e-5);  // divisor 2 * NS
+    EXPECT_NEAR(P.fit.sstress, std::sqrt(sum / (2 * 2)), 1e-5);  // divisor 2 * NS
   }
 }
 
@@ -424,7 +425,7 @@ TEST_F(DISTPTest, AnIntervalRowWithOneObservationIsCopiedAndContributesZero) {
     }
     sum += definitions(P, b, 4).s;
   }
-  EXPECT_NEAR(PB.SSTRESS, std::sqrt(sum / 4), 1e-5);
+  EXPECT_NEAR(P.fit.sstress, std::sqrt(sum / 4), 1e-5);
 }
 
 TEST_F(DISTPTest, OrdinalUnconditionalWithoutMissingCellsIsTheRootOfOnePartition) {
@@ -432,7 +433,7 @@ TEST_F(DISTPTest, OrdinalUnconditionalWithoutMissingCellsIsTheRootOfOnePartition
   P.run();
   EXPECT_EQ(PB.NOBS, PB.NTOT);
   const Fit f = definitions(P, 1, PB.NTOT);
-  EXPECT_NEAR(PB.SSTRESS, std::sqrt(f.s), 1e-5);
+  EXPECT_NEAR(P.fit.sstress, std::sqrt(f.s), 1e-5);
 }
 
 TEST_F(DISTPTest, FinalPassFillsMissingCellsWithDistancesWithoutNormalizing) {
@@ -450,7 +451,7 @@ TEST_F(DISTPTest, FinalPassFillsMissingCellsWithDistancesWithoutNormalizing) {
     EXPECT_LT(P.A.NOBSP[0], 0);
     P.run();
     EXPECT_EQ(P.A.NOBSP[0], saved);
-    EXPECT_EQ(PB.SSTRESS, 0.0f);
+    EXPECT_EQ(P.fit.sstress, 0.0f);
     for (int c = 1; c <= PB.NTOT; ++c)
       if (P.missing(c)) {
         EXPECT_EQ(P.A.DISP[c - 1], P.A.DIST[c - 1]) << c;
@@ -471,7 +472,7 @@ TEST_F(DISTPTest, FinalPassFillsMissingCellsWithDistancesWithoutNormalizing) {
     }
     // A normal call follows again.
     P.run();
-    EXPECT_GT(PB.SSTRESS, 0.0f);
+    EXPECT_GT(P.fit.sstress, 0.0f);
   }
 }
 
@@ -485,7 +486,7 @@ TEST_F(DISTPTest, ATieBlockLongerThanTheSortKeyRegionIsSortedSafely) {
   for (int q = 2; q <= PB.NTOT; ++q) EXPECT_LE(P.A.DIST[P.A.ORDER[q - 2] - 1], P.A.DIST[P.A.ORDER[q - 1] - 1]);
   // One tie block of everything: the regression is the identity on the sorted distances.
   for (int c = 1; c <= PB.NTOT; ++c) EXPECT_TRUE(std::isfinite(P.A.DISP[c - 1]));
-  EXPECT_NEAR(PB.SSTRESS, 0.0f, 1e-6);
+  EXPECT_NEAR(P.fit.sstress, 0.0f, 1e-6);
 }
 
 TEST_F(DISTPTest, LinearIntervalFitRecoversAnExactLineOfTheData) {
@@ -498,7 +499,7 @@ TEST_F(DISTPTest, LinearIntervalFitRecoversAnExactLineOfTheData) {
   rewindUnit(SCRATCH11);
   P.run();
   for (int c = 0; c < PB.NTOT; ++c) EXPECT_NEAR(P.A.DISP[c], P.A.DIST[c], 1e-4 * (1 + double(P.A.DIST[c])));
-  EXPECT_LT(PB.SSTRESS, 1e-4f);
+  EXPECT_LT(P.fit.sstress, 1e-4f);
 }
 
 }  // namespace

@@ -1,13 +1,13 @@
 // The configuration update: coordinate sweeps per point on its share of the
 // squared-distance loss, for every model and shape of data.
-#include "iterate/INNER.h"
+#include "model/INNER.h"
 
 #include <gtest/gtest.h>
 
-#include "iterate/COEF.h"
-#include "iterate/squared_differences.h"
-#include "iterate/stimulus_weights.h"
-#include "iterate/subject_weights.h"
+#include "model/COEF.h"
+#include "model/squared_differences.h"
+#include "model/stimulus_weights.h"
+#include "model/subject_weights.h"
 #include "tests/support/model_fixture.h"
 #include "core/run.h"
 

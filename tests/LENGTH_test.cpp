@@ -1,4 +1,4 @@
-#include "iterate/LENGTH.h"
+#include "scaling/LENGTH.h"
 
 #include <gtest/gtest.h>
 

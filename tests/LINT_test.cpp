@@ -1,4 +1,4 @@
-#include "iterate/LINT.h"
+#include "scaling/LINT.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "iterate/MSTRS.h"
+#include "scaling/MSTRS.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "iterate/NORMW.h"
+#include "model/NORMW.h"
 
 #include <gtest/gtest.h>
 

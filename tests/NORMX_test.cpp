@@ -1,4 +1,4 @@
-#include "iterate/NORMX.h"
+#include "model/NORMX.h"
 
 #include <gtest/gtest.h>
 

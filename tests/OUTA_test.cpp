@@ -1,4 +1,4 @@
-#include "report/OUTA.h"
+#include "listing/OUTA.h"
 
 #include <gtest/gtest.h>
 

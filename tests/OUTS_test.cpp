@@ -1,4 +1,4 @@
-#include "report/OUTS.h"
+#include "listing/OUTS.h"
 
 #include <gtest/gtest.h>
 

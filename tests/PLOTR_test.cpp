@@ -1,4 +1,4 @@
-#include "report/PLOTR.h"
+#include "listing/PLOTR.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +38,7 @@ TEST_F(PLOTRTest, ScreenPlotPausesAndClearsBeforeTheReportPlot) {
   ASSERT_TRUE(openWrite(REPORT, "report.txt"));
   const std::vector<float> X = {3.0f, -1.0f}, Y = {-2.0f, 2.0f};
   // Bounds in the order maximum, maximum, minimum, minimum.
-  PLOTR(X.data(), Y.data(), 3.0f, 2.0f, -1.0f, -2.0f, 2, REPORT, 2, 2);
+  PLOTR(X.data(), Y.data(), {-1.0f, 3.0f, -2.0f, 2.0f}, 2, REPORT, 2, 2);
   const auto rep = report();
 
   // 21 grid lines, two borders, the labels; then the pause line, one read
@@ -66,7 +66,7 @@ TEST_F(PLOTRTest, ScreenPlotPausesAndClearsBeforeTheReportPlot) {
 
 TEST_F(PLOTRTest, EndOfConsoleInputDoesNotStopThePlot) {
   const std::vector<float> X = {1.0f}, Y = {0.5f};
-  PLOTR(X.data(), Y.data(), 2.5f, 2.5f, -2.5f, -2.5f, 1, REPORT, 2, 1);  // no reply on the keyboard
+  PLOTR(X.data(), Y.data(), PlotBounds::square(2.5f), 1, REPORT, 2, 1);  // no reply on the keyboard
   EXPECT_EQ(report().size(), 55u);
 }
 
@@ -100,7 +100,7 @@ std::u32string decode(const std::string& s) {
 TEST_F(PLOTRTest, ReportPlotRenderedAsUtf8HasAClosedFrame) {
   keys_.str("\n");
   const std::vector<float> X = {0.0f, 2.0f, -2.4f}, Y = {0.0f, 1.0f, -2.0f};
-  PLOTR(X.data(), Y.data(), 2.5f, 2.5f, -2.5f, -2.5f, 3, REPORT, 2, 3);
+  PLOTR(X.data(), Y.data(), PlotBounds::square(2.5f), 3, REPORT, 2, 3);
   const auto rep = report();
   ASSERT_EQ(rep.size(), 55u);
 

@@ -1,4 +1,4 @@
-#include "iterate/POLYF.h"
+#include "scaling/POLYF.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "report/PPLOT.h"
+#include "listing/PPLOT.h"
 
 #include <gtest/gtest.h>
 
@@ -43,7 +43,7 @@ class PPLOTTest : public test::PlotFixture {
  protected:
   Plot draw(const std::vector<float>& X, const std::vector<float>& Y, float xmin, float xmax, float ymin, float ymax,
             int mode, PlotLetters letters = PlotLetters::sequence) {
-    PPLOT(X.data(), Y.data(), static_cast<int>(X.size()), xmin, xmax, ymin, ymax, mode, REPORT, 60, 120, letters);
+    PPLOT(X.data(), Y.data(), static_cast<int>(X.size()), {xmin, xmax, ymin, ymax}, mode, REPORT, 60, 120, letters);
     Plot p{report()};
     EXPECT_EQ(p.lines.size(), static_cast<size_t>(H + 3));
     return p;
@@ -307,7 +307,7 @@ TEST_F(PPLOTTest, AllEqualValuesSitInTheMiddleOfTheWidenedRange) {
 }
 
 TEST_F(PPLOTTest, ScreenPlotIsSixtyOneColumnsByTwentyOneLines) {
-  PPLOT(std::vector<float>{0.0f}.data(), std::vector<float>{1.0f}.data(), 1, -2.5f, 2.5f, -2.5f, 2.5f, 2, CONSOLE, 27,
+  PPLOT(std::vector<float>{0.0f}.data(), std::vector<float>{1.0f}.data(), 1, PlotBounds::square(2.5f), 2, CONSOLE, 27,
         80);
   const auto s = screenLines();
   ASSERT_EQ(s.size(), 21u + 3u);

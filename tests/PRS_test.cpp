@@ -1,4 +1,4 @@
-#include "iterate/PRS.h"
+#include "scaling/PRS.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "iterate/SES.h"
+#include "scaling/SES.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "iterate/TRS.h"
+#include "scaling/TRS.h"
 
 namespace korvex {
 namespace {

@@ -22,8 +22,8 @@
 #include "core/parameters.h"
 #include "core/units.h"
 #include "core/work_area.h"
-#include "iterate/DISTP.h"
-#include "iterate/targets.h"
+#include "model/targets.h"
+#include "scaling/DISTP.h"
 #include "tests/support/model_fixture.h"
 #include "tests/support/problem.h"
 #include "tests/support/run_deck.h"
@@ -222,7 +222,7 @@ TEST(STEP3, ReturnsTheParametersOfTheLastStress) {
   rewindUnit(SCRATCH11);
   writeRecord(SCRATCH11, it.record1);
   rewindUnit(SCRATCH11);
-  DISTP(bindRegions(it.A));
+  PB.SSTRESS = DISTP(bindRegions(it.A)).sstress;
   closeUnits();
   EXPECT_EQ(PB.SSTRESS, last);
 }

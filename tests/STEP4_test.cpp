@@ -14,7 +14,7 @@
 #include "core/regions.h"
 #include "core/units.h"
 #include "core/work_area.h"
-#include "report/signed_root.h"
+#include "listing/signed_root.h"
 #include "tests/support/decks.h"
 #include "tests/support/problem.h"
 #include "tests/support/report_capture.h"
@@ -388,7 +388,7 @@ class STEP4Direct : public ::testing::Test {
       }
       for (int m = 1; m <= NS; ++m) R.WSUBJ(m, a) = W[static_cast<size_t>((a - 1) * NS + m - 1)];
     }
-    STEP4(R, 1, [](const float*, int) {});
+    STEP4(R, 1);
     return cards(cap.report());
   }
 };

@@ -1,4 +1,4 @@
-#include "iterate/TRS.h"
+#include "scaling/TRS.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The formatted-record layer against hand-checked records: one line per case.
-#include "format/FORMAT.h"
+#include "format/format.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/view.h"
-#include "format/ITEMS.h"
+#include "format/items.h"
 
 namespace korvex::fmt {
 namespace {

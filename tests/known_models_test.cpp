@@ -21,7 +21,7 @@
 namespace korvex::test {
 namespace {
 
-enum class Model { simple = 0, subjectWeights = 1, stimulusWeights = 2, both = 3, generalized = 4 };
+enum class ModelCode { simple = 0, subjectWeights = 1, stimulusWeights = 2, both = 3, generalized = 4 };
 
 // A known model: N points (for rectangular data NCOL column points first),
 // NS subjects, r dimensions.
@@ -37,19 +37,19 @@ const Table kConfig = {{-1.6, -0.4}, {-0.9, 1.3}, {0.1, 1.7},   {1.2, 1.0},
 const Table kSubjects = {{0.9, 0.3}, {0.35, 0.95}, {0.7, 0.65}};
 const Table kStimuli = {{1.0, 0.5}, {0.6, 1.1}, {1.3, 0.8}, {0.7, 0.9}, {1.1, 1.2}, {0.5, 0.7}, {0.9, 0.4}, {1.2, 1.0}};
 
-Truth truthFor(Model model, int NS) {
+Truth truthFor(ModelCode model, int NS) {
   Truth t;
   t.x = kConfig;
   // The generalized model's similarities are ratio data (see deckFrom): a
   // ninth point on the first makes the smallest distance 0, so that the
   // conversion M - s gives the distances themselves.
-  if (model == Model::generalized) t.x.push_back(kConfig[0]);
-  const bool subjects = model == Model::subjectWeights || model == Model::both;
-  const bool stimuli = model == Model::stimulusWeights || model == Model::both;
+  if (model == ModelCode::generalized) t.x.push_back(kConfig[0]);
+  const bool subjects = model == ModelCode::subjectWeights || model == ModelCode::both;
+  const bool stimuli = model == ModelCode::stimulusWeights || model == ModelCode::both;
   for (int m = 0; m < NS; ++m)
     t.w.push_back(subjects ? kSubjects[static_cast<size_t>(m)] : std::vector<double>{1.0, 1.0});
   for (size_t i = 0; i < t.x.size(); ++i) t.s.push_back(stimuli ? kStimuli[i] : std::vector<double>{1.0, 1.0});
-  if (model == Model::generalized) {
+  if (model == ModelCode::generalized) {
     t.a = {{{1.0, 0.0}, {0.45, 0.6}}, {{0.5, 0.3}, {-0.2, 1.0}}, {{0.8, -0.4}, {0.3, 0.7}}};
     t.a.resize(static_cast<size_t>(NS));
   }
@@ -94,7 +94,7 @@ std::string card2(int nwe, int ndim, int ndmn, int maxit, const char* epsi, cons
 // A deck from the truth: NSIM 0/1 symmetric, 2/3
 // asymmetric, 4/5 rectangular with NCOL column points; similarities are
 // 60 - 5 distance. Matrix-conditional; NPT plots; NDT lists the disparities.
-std::string deckFrom(const Truth& t, Model model, int NSIM, int NCOL = 0, int NPT = 0, int NDT = 0) {
+std::string deckFrom(const Truth& t, ModelCode model, int NSIM, int NCOL = 0, int NPT = 0, int NDT = 0) {
   const int N = static_cast<int>(t.x.size());
   const int NS = static_cast<int>(t.w.size());
   const bool rectangular = NSIM >= 4, symmetric = NSIM <= 1, similar = NSIM % 2 == 1;
@@ -105,7 +105,7 @@ std::string deckFrom(const Truth& t, Model model, int NSIM, int NCOL = 0, int NP
   // the value of the diagonal; the primary approach to ties lets the two
   // take different disparities.
   const int NPS = similar && !symmetric && !rectangular ? 2 : 1;
-  d << i4({NROW, rectangular ? NCOL : N, NS, similar && model != Model::generalized ? kOrdinal : kRatio, NSIM, NPS, 1,
+  d << i4({NROW, rectangular ? NCOL : N, NS, similar && model != ModelCode::generalized ? kOrdinal : kRatio, NSIM, NPS, 1,
            1, 0})
     << "  0.0000\n";
   d << card2(static_cast<int>(model), 2, 2, 200, "0.000001", "0.000010") << "\n";
@@ -211,7 +211,7 @@ double rowAndColumnFactorError(const Table& listed, const Table& truth, const st
 
 struct Case {
   const char* name;
-  Model model;
+  ModelCode model;
   int NSIM;
   int NS;
 };
@@ -234,7 +234,7 @@ TEST_P(KnownModel, EndsNearZeroStressAndRecoversTheConfigurationAndWeights) {
   const std::vector<double> overall = numbersAfter(r.report, " OVERALL STRESS =");
   stress.insert(stress.end(), overall.begin(), overall.end());
   ASSERT_FALSE(stress.empty()) << r.report;
-  if (c.model != Model::generalized) {
+  if (c.model != ModelCode::generalized) {
     for (double s : stress) EXPECT_LE(s, 0.02) << c.name;
   }
 
@@ -246,22 +246,22 @@ TEST_P(KnownModel, EndsNearZeroStressAndRecoversTheConfigurationAndWeights) {
   size_t at = 0;
   const Table x = listedRows(lines, "STIMULUS COORDINATES", at);
   ASSERT_EQ(x.size(), t.x.size()) << r.report;
-  if (c.model == Model::simple) {
+  if (c.model == ModelCode::simple) {
     EXPECT_LT(rotationFit(x, t.x), place) << c.name;
     return;
   }
-  if (c.model == Model::generalized) {
+  if (c.model == ModelCode::generalized) {
     EXPECT_LT(linearFit(x, t.x), 0.05) << c.name;
     return;
   }
   const DimensionMatch match = dimensionFit(x, t.x);
   EXPECT_LT(match.residual, place) << c.name;
   size_t w = at;
-  if (c.model == Model::subjectWeights) {
+  if (c.model == ModelCode::subjectWeights) {
     const Table listed = withoutFirstColumn(listedRows(lines, " SUBJECT WEIGHTS", w));
     ASSERT_EQ(listed.size(), t.w.size()) << r.report;
     EXPECT_LT(weightDirectionError(listed, t.w, match), direction) << c.name << " subject weights";
-  } else if (c.model == Model::stimulusWeights) {
+  } else if (c.model == ModelCode::stimulusWeights) {
     const Table listed = listedRows(lines, " STIMULUS WEIGHTS", w);
     ASSERT_EQ(listed.size(), t.s.size()) << r.report;
     EXPECT_LT(weightDirectionError(listed, t.s, match), direction) << c.name << " stimulus weights";
@@ -284,32 +284,32 @@ TEST_P(KnownModel, EndsNearZeroStressAndRecoversTheConfigurationAndWeights) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryModel, KnownModel,
-                         testing::Values(Case{"SimpleSymmetricDissimilarities", Model::simple, 0, 1},
-                                         Case{"SimpleSymmetricSimilarities", Model::simple, 1, 1},
-                                         Case{"SimpleAsymmetricDissimilarities", Model::simple, 2, 1},
-                                         Case{"SubjectWeightsSymmetricDissimilarities", Model::subjectWeights, 0, 3},
-                                         Case{"SubjectWeightsSymmetricSimilarities", Model::subjectWeights, 1, 3},
-                                         Case{"SubjectWeightsAsymmetricDissimilarities", Model::subjectWeights, 2, 3},
-                                         Case{"StimulusWeightsAsymmetricDissimilarities", Model::stimulusWeights, 2, 1},
-                                         Case{"BothWeightsAsymmetricDissimilarities", Model::both, 2, 3},
-                                         Case{"GeneralizedSymmetricDissimilarities", Model::generalized, 0, 3},
-                                         Case{"GeneralizedSymmetricSimilarities", Model::generalized, 1, 3},
-                                         Case{"GeneralizedAsymmetricDissimilarities", Model::generalized, 2, 3},
-                                         Case{"GeneralizedAsymmetricSimilarities", Model::generalized, 3, 3}),
+                         testing::Values(Case{"SimpleSymmetricDissimilarities", ModelCode::simple, 0, 1},
+                                         Case{"SimpleSymmetricSimilarities", ModelCode::simple, 1, 1},
+                                         Case{"SimpleAsymmetricDissimilarities", ModelCode::simple, 2, 1},
+                                         Case{"SubjectWeightsSymmetricDissimilarities", ModelCode::subjectWeights, 0, 3},
+                                         Case{"SubjectWeightsSymmetricSimilarities", ModelCode::subjectWeights, 1, 3},
+                                         Case{"SubjectWeightsAsymmetricDissimilarities", ModelCode::subjectWeights, 2, 3},
+                                         Case{"StimulusWeightsAsymmetricDissimilarities", ModelCode::stimulusWeights, 2, 1},
+                                         Case{"BothWeightsAsymmetricDissimilarities", ModelCode::both, 2, 3},
+                                         Case{"GeneralizedSymmetricDissimilarities", ModelCode::generalized, 0, 3},
+                                         Case{"GeneralizedSymmetricSimilarities", ModelCode::generalized, 1, 3},
+                                         Case{"GeneralizedAsymmetricDissimilarities", ModelCode::generalized, 2, 3},
+                                         Case{"GeneralizedAsymmetricSimilarities", ModelCode::generalized, 3, 3}),
                          caseName);
 
 INSTANTIATE_TEST_SUITE_P(AsymmetricOrdinalSimilarities, KnownModel,
-                         testing::Values(Case{"SimpleAsymmetricSimilarities", Model::simple, 3, 1},
-                                         Case{"StimulusWeightsAsymmetricSimilarities", Model::stimulusWeights, 3, 1},
-                                         Case{"BothWeightsAsymmetricSimilarities", Model::both, 3, 3}),
+                         testing::Values(Case{"SimpleAsymmetricSimilarities", ModelCode::simple, 3, 1},
+                                         Case{"StimulusWeightsAsymmetricSimilarities", ModelCode::stimulusWeights, 3, 1},
+                                         Case{"BothWeightsAsymmetricSimilarities", ModelCode::both, 3, 3}),
                          caseName);
 
 // The exact generalized model fits each subject with the configuration held,
 // written as similarities as well as written as dissimilarities.
 TEST(KnownGeneralizedModel, EverySubjectFitsWrittenAsSimilaritiesOrDissimilarities) {
-  const Truth t = truthFor(Model::generalized, 3);
+  const Truth t = truthFor(ModelCode::generalized, 3);
   for (int nsim : {0, 1, 2, 3}) {
-    const RunResult r = runDeck(deckFrom(t, Model::generalized, nsim));
+    const RunResult r = runDeck(deckFrom(t, ModelCode::generalized, nsim));
     ASSERT_EQ(r.status, 0) << r.screen;
     const std::vector<double> stress = numbersAfter(r.report, " KRUSKAL'S STRESS (1) =");
     const std::vector<double> rsq = numbersAfter(r.report, " SQUARED CORRELATION  =");
@@ -391,8 +391,8 @@ Table listedDisparities(const std::vector<std::string>& lines, size_t N, size_t&
 // RSQ to the printed precision (three decimals, and the rounding of the
 // listed values).
 TEST(StimulusWeightListing, ReproducesTheListedFitOfEverySolution) {
-  const Truth t = truthFor(Model::stimulusWeights, 1);
-  const std::string exact = deckFrom(t, Model::stimulusWeights, 2, 0, 0, 1);
+  const Truth t = truthFor(ModelCode::stimulusWeights, 1);
+  const std::string exact = deckFrom(t, ModelCode::stimulusWeights, 2, 0, 0, 1);
   const std::vector<std::string> decks = {exampleDeck("morse-a32.dek"), exact};
   for (const std::string& deck : decks) {
     const RunResult r = runDeck(deck);
@@ -462,7 +462,7 @@ TEST(RectangularPlots, WeightPlotsShowTheLettersOfTheWeightListing) {
   t.x = {{-1.2, 0.9}, {1.3, 0.7}, {0.1, -1.4}, {-0.6, -0.3}, {0.8, 0.2}, {0.3, 1.1}, {-0.2, -0.8}};
   t.w = {{0.95, 0.2}, {0.2, 0.95}, {0.7, 0.7}, {0.85, 0.45}, {0.45, 0.85}, {0.6, 0.3}, {0.3, 0.6}};
   for (size_t i = 0; i < t.x.size(); ++i) t.s.push_back({1.0, 1.0});
-  const RunResult r = runDeck(deckFrom(t, Model::subjectWeights, 4, 3, 1));
+  const RunResult r = runDeck(deckFrom(t, ModelCode::subjectWeights, 4, 3, 1));
   ASSERT_EQ(r.status, 0) << r.screen;
   const std::vector<std::string> lines = reportLines(r.report);
   std::string symbols;

@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "format/FORMAT.h"
+#include "format/format.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The model step: which parameters each model and each fixed-value option
 // lets move, and that an abandoning weight update leaves everything after it
 // untouched.
-#include "iterate/model_step.h"
+#include "model/model_step.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // Stimulus weights: one small fit per row point, the non-negative refit and
 // the zero-dimension check.
-#include "iterate/stimulus_weights.h"
+#include "model/stimulus_weights.h"
 
 #include <gtest/gtest.h>
 
-#include "iterate/squared_differences.h"
+#include "model/squared_differences.h"
 #include "tests/support/model_fixture.h"
 
 namespace korvex {

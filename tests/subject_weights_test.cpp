@@ -1,10 +1,10 @@
 // Subject weights: the normal-equation solution, the non-negative refit and
 // the zero-dimension check, against closed forms and the loss they minimise.
-#include "iterate/subject_weights.h"
+#include "model/subject_weights.h"
 
 #include <gtest/gtest.h>
 
-#include "iterate/squared_differences.h"
+#include "model/squared_differences.h"
 #include "tests/support/model_fixture.h"
 
 namespace korvex {

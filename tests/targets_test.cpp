@@ -1,4 +1,4 @@
-#include "iterate/targets.h"
+#include "model/targets.h"
 
 #include <gtest/gtest.h>
 

@@ -16,9 +16,9 @@
 
 #include "core/parameters.h"
 #include "core/regions.h"
-#include "iterate/INNER.h"
-#include "iterate/squared_differences.h"
-#include "iterate/weight_rules.h"
+#include "model/INNER.h"
+#include "model/squared_differences.h"
+#include "model/weight_rules.h"
 #include "core/run.h"
 
 namespace korvex::test {
