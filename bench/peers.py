@@ -26,7 +26,6 @@ ordinal (ranks, no ties), one matrix, 2 dimensions unless listed.
 from __future__ import annotations
 
 import argparse
-import math
 import os
 import platform
 import statistics
@@ -164,14 +163,12 @@ class RPeers:
         return seconds, np.loadtxt(out, ndmin=2)
 
     def close(self):
+        """Ends the R process (it quits at the end of its input)."""
         if self.proc.poll() is None:
-            self.ask_quietly("quit")
+            assert self.proc.stdin
+            self.proc.stdin.write("quit\n")
+            self.proc.stdin.close()
             self.proc.wait(timeout=30)
-
-    def ask_quietly(self, line: str):
-        assert self.proc.stdin
-        self.proc.stdin.write(line + "\n")
-        self.proc.stdin.close()
 
 
 def square(case: Case) -> np.ndarray:
@@ -331,7 +328,7 @@ def report(plan: Plan, runner: Runner, r: RPeers) -> None:
     medians = [median(growth[n]) for n in sizes]
     print(f"growth of the plain run, N = {sizes[0]} ... {sizes[-1]}: N^{growth_exponent(sizes, medians):.2f}"
           f"  ({', '.join(f'{n}: {t:.3f} s' for n, t in zip(sizes, medians))})")
-    print(f"threads: not measured (korvex has no thread count yet)")
+    print("threads: not measured (korvex has no thread count yet)")
     print(f"{plan.listed_size} stimuli, ordinal, listings and plots, 3 then 2 dimensions: "
           f"{median(listed_time) * 1e3:.1f} ms; one isoMDS 2-dimensional fit call: {median(iso_time) * 1e3:.1f} ms; "
           f"ratio {median(listed_ratio):.2f}")
