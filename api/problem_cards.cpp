@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core/codes.h"
+
 namespace korvex {
 
 namespace {
@@ -31,7 +33,8 @@ void checkMatrices(const Problem& p) {
       refuse("matrix " + std::to_string(k + 1) + " is " + std::to_string(m.rows) + " x " + std::to_string(m.cols) +
              ", matrix 1 is " + std::to_string(first.rows) + " x " + std::to_string(first.cols));
     if (m.rows < 0 || m.cols < 0 || m.values.size() != static_cast<std::size_t>(m.rows) * m.cols)
-      refuse("matrix " + std::to_string(k + 1) + " holds " + std::to_string(m.values.size()) + " values, not rows x cols");
+      refuse("matrix " + std::to_string(k + 1) + " holds " + std::to_string(m.values.size()) +
+             " values, not rows x cols");
     for (int i = 0; i < m.rows; ++i)
       for (int j = 0; j < m.cols; ++j) {
         const float x = m(i, j);
@@ -45,7 +48,8 @@ void checkMatrices(const Problem& p) {
     if (first.cols < 1) refuse("rectangular data need at least 1 column stimulus");
   } else {
     if (first.rows != first.cols)
-      refuse("square data need a square matrix, not " + std::to_string(first.rows) + " x " + std::to_string(first.cols));
+      refuse("square data need a square matrix, not " + std::to_string(first.rows) + " x " +
+             std::to_string(first.cols));
     if (first.rows < 3) refuse("the data need at least 3 stimuli");
   }
 }
@@ -66,43 +70,58 @@ void checkOptions(const Problem& p) {
 
 int levelCode(Level l) {
   switch (l) {
-    case Level::Ratio: return 1;
-    case Level::Interval: return 2;
-    case Level::Ordinal: return 3;
-    case Level::Nominal: return 4;
+    case Level::Ratio:
+      return code(MeasurementLevel::ratio);
+    case Level::Interval:
+      return code(MeasurementLevel::interval);
+    case Level::Ordinal:
+      return code(MeasurementLevel::ordinal);
+    case Level::Nominal:
+      return code(MeasurementLevel::nominal);
   }
-  return 3;
+  return code(MeasurementLevel::ordinal);
 }
 
 int shapeCode(Shape s, bool similarities) {
-  const int base = s == Shape::Symmetric ? 0 : s == Shape::Asymmetric ? 2 : 4;
-  return base + (similarities ? 1 : 0);
+  const DataType dissimilarities = s == Shape::Symmetric    ? DataType::symmetricDissimilarities
+                                   : s == Shape::Asymmetric ? DataType::asymmetricDissimilarities
+                                                            : DataType::rectangularDissimilarities;
+  // The similarity code of each shape follows its dissimilarity code.
+  return code(dissimilarities) + (similarities ? 1 : 0);
 }
 
 int conditionalityCode(Conditionality c) {
   switch (c) {
-    case Conditionality::Matrix: return 1;
-    case Conditionality::Row: return 2;
-    case Conditionality::Unconditional: return 3;
+    case Conditionality::Matrix:
+      return code(Conditioning::matrix);
+    case Conditionality::Row:
+      return code(Conditioning::row);
+    case Conditionality::Unconditional:
+      return code(Conditioning::unconditionalAsPunched);
   }
-  return 1;
+  return code(Conditioning::matrix);
 }
 
 int modelCode(Model m) {
   switch (m) {
-    case Model::Euclidean: return 0;
-    case Model::SubjectWeights: return 1;
-    case Model::StimulusWeights: return 2;
-    case Model::BothWeights: return 3;
-    case Model::Generalized: return 4;
+    case Model::Euclidean:
+      return code(ModelCode::simpleEuclidean);
+    case Model::SubjectWeights:
+      return code(ModelCode::indscal);
+    case Model::StimulusWeights:
+      return code(ModelCode::tarvelox);
+    case Model::BothWeights:
+      return code(ModelCode::quentaris);
+    case Model::Generalized:
+      return code(ModelCode::generalizedAsPunched);
   }
-  return 0;
+  return code(ModelCode::simpleEuclidean);
 }
 
-// INITX-style code of a start: 0 none, 2 read, 3 read and fixed.
+// INITX-style code of a start: computed, read, or read and fixed.
 int startCode(const std::optional<Start>& s) {
-  if (!s) return 0;
-  return s->use == StartUse::Fixed ? 3 : 2;
+  if (!s) return code(Initial::compute);
+  return code(s->use == StartUse::Fixed ? Initial::readPrintAndFix : Initial::readAndPrint);
 }
 
 GivenCards cardsOf(const Problem& p) {
@@ -114,7 +133,7 @@ GivenCards cardsOf(const Problem& p) {
   c.NS = static_cast<int>(p.matrices.size());
   c.NDTYP = levelCode(p.level);
   c.NSIM = shapeCode(p.shape, p.similarities);
-  c.NPS = p.ties == Ties::Primary ? 2 : 1;
+  c.NPS = code(p.ties == Ties::Primary ? Process::continuous : Process::discrete);
   c.NWC = conditionalityCode(p.conditionality);
   c.NDEG = p.degree;
   c.NDMX = p.tieCells;
@@ -127,15 +146,15 @@ GivenCards cardsOf(const Problem& p) {
   c.EPSI = p.epsilon;
   c.STMIN = p.minSstress;
   c.NDIR = p.directions;
-  c.NDT = p.listData ? 1 : 0;
-  c.NPT = p.plots ? 1 : 0;
-  c.NPH = p.punch ? 1 : 0;
+  c.NDT = code(p.listData ? DataListing::data : DataListing::none);
+  c.NPT = code(p.plots ? Plots::results : Plots::none);
+  c.NPH = code(p.punch ? Punch::derived : Punch::none);
   c.INDATA = 0;
   c.INITX = startCode(p.configuration);
   c.INITXC = startCode(p.columnConfiguration);
   c.INITW = startCode(p.subjectWeights);
   c.INITWS = startCode(p.stimulusWeights);
-  c.NOULB = p.missingStart == MissingStart::Means ? 1 : 0;
+  c.NOULB = code(p.missingStart == MissingStart::Means ? MissingEstimates::means : MissingEstimates::bounds);
   return c;
 }
 
@@ -233,7 +252,8 @@ std::string exactField(T x, int width, const char* name) {
   // A real field without a decimal point is scaled by its decimals.
   if (text.find('.') == std::string::npos) text.insert(std::min(text.find('E'), text.size()), ".");
   if (static_cast<int>(text.size()) > width)
-    refuse(std::string(name) + " = " + text + " cannot be written in the " + std::to_string(width) + " columns of its field");
+    refuse(std::string(name) + " = " + text + " cannot be written in the " + std::to_string(width) +
+           " columns of its field");
   return std::string(static_cast<std::size_t>(width) - text.size(), ' ') + text;
 }
 

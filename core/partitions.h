@@ -6,6 +6,9 @@
 // forEachPartition, so they are numbered and delimited in one place.
 #pragma once
 
+#include <span>
+#include <vector>
+
 #include "core/codes.h"
 #include "core/parameters.h"
 #include "core/run.h"
@@ -48,6 +51,55 @@ void forEachPartition(Visit&& visit) {
     }
     for (int i = 1; i <= P.N; ++i) visit(Partition{++number, matrixStart + (i - 1) * P.N, P.N, m, i});
   }
+}
+
+// The matrix and the two points of cell c (1 ... NTOT) of the problem in PB:
+// symmetric data hold the strict lower triangle row by row, other data the
+// full N x N matrix row by row (points numbered as the configuration's rows;
+// for rectangular data the column stimuli are points 1 ... NCOL).
+struct CellPoints {
+  int matrix = 1;
+  int row = 1;     // point of the row of the cell
+  int column = 1;  // point of the column of the cell
+};
+
+inline CellPoints cellPoints(int c) {
+  const ParameterBlock& P = PB;
+  const int m = (c - 1) / P.NCELL + 1;
+  int o = (c - 1) % P.NCELL;
+  if (!symmetric(P)) return {m, o / P.N + 1, o % P.N + 1};
+  int i = 2;
+  while (o >= i - 1) {
+    o -= i - 1;
+    ++i;
+  }
+  return {m, i, o + 1};
+}
+
+// Whether the problem has cells that hold no datum: missing cells, or the
+// cells of rectangular data outside the block of row stimuli against column
+// stimuli.
+inline bool hasUnobservedCells() { return PB.NOBS != PB.NTOT || rectangular(PB); }
+
+// Which of the NTOT cells hold a datum, from the data vector as the data
+// reader leaves it (MISSING in missing cells): a cell that is not missing
+// and, for rectangular data, lies in a row stimulus's row and a column
+// stimulus's column. (The diagonal cells of rectangular data, which the
+// reader keeps as observed zeros, hold no datum; those of asymmetric data
+// are the matrix's own diagonal and count as observed, as in the
+// iterations.)
+inline std::vector<bool> observedCells(std::span<const float> data) {
+  const ParameterBlock& P = PB;
+  std::vector<bool> observed(data.size(), false);
+  for (size_t k = 0; k < data.size(); ++k) {
+    if (data[k] == P.MISSING) continue;
+    if (rectangular(P)) {
+      const CellPoints at = cellPoints(static_cast<int>(k) + 1);
+      if (at.row <= P.NCOL || at.column > P.NCOL) continue;
+    }
+    observed[k] = true;
+  }
+  return observed;
 }
 
 }  // namespace korvex

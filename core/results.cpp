@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "core/parameters.h"
+#include "core/partitions.h"
 #include "core/run.h"
 
 namespace korvex {
@@ -251,6 +252,7 @@ void Results::missingCells(std::span<const float> data, float missing) {
   if (p == nullptr) return;
   p->missing.clear();
   for (const float x : data) p->missing.push_back(x == missing);
+  p->observed = observedCells(data);
 }
 
 void Results::beginSolution(int dimensions) {
@@ -271,21 +273,39 @@ void Results::finalSstress(float sstress) {
   if (SolutionResults* s = solution()) s->finalSstress = sstress;
 }
 
-void Results::fit(int matrix, int row, float stress, float rsq) {
+void Results::fit(int matrix, int row, float stress, float rsq, FitCells cells) {
   SolutionResults* s = solution();
   if (s == nullptr) return;
   const PartitionFit f{matrix, row, stress, rsq};
+  const bool all = cells == FitCells::All;
   if (matrix == 0) {
-    s->overall = f;
+    (all ? s->overall : s->observedFit.overall) = f;
   } else if (row == 0) {
-    s->matrices.push_back(f);
+    (all ? s->matrices : s->observedFit.matrices).push_back(f);
   } else {
-    s->rows.push_back(f);
+    (all ? s->rows : s->observedFit.rows).push_back(f);
   }
 }
 
-void Results::rowAverage(int row, float rsq) {
-  if (SolutionResults* s = solution()) s->rowAverages.push_back({0, row, 0.0f, rsq});
+void Results::rowAverage(int row, float rsq, FitCells cells) {
+  SolutionResults* s = solution();
+  if (s == nullptr) return;
+  (cells == FitCells::All ? s->rowAverages : s->observedFit.rowAverages).push_back({0, row, 0.0f, rsq});
+}
+
+void Results::fitCells(const float* disparities, const float* distances, int ntot) {
+  SolutionResults* s = solution();
+  if (s == nullptr) return;
+  s->fitDisparities.assign(disparities, disparities + ntot);
+  s->fitDistances.assign(distances, distances + ntot);
+}
+
+void Results::stressPerPoint(std::span<const float> percents) {
+  if (SolutionResults* s = solution()) s->stressPerPoint.assign(percents.begin(), percents.end());
+}
+
+void Results::stressPerPointBySubject(const float* P, int ld, int rows, int cols) {
+  if (SolutionResults* s = solution()) s->stressPerPointBySubject = tableOf(P, ld, rows, cols);
 }
 
 void Results::configuration(const float* X, int ld, int rows, int cols) {

@@ -77,8 +77,12 @@ class Results {
   void beginSolution(int dimensions);
   void iteration(int it, float sstress, std::optional<float> improvement);
   void finalSstress(float sstress);
-  void fit(int matrix, int row, float stress, float rsq);  // matrix 0: the whole data
-  void rowAverage(int row, float rsq);
+  void fit(int matrix, int row, float stress, float rsq,
+           FitCells cells = FitCells::All);  // matrix 0: the whole data
+  void rowAverage(int row, float rsq, FitCells cells = FitCells::All);
+  void fitCells(const float* disparities, const float* distances, int ntot);
+  void stressPerPoint(std::span<const float> percents);                   // N
+  void stressPerPointBySubject(const float* P, int ld, int rows, int cols);  // NS x N
   void configuration(const float* X, int ld, int rows, int cols);
   void subjectWeights(const float* W, int ld, int rows, int cols);
   void weirdness(float w);

@@ -7,6 +7,17 @@
 // (NORMX, NORMW with the RSQ values as target lengths) and the final pass of
 // the disparities for the normalized solution (DISTP).
 //
+// The listed figures count every cell of a partition, also those that hold
+// no datum (missing cells, with their disparity equal to the distance; for
+// rectangular data the diagonal and the unused blocks). Where the problem
+// has such cells, the same measures over the cells that hold data follow
+// the listing in its layout, after " OBSERVED CELLS ONLY:" (report only;
+// the data vector is read back from unit 11 for the missing flags). With a
+// results collector active both fits, the cells as measured and each
+// point's share of the misfit (overall and, for subject weights, per
+// matrix) go to it; without one and without such cells nothing more is
+// computed.
+//
 // Arguments: R, the regions, in the design's order: DISP and DIST (NTOT
 // cells, the disparities and squared distances of the last iteration) in
 // and out; CONFIG (N x NDIM), WSUBJ (NS x NDIM), WSTIM (N x NDIM) in and out;

@@ -121,21 +121,75 @@ json partitionFit(const PartitionFit& f, bool withStress) {
   return e;
 }
 
-json fitOf(const SolutionResults& s) {
-  json fit = json::object();
-  if (s.overall) {
-    fit["stress"] = realNumber(s.overall->stress);
-    fit["rsq"] = realNumber(s.overall->rsq);
+// Row and column of cell c (0-based within its matrix) in the numbering of
+// the data matrix: symmetric data the strict lower triangle row by row,
+// other data the full matrix row by row; for rectangular data the row is
+// the row stimulus and the column the column stimulus.
+// The two points (configuration rows) of cell c (0-based within its matrix).
+std::pair<int, int> pointsOfCell(const ProblemResults& p, int c) {
+  if (symmetric(p.NSIM)) {
+    int i = 2;
+    while (c >= i - 1) {
+      c -= i - 1;
+      ++i;
+    }
+    return {i, c + 1};
   }
+  return {c / p.N + 1, c % p.N + 1};
+}
+
+std::pair<int, int> cellPosition(const ProblemResults& p, int c) {
+  const auto [i, j] = pointsOfCell(p, c);
+  return {rectangular(p.NSIM) ? i - p.NCOL : i, j};
+}
+
+// The measures over the cells `covers` names ("all" or "observed").
+json fitOf(const FitMeasures& m, const char* covers) {
+  json fit = json::object();
+  if (m.overall) {
+    fit["stress"] = realNumber(m.overall->stress);
+    fit["rsq"] = realNumber(m.overall->rsq);
+  }
+  fit["covers"] = covers;
   auto list = [](const std::vector<PartitionFit>& v, bool withStress) {
     json a = json::array();
     for (const PartitionFit& f : v) a.push_back(partitionFit(f, withStress));
     return a;
   };
-  if (!s.matrices.empty()) fit["matrices"] = list(s.matrices, true);
-  if (!s.rows.empty()) fit["rows"] = list(s.rows, true);
-  if (!s.rowAverages.empty()) fit["row_averages"] = list(s.rowAverages, false);
+  if (!m.matrices.empty()) fit["matrices"] = list(m.matrices, true);
+  if (!m.rows.empty()) fit["rows"] = list(m.rows, true);
+  if (!m.rowAverages.empty()) fit["row_averages"] = list(m.rowAverages, false);
   return fit;
+}
+
+FitMeasures listedFit(const SolutionResults& s) { return {s.overall, s.matrices, s.rows, s.rowAverages}; }
+
+// Every cell as the fit measures take it, per matrix in cell order.
+json fitCellsOf(const ProblemResults& p, const SolutionResults& s) {
+  json a = json::array();
+  const size_t ntot = s.fitDisparities.size();
+  if (ntot == 0 || p.observed.size() != ntot || p.NCELL <= 0) return a;
+  for (int k = 0; k < p.NS; ++k) {
+    json rows = json::array(), cols = json::array(), seen = json::array(), dist = json::array(), disp = json::array();
+    for (int c = 0; c < p.NCELL; ++c) {
+      const size_t at = static_cast<size_t>(k) * static_cast<size_t>(p.NCELL) + static_cast<size_t>(c);
+      const auto [i, j] = pointsOfCell(p, c);
+      rows.push_back(i);
+      cols.push_back(j);
+      seen.push_back(static_cast<bool>(p.observed[at]));
+      disp.push_back(realNumber(s.fitDisparities[at]));
+      dist.push_back(realNumber(s.fitDistances[at]));
+    }
+    json m = json::object();
+    m["matrix"] = k + 1;
+    m["row_point"] = rows;
+    m["column_point"] = cols;
+    m["observed"] = seen;
+    m["disparity"] = disp;
+    m["distance"] = dist;
+    a.push_back(m);
+  }
+  return a;
 }
 
 json generalizedOf(const GeneralizedSubject& g) {
@@ -162,23 +216,6 @@ json generalizedOf(const GeneralizedSubject& g) {
   e["oblique_weights"] = realRow(g.obliqueWeights);
   e["oblique_space"] = realTable(g.obliqueSpace);
   return e;
-}
-
-// Row and column of cell c (0-based within its matrix) in the numbering of
-// the data matrix: symmetric data the strict lower triangle row by row,
-// other data the full matrix row by row; for rectangular data the row is
-// the row stimulus and the column the column stimulus.
-std::pair<int, int> cellPosition(const ProblemResults& p, int c) {
-  if (symmetric(p.NSIM)) {
-    int i = 2;
-    while (c >= i - 1) {
-      c -= i - 1;
-      ++i;
-    }
-    return {i, c + 1};
-  }
-  const int i = c / p.N + 1, j = c % p.N + 1;
-  return {rectangular(p.NSIM) ? i - p.NCOL : i, j};
 }
 
 json cellsOf(const ProblemResults& p, const SolutionResults& s) {
@@ -217,7 +254,9 @@ json solutionOf(const ProblemResults& p, const SolutionResults& s) {
   e["stop"] = json{{"code", s.stopCode}, {"text", toUtf8(s.stopText)}};
   if (s.finalSstress) e["sstress"] = realNumber(*s.finalSstress);
   if (s.stopCode == "abandoned" || !s.overall) return e;
-  e["fit"] = fitOf(s);
+  e["fit"] = fitOf(listedFit(s), "all");
+  e["observed_fit"] = fitOf(s.observedFit, "observed");
+  e["stress_formula"] = rectangular(p.NSIM) ? 2 : 1;
   e["configuration"] = realTable(s.configuration);
   if (!s.subjectWeights.empty()) {
     json w = json::object();
@@ -234,6 +273,9 @@ json solutionOf(const ProblemResults& p, const SolutionResults& s) {
     e["generalized"] = g;
   }
   e["cells"] = cellsOf(p, s);
+  e["fit_cells"] = fitCellsOf(p, s);
+  e["stress_per_point"] = realRow(s.stressPerPoint);
+  if (!s.stressPerPointBySubject.empty()) e["stress_per_point_by_subject"] = realTable(s.stressPerPointBySubject);
   return e;
 }
 

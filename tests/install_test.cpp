@@ -41,6 +41,18 @@ TEST(Manual, RendersWithoutWarningsAndHasEverySection) {
     EXPECT_NE(r.out.find(text), std::string::npos) << text;
 }
 
+TEST(Manual, ThePlottingCompanionsPageRendersWithoutWarnings) {
+  if (!test::haveProgram("man")) GTEST_SKIP() << "man is not installed";
+  TempDir dir;
+  const auto r = renderManual(fs::path(KORVEX_SOURCE_DIR) / "doc" / "korvex-plot.1", dir.path());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  for (const char* section : {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "EXIT STATUS", "EXAMPLES"})
+    EXPECT_NE(r.out.find("\n" + std::string(section) + "\n"), std::string::npos) << section;
+  for (const char* text : {"--dpi", "--format", "shepard-panels", "korvex.MDS"})
+    EXPECT_NE(r.out.find(text), std::string::npos) << text;
+}
+
 TEST(Manual, TheCheckCatchesAFaultyPage) {
   if (!test::haveProgram("man")) GTEST_SKIP() << "man is not installed";
   TempDir dir;
@@ -62,6 +74,9 @@ TEST(Install, FreshPrefixGetsTheProgramTheManualAndTheExamples) {
   ASSERT_TRUE(fs::exists(exe));
   EXPECT_TRUE(fs::exists(prefix / "bin" / "korvex-plot"));
   EXPECT_EQ(readFile(manual), readFile(kManual));
+  EXPECT_EQ(readFile(prefix / "share" / "man" / "man1" / "korvex-plot.1"),
+            readFile(fs::path(KORVEX_SOURCE_DIR) / "doc" / "korvex-plot.1"));
+  EXPECT_TRUE(fs::exists(prefix / "share" / "korvex" / "python" / "korvex" / "plots" / "page.js"));
 
   std::vector<std::string> installed, shipped;
   for (const auto& e : fs::directory_iterator(examples)) installed.push_back(e.path().filename().string());
@@ -80,6 +95,16 @@ TEST(Install, FreshPrefixGetsTheProgramTheManualAndTheExamples) {
   const auto example = runShell(quoted(exe.string()) + " -q " + quoted((examples / "wish-o32.dek").string()), run);
   EXPECT_EQ(example.status, 0);
   EXPECT_NE(readFile(run / "KORVEX.OUT").find("END-CARD ENCOUNTERED"), std::string::npos);
+  // The installed companion draws with the picture code installed beside it.
+  if (runShell(std::string(KORVEX_PYTHON) + " -c 'import matplotlib'", run).status == 0) {
+    const auto json = runShell(quoted(exe.string()) + " -q --json wish.json " +
+                                   quoted((examples / "wish-o32.dek").string()) + " wish.out",
+                               run);
+    ASSERT_EQ(json.status, 0);
+    const auto plot = runShell(quoted((prefix / "bin" / "korvex-plot").string()) + " wish.json -o pictures --dpi 20", run);
+    EXPECT_EQ(plot.status, 0) << plot.err;
+    EXPECT_TRUE(fs::exists(run / "pictures" / "wish-p1-2d-configuration-1-2.png"));
+  }
   if (test::haveProgram("man")) {
     const auto page = renderManual(manual, run);
     EXPECT_EQ(page.status, 0);

@@ -144,7 +144,8 @@ std::string lastHistorySstress(const std::vector<std::string>& ls, size_t from, 
   return last;
 }
 
-// The overall stress and RSQ as the fit listing prints them.
+// The overall stress and RSQ as the fit listing prints them (the listed
+// figures end where those over the observed cells begin).
 std::pair<std::string, std::string> overallFit(const std::vector<std::string>& ls, size_t from, size_t to) {
   static const std::regex one(R"(^ STRESS = +(\S+) +RSQ = +(\S+)\s*$)");
   static const std::regex sentence(R"(^ OVERALL STRESS = *(\S+) AND RSQ = *(\S+)\s*$)");
@@ -155,6 +156,7 @@ std::pair<std::string, std::string> overallFit(const std::vector<std::string>& l
     if (std::regex_match(ls[k], m, one) || std::regex_match(ls[k], m, sentence)) return {m[1].str(), m[2].str()};
     if (std::regex_match(ls[k], m, table)) found = {m[1].str(), m[2].str()};
     if (ls[k].find("CONFIGURATION DERIVED IN") != std::string::npos) break;
+    if (k > from && ls[k].rfind(" OBSERVED CELLS ONLY:", 0) == 0) break;
   }
   return found;
 }
@@ -176,6 +178,15 @@ void expectDocumentMatchesReport(const json& doc, const std::string& report) {
     const auto [stress, rsq] = overallFit(ls, a, b);
     EXPECT_EQ(fixed(sol["fit"]["stress"], decimals(stress)), stress);
     EXPECT_EQ(fixed(sol["fit"]["rsq"], decimals(rsq)), rsq);
+    size_t observed = a;
+    while (observed < b && ls[observed].rfind(" OBSERVED CELLS ONLY:", 0) != 0) ++observed;
+    if (observed < b) {
+      const auto [observedStress, observedRsq] = overallFit(ls, observed, b);
+      EXPECT_EQ(fixed(sol["observed_fit"]["stress"], decimals(observedStress)), observedStress);
+      EXPECT_EQ(fixed(sol["observed_fit"]["rsq"], decimals(observedRsq)), observedRsq);
+    } else {
+      EXPECT_EQ(sol["observed_fit"]["stress"], sol["fit"]["stress"]);
+    }
     expectTable(sol["configuration"], listedRows(ls, a, b, "STIMULUS COORDINATES"), 0, "configuration");
     if (sol.contains("subject_weights")) {
       const json& w = sol["subject_weights"];

@@ -50,6 +50,20 @@ struct PartitionFit {
   float rsq = 0.0f;
 };
 
+// The cells a fit measure covers: every cell of its partitions (the listed
+// figures: missing cells enter with their disparity equal to the distance,
+// the diagonal and unused blocks of rectangular data as zeros or distances),
+// or only the cells that hold a datum (ProblemResults::observed).
+enum class FitCells { All, Observed };
+
+// Stress and RSQ over the observed cells, in the shape of the listed ones.
+struct FitMeasures {
+  std::optional<PartitionFit> overall;
+  std::vector<PartitionFit> matrices;
+  std::vector<PartitionFit> rows;
+  std::vector<PartitionFit> rowAverages;
+};
+
 struct GeneralizedSubject {
   int subject = 0;
   Table initialDirections;             // NDIM x NDIR initial direction coefficients
@@ -76,6 +90,17 @@ struct SolutionResults {
   std::vector<PartitionFit> matrices;     // matrix-conditional, or row-conditional matrix totals
   std::vector<PartitionFit> rows;         // row-conditional rows
   std::vector<PartitionFit> rowAverages;  // row-conditional, averaged over matrices (stress 0, not listed)
+  FitMeasures observedFit;                // the same measures over the observed cells only
+  // NTOT cells as the fit measures take them: distance scale, the last
+  // iteration's disparities and distances before the normalization.
+  std::vector<float> fitDisparities, fitDistances;
+  // Each point's share of the misfit, percent of the sum over the points
+  // (100, or all 0 for a perfect fit): every observed cell's squared
+  // residual (distance scale) weighted as it enters the observed-cell
+  // stress, halved between the cell's two points. N values.
+  std::vector<float> stressPerPoint;
+  // The same within each matrix's misfit, NS x N (subject-weighted models).
+  Table stressPerPointBySubject;
   Table configuration;                    // N x NDIM, normalized, after the order of dimensions
   Table subjectWeights;                   // NS x NDIM
   std::vector<float> weirdness;           // NS
@@ -96,6 +121,7 @@ struct ProblemResults {
   int N = 0, NROW = 0, NCOL = 0, NS = 0, NSIM = 0, NCELL = 0;
   std::vector<float> observations;  // NTOT cells as read
   std::vector<bool> missing;        // NTOT cells
+  std::vector<bool> observed;       // NTOT cells holding a datum (not missing; rectangular: row x column block)
   std::vector<SolutionResults> solutions;
 };
 

@@ -23,6 +23,10 @@ class Solution:
     stimulus_weights: Optional[np.ndarray] = None  # N x dimensions
     generalized: Optional[List[Dict[str, Any]]] = None  # per subject
     history: List[Dict[str, Any]] = field(default_factory=list)
+    observed_stress: Optional[float] = None  # stress and RSQ over the cells that hold data
+    observed_rsq: Optional[float] = None
+    stress_per_point: Optional[np.ndarray] = None  # N percents of the misfit
+    stress_per_point_by_subject: Optional[np.ndarray] = None  # NS x N percents (subject-weighted models)
 
 
 def _array(table: Any) -> Optional[np.ndarray]:
@@ -43,6 +47,7 @@ def _generalized(subjects: Optional[List[Dict[str, Any]]]) -> Optional[List[Dict
 
 def solution_from(doc: Dict[str, Any]) -> Solution:
     fit = doc.get("fit") or {}
+    observed = doc.get("observed_fit") or {}
     weights = doc.get("subject_weights") or {}
     history = doc.get("history", [])
     return Solution(
@@ -58,6 +63,10 @@ def solution_from(doc: Dict[str, Any]) -> Solution:
         stimulus_weights=_array(doc.get("stimulus_weights")),
         generalized=_generalized(doc.get("generalized")),
         history=history,
+        observed_stress=observed.get("stress"),
+        observed_rsq=observed.get("rsq"),
+        stress_per_point=_array(doc.get("stress_per_point")),
+        stress_per_point_by_subject=_array(doc.get("stress_per_point_by_subject")),
     )
 
 

@@ -59,6 +59,9 @@ class MDS:
     ------------------------
     embedding_ : (N, n_components) configuration of the highest dimensionality
     sstress_, stress_, rsq_ : final SSTRESS, Kruskal's stress and RSQ
+    observed_stress_, observed_rsq_ : the same over the cells that hold data only
+    stress_per_point_ : (N,) each stimulus's share of the misfit, percent
+    stress_per_point_by_subject_ : (NS, N) the same within each subject's misfit, or None
     n_iter_ : iterations of that solution
     subject_weights_ : (NS, n_components) or None
     stimulus_weights_ : (N, n_components) or None
@@ -135,6 +138,10 @@ class MDS:
         self.sstress_ = best.sstress
         self.stress_ = best.stress
         self.rsq_ = best.rsq
+        self.observed_stress_ = best.observed_stress
+        self.observed_rsq_ = best.observed_rsq
+        self.stress_per_point_ = best.stress_per_point
+        self.stress_per_point_by_subject_ = best.stress_per_point_by_subject
         self.n_iter_ = best.n_iter
         self.subject_weights_ = best.subject_weights
         self.stimulus_weights_ = best.stimulus_weights

@@ -30,5 +30,9 @@ direct = korvex.read_results("same.json")["problems"][0]["solutions"][0]
 assert np.array_equal(X, np.asarray(direct["configuration"])), "fit differs from the direct run"
 W = korvex.MDS(model="subject-weights", level="ratio").fit([D, 0.5 * D, 2.0 * D]).subject_weights_
 assert W.shape == (3, 2), W.shape
-print("installed package fits as the program does")
+from korvex import plots
+fig = plots.configuration(mds)  # a fitted estimator is drawn through its results_
+assert len(fig.axes[0].collections[0].get_offsets()) == 9
+assert os.path.getsize(plots.write_page(mds, "pages")) > 1000000  # plotly.js is inside the page
+print("installed package fits as the program does, and draws its fit")
 PY

@@ -143,6 +143,11 @@ def test_a_fit_equals_a_direct_run_of_the_same_deck(tmp_path):
     solution = direct["problems"][0]["solutions"][0]
     np.testing.assert_array_equal(x, np.asarray(solution["configuration"]))
     assert mds.sstress_ == solution["sstress"]
+    np.testing.assert_array_equal(mds.stress_per_point_, np.asarray(solution["stress_per_point"]))
+    # Percents of the misfit, all 0 when nothing is misfit.
+    total = mds.stress_per_point_.sum()
+    assert abs(total - 100.0) < 1e-3 or (total == 0.0 and mds.observed_stress_ == 0.0)
+    assert mds.observed_stress_ == solution["observed_fit"]["stress"]
     assert mds.report_ == (tmp_path / "direct.out").read_bytes().decode("cp437")
 
 
