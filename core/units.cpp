@@ -254,7 +254,10 @@ bool fileLine(FileReader& file, std::string& line, LineEnd& why) {
     }
     any = true;
     const std::string_view bytes = file.pending();
-    const size_t k = std::min(bytes.find('\n'), bytes.find('\r'));
+    // The first line end of either kind; '\r' is looked for only before the
+    // first '\n', so that a line costs its own length, not the buffer's.
+    size_t k = bytes.find('\n');
+    if (const size_t r = bytes.substr(0, std::min(k, bytes.size())).find('\r'); r != std::string_view::npos) k = r;
     const size_t content = std::min(k, bytes.size());
     const size_t room = kMaxLineLength - line.size();
     if (content > room) {

@@ -12,7 +12,12 @@
 // columns i and j, contiguously, so the minimum vectorises; the minimum of
 // the same terms is the same value whatever the order (only the sign of a
 // zero result may differ, which the squares (X - a)^2 do not show).
-// N >= 2. Cost N^3 / 2 terms.
+// From 128 stimuli on, the stimuli are first reordered along a chain of
+// nearest neighbours (the minimum does not depend on their order) and a
+// block of 16 terms is skipped when a single-precision bound on all of them
+// is not below the running minimum; rounding is monotone, so the result is
+// the same bit for bit. N >= 2. Cost at most N^3 / 2 terms (on data of
+// points in a space, a small part of them) and an N x N copy of X.
 #pragma once
 
 #include "core/view.h"

@@ -34,9 +34,8 @@
 // Preconditions: 1 <= K <= N, ND >= K. Nothing is done when K < 1 or N < 1.
 #include "kernels/CJEIG.h"
 
-#include <bit>
 #include <cmath>
-#include <cstdint>
+#include <experimental/simd>
 
 #include "core/precision.h"
 #include "core/view.h"
@@ -45,6 +44,10 @@
 
 namespace korvex {
 namespace {
+
+namespace stdx = std::experimental;
+using Sums = stdx::native_simd<double>;
+using Floats = stdx::fixed_size_simd<float, static_cast<int>(Sums::size())>;
 
 constexpr int MAXIT = 30;
 constexpr float CONVTOL = 1.0e-5f;
@@ -102,12 +105,31 @@ float rangeScale(Mat<const float> x, int N, int K) {
   return std::ldexp(1.0f, -ex);
 }
 
-// Every a(i, j) the same bits as a(j, i).
-bool exactlySymmetric(Mat<const float> a, int N) {
-  for (int j = 1; j <= N; ++j)
-    for (int i = j + 1; i <= N; ++i)
-      if (std::bit_cast<std::uint32_t>(a(i, j)) != std::bit_cast<std::uint32_t>(a(j, i))) return false;
-  return true;
+// Column j of W = A V: w(i, j) = sum over l = 1 ... N of a(i, l) v(l, j),
+// each sum in double in ascending l. Neighbouring i are summed side by side
+// in vector lanes, A read down its columns; each lane meets the same exact
+// products in the same order as the sum of its own.
+void timesColumn(Mat<const float> a, Mat<const float> v, int N, int j, Mat<float> w) {
+  constexpr int L = static_cast<int>(Sums::size());
+  int i = 1;
+  for (; i + 2 * L - 1 <= N; i += 2 * L) {
+    Sums s0(0.0), s1(0.0);
+    for (int l = 1; l <= N; ++l) {
+      const float* column = &a(i, l);
+      const Sums vlj(dbl(v(l, j)));
+      s0 += stdx::static_simd_cast<Sums>(Floats(column, stdx::element_aligned)) * vlj;
+      s1 += stdx::static_simd_cast<Sums>(Floats(column + L, stdx::element_aligned)) * vlj;
+    }
+    for (int k = 0; k < L; ++k) {
+      w(i + k, j) = static_cast<float>(s0[k]);
+      w(i + L + k, j) = static_cast<float>(s1[k]);
+    }
+  }
+  for (; i <= N; ++i) {
+    double s = 0.0;
+    for (int l = 1; l <= N; ++l) s += prod(a(i, l), v(l, j));
+    w(i, j) = static_cast<float>(s);
+  }
 }
 
 void copy(Mat<float> to, Mat<const float> from, int N, int K) {
@@ -122,10 +144,6 @@ void CJEIG(const float* A, float* V, float* W, int N, int K, float* H, float* X,
   Mat<const float> a(A, N, N);
   Mat<float> v(V, N, K), w(W, N, K), h(H, ND, K), x(X, N, K);
 
-  // Row i of an exactly symmetric A is its column i: the products then
-  // read down columns, the same numbers in the same order.
-  const bool symmetric = exactlySymmetric(a, N);
-
   if (ISTART == 1) {
     for (int j = 1; j <= K; ++j)
       for (int i = 1; i <= N; ++i) v(i, j) = (i == j) ? 1.0f : 0.0f;
@@ -133,16 +151,7 @@ void CJEIG(const float* A, float* V, float* W, int N, int K, float* H, float* X,
 
   for (int it = 1; it <= MAXIT; ++it) {
     // Ritz step: W = A V, H = V'W, H -> U by EIGK, X = W U.
-    for (int j = 1; j <= K; ++j)
-      for (int i = 1; i <= N; ++i) {
-        double s = 0.0;
-        if (symmetric) {
-          for (int l = 1; l <= N; ++l) s += prod(a(l, i), v(l, j));
-        } else {
-          for (int l = 1; l <= N; ++l) s += prod(a(i, l), v(l, j));
-        }
-        w(i, j) = static_cast<float>(s);
-      }
+    for (int j = 1; j <= K; ++j) timesColumn(a, v, N, j, w);
     for (int j = 1; j <= K; ++j)
       for (int i = 1; i <= K; ++i) {
         double s = 0.0;

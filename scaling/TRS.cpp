@@ -25,7 +25,8 @@ struct Walk {
 };
 
 constexpr float kExactCount = 16777216.0f;  // counts stay exact integers below 2^24
-constexpr int kShortRun = 8;                // shorter runs are cheaper added one by one
+constexpr int kShortRun =
+    32;  // shorter runs are cheaper added one by one (the closed form costs a few divisions a binade)
 
 // A stretch of closed-form additions: the sum is units * 2^(exponent - 150)
 // with 2^23 <= units < 2^24 (the exponent field of the sum), and every
@@ -58,7 +59,9 @@ std::int64_t roundedShift(std::int64_t m, int shift, bool& tie) {
   const std::int64_t r = m - (q << shift);
   const std::int64_t half = std::int64_t{1} << (shift - 1);
   tie = r == half;
-  return (r > half || (tie && (q & 1) != 0)) ? q + 1 : q;
+  // Without branches: the rounding direction follows the data and would be
+  // mispredicted half of the time.
+  return q + (static_cast<std::int64_t>(r > half) | (static_cast<std::int64_t>(tie) & (q & 1)));
 }
 
 // The sum after t additions of the stretch (exact: it stays in the binade).
@@ -99,6 +102,36 @@ Walk advanced(const Walk& w, const Stretch& s, int t) {
   return r;
 }
 
+// n additions of m (n < kShortRun) to the walk when none of their means can
+// reach m, so that the walk would not stop among them: then the additions
+// are made without dividing or testing (one division at the end) and true
+// is returned; otherwise the walk is left as it was. With m > 0 and a
+// non-negative sum the partial sums grow, so each lies within t half units
+// in the last place of the last sum S of the exact s + t*m, and its mean is
+// at most (s + t*(m + ulp(S)/2)) / (c + t), a ratio monotone in t: below
+// the midpoint under m at t = 1 and t = n (with room for the rounding of the
+// test itself), every mean rounds below m.
+bool absorbShortRunWithoutStop(Walk& w, float m, int n) {
+  if (n <= 0 || !(m > 0.0f) || !(m <= FLT_MAX) || !(w.sum >= 0.0f)) return false;
+  if (!(w.count + static_cast<float>(n) < kExactCount)) return false;
+  float sum = w.sum;
+  for (int t = 0; t < n; ++t) sum += m;
+  if (!(sum <= FLT_MAX)) return false;
+  // sum and m are positive and finite: their neighbours are one bit pattern away.
+  const auto neighbour = [](float x, int step) { return std::bit_cast<float>(std::bit_cast<std::uint32_t>(x) + step); };
+  const double halfUnit = 0.5 * (static_cast<double>(neighbour(sum, 1)) - static_cast<double>(sum));
+  const double mid = 0.5 * (static_cast<double>(m) + static_cast<double>(neighbour(m, -1)));
+  const double step = static_cast<double>(m) + halfUnit;
+  const double c = static_cast<double>(w.count);
+  constexpr double kRoom = 1.0 + 0x1p-40;
+  auto below = [&](double t) { return (static_cast<double>(w.sum) + t * step) * kRoom < (c + t) * mid; };
+  if (!below(1.0) || !below(static_cast<double>(n))) return false;
+  w.sum = sum;
+  w.count += static_cast<float>(n);
+  w.mean = w.sum / w.count;
+  return true;
+}
+
 // Absorbs up to `limit` elements of value m whose predecessor also has
 // value m, one at a time as the walk does, stopping after the first whose
 // mean is not below m. Returns the number absorbed and sets `stopped`.
@@ -124,6 +157,7 @@ int absorbEqualRun(Walk& w, float m, int limit, bool& stopped) {
       stopped = true;
       return taken + hi;
     }
+    if (limit - taken < kShortRun && absorbShortRunWithoutStop(w, m, limit - taken)) return limit;
     w.sum += m;
     w.count += 1.0f;
     w.mean = w.sum / w.count;

@@ -103,13 +103,14 @@ TEST(TRS, LongTiedBlockAbsorbedInSinglePrecisionOrder) {
 }
 
 // Bit for bit the element walk, on data that build long blocks of equal
-// values, ties of half a unit in the last place, zeros and small values.
+// values, ties of half a unit in the last place, zeros and small values, and
+// short blocks pooled by a noisy rise or rounded onto their neighbours.
 TEST(TRS, SameBitsAsTheElementWalkOnLongAndTiedBlocks) {
   std::mt19937 rng(29);
-  for (int trial = 0; trial < 300; ++trial) {
-    const int n = 1 + static_cast<int>(rng() % (trial < 200 ? 300 : 5000));
+  for (int trial = 0; trial < 420; ++trial) {
+    const int n = 1 + static_cast<int>(rng() % (trial < 280 ? 300 : 5000));
     std::vector<float> y(n);
-    const int kind = trial % 5;
+    const int kind = trial % 7;
     float level = 1.0f;
     for (int q = 0; q < n; ++q) {
       const std::uint32_t r = rng();
@@ -126,6 +127,12 @@ TEST(TRS, SameBitsAsTheElementWalkOnLongAndTiedBlocks) {
         case 3:
           y[q] = static_cast<float>(n - q) * 0.37f + static_cast<float>(r % 3);
           break;  // decreasing
+        case 5:
+          y[q] = static_cast<float>(q) * 1.0E-3f + static_cast<float>(r % 1000) * 0.02f;
+          break;  // a noisy rise: many short pooled blocks
+        case 6:
+          y[q] = 1.0f + static_cast<float>(r % 3) * 0x1p-23f - ((r >> 8) % 16 == 0 ? 0x1p-20f : 0.0f);
+          break;  // short blocks whose means round onto their neighbours
         default:
           y[q] = std::ldexp(static_cast<float>(r % 4096 + 1), static_cast<int>(r % 40) - 20);
           break;

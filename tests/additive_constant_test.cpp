@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -49,6 +50,67 @@ TEST(AdditiveConstant, SameBitsAsTheWalkAlongTheRows) {
         EXPECT_EQ(fast, rows) << "N " << N << " seed " << seed << " scale " << scale;
         EXPECT_EQ((1.0f - fast) * (1.0f - fast), (1.0f - rows) * (1.0f - rows));
       }
+    }
+  }
+}
+
+// Data on which the bounds skip most blocks (from 128 stimuli on, where the
+// bounded walk is taken; the small cases take the plain one): distances of points in the
+// plane (rounded to a few values, so that many cells tie), with some cells
+// "missing" and filled with one estimate, as the reader fills them with a
+// mean, and a few gross errors; the bounded walk finds the minimum of the
+// plain walk bit for bit.
+struct Shape {
+  const char* name;
+  int N;
+  float grain;     // values rounded to multiples of it (0: not rounded)
+  double missing;  // share of cells set to the fill value
+  double errors;   // share of cells multiplied by 20
+  bool ranks;      // the values replaced by their ranks
+};
+
+std::vector<float> planeMatrix(const Shape& s, unsigned seed) {
+  std::mt19937 gen(seed);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  std::vector<double> x(2 * static_cast<size_t>(s.N));
+  for (double& v : x) v = unit(gen);
+  const size_t N = static_cast<size_t>(s.N);
+  std::vector<float> cells;
+  for (size_t i = 1; i < N; ++i)
+    for (size_t j = 0; j < i; ++j) {
+      float d =
+          static_cast<float>(std::hypot(x[2 * i] - x[2 * j], x[2 * i + 1] - x[2 * j + 1]) * (0.9 + 0.2 * unit(gen)));
+      if (s.grain > 0.0f) d = s.grain * std::round(d / s.grain);
+      if (unit(gen) < s.errors) d *= 20.0f;
+      if (unit(gen) < s.missing) d = 0.5f;
+      cells.push_back(d);
+    }
+  if (s.ranks) {
+    std::vector<size_t> order(cells.size());
+    for (size_t k = 0; k < order.size(); ++k) order[k] = k;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return cells[a] < cells[b]; });
+    for (size_t k = 0; k < order.size(); ++k) cells[order[k]] = static_cast<float>(k + 1);
+  }
+  std::vector<float> m(N * N, 0.0f);
+  size_t k = 0;
+  for (size_t i = 1; i < N; ++i)
+    for (size_t j = 0; j < i; ++j) m[j * N + i] = m[i * N + j] = cells[k++];
+  return m;
+}
+
+TEST(AdditiveConstant, BoundedWalkKeepsThePlainMinimum) {
+  const Shape shapes[] = {
+      {"plane", 197, 0.0f, 0.0, 0.0, false},         {"plane ranks", 130, 0.0f, 0.0, 0.0, true},
+      {"ties", 213, 0.05f, 0.0, 0.0, false},         {"coarse ties", 164, 0.25f, 0.0, 0.0, false},
+      {"missing", 190, 0.0f, 0.2, 0.0, false},       {"missing and ties", 151, 0.1f, 0.3, 0.0, false},
+      {"gross errors", 177, 0.0f, 0.0, 0.02, false}, {"all missing", 140, 0.0f, 1.0, 0.0, false},
+      {"small", 5, 0.0f, 0.0, 0.0, false},           {"eight blocks and one", 129, 0.0f, 0.1, 0.0, false},
+  };
+  for (const Shape& s : shapes) {
+    for (const unsigned seed : {11u, 12u}) {
+      const std::vector<float> x = planeMatrix(s, seed);
+      const Mat<const float> X(x.data(), s.N, s.N);
+      EXPECT_EQ(additiveConstant(X, s.N), test::additiveConstantByRows(X, s.N)) << s.name << " seed " << seed;
     }
   }
 }

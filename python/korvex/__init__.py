@@ -5,13 +5,14 @@
     >>> X = mds.fit_transform(list_of_matrices)          # doctest: +SKIP
     >>> mds.subject_weights_                              # doctest: +SKIP
 
-Every fit is a run of the installed `korvex` program (found through the
-environment variable KORVEX_EXE, else on PATH) on a deck the package writes;
-the results come from the program's JSON results document.
+Every fit runs in this process, in the KORVEX library (the compiled module
+korvex._core, built from the project's sources when the package is
+installed): arrays in, arrays out, no deck, no program, no file.
 """
-from ._program import KorvexError, find_executable, read_results, run
+from ._program import KorvexError, read_results, run
 from ._results import Solution, solutions_of as solutions
-from .estimator import MDS
+from . import stability
+from .estimator import MDS, fit_each
 
-__all__ = ["MDS", "KorvexError", "Solution", "find_executable", "read_results", "run", "solutions"]
-__version__ = "1.0.0"
+__all__ = ["MDS", "fit_each", "KorvexError", "Solution", "read_results", "run", "solutions", "stability"]
+__version__ = "1.1.0"

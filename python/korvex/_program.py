@@ -1,23 +1,25 @@
-"""Running the installed korvex program and reading its results."""
+"""Decks run in-process by the library (korvex._core), and results documents."""
 from __future__ import annotations
 
 import json
 import os
-import shutil
-import subprocess
-import tempfile
 from pathlib import Path
-from typing import Any, Dict, Optional, Sequence, Union
+from typing import Any, Dict, Mapping, Optional, Sequence, Union
+
+from . import _core
 
 PathLike = Union[str, "os.PathLike[str]"]
 
+# The report's bytes are the program's: code page 437.
+REPORT_ENCODING = "cp437"
+
 
 class KorvexError(RuntimeError):
-    """A run of the program ended with a fatal error.
+    """An analysis ended with a fatal error.
 
     `message` is the program's own explanation (naming the deck's file, line
-    and columns where it gives them), `status` its exit status and `report`
-    the report as far as it was written.
+    and columns where it gives them), `status` the status of the run (1) and
+    `report` the report as far as it was written.
     """
 
     def __init__(self, message: str, status: int = 1, report: str = "") -> None:
@@ -25,19 +27,6 @@ class KorvexError(RuntimeError):
         self.message = message
         self.status = status
         self.report = report
-
-
-def find_executable() -> str:
-    """The program: the environment variable KORVEX_EXE, else `korvex` on PATH."""
-    named = os.environ.get("KORVEX_EXE")
-    if named:
-        if os.access(named, os.X_OK):
-            return os.path.abspath(named)  # the run changes into a temporary folder
-        raise KorvexError(f"KORVEX_EXE names {named!r}, which is not an executable program")
-    found = shutil.which("korvex")
-    if found is None:
-        raise KorvexError("the korvex program was not found: set KORVEX_EXE to its path or put it on PATH")
-    return found
 
 
 def read_results(path: PathLike) -> Dict[str, Any]:
@@ -49,69 +38,62 @@ def read_results(path: PathLike) -> Dict[str, Any]:
     return doc
 
 
-def _fatal_message(screen: str, stderr: str) -> str:
-    """The program's explanation of a fatal error, from what it showed."""
-    lines = [l.rstrip() for l in (stderr + "\n" + screen).splitlines() if l.strip()]
-    for i, line in enumerate(lines):
-        if "FATAL" in line or "ERROR" in line:
-            return "\n".join(lines[i:i + 6]).strip()
-    return "\n".join(lines[-6:]).strip() or "the program ended with an error"
+def raise_if_fatal(result: "_core.Result") -> None:
+    if result.status != 0:
+        raise KorvexError(result.message or "the analysis ended with a fatal error", result.status,
+                          result.report.decode(REPORT_ENCODING))
 
 
-def run_deck_text(deck: str, work_area: Optional[int] = None, labels: Optional[Sequence[str]] = None,
-                  report: Optional[PathLike] = None) -> Dict[str, Any]:
-    """Runs a deck given as text in a fresh temporary folder; see `run`."""
-    with tempfile.TemporaryDirectory(prefix="korvex-") as tmp:
-        deck_path = Path(tmp) / "deck.dek"
-        deck_path.write_text(deck, encoding="latin-1")
-        return _run(deck_path, Path(tmp), work_area, labels, report)
-
-
-def run(deck: PathLike, report: Optional[PathLike] = None, work_area: Optional[int] = None,
-        labels: Optional[Union[PathLike, Sequence[str]]] = None) -> Dict[str, Any]:
-    """Runs an existing deck and returns its parsed results document.
-
-    The run takes place in a fresh temporary folder (data files `fort.N` that
-    the deck reads are taken from the deck's folder); the report is copied to
-    `report` when given, and its text is in the document's "report" entry.
-    `labels` is a labels file or a sequence of names (stimuli, then
-    optionally "--" and the subjects).
-    """
-    deck_path = Path(deck).resolve()
-    if not deck_path.is_file():
-        raise ValueError(f"no deck {os.fspath(deck)!r}")
-    with tempfile.TemporaryDirectory(prefix="korvex-") as tmp:
-        for data in deck_path.parent.glob("fort.*"):
-            shutil.copy(data, Path(tmp) / data.name)
-        names: Optional[Sequence[str]]
-        if labels is None or isinstance(labels, (str, os.PathLike)):
-            names = None if labels is None else Path(labels).read_text(encoding="utf-8").splitlines()
-        else:
-            names = list(labels)
-        return _run(deck_path, Path(tmp), work_area, names, report)
-
-
-def _run(deck_path: Path, folder: Path, work_area: Optional[int], labels: Optional[Sequence[str]],
-         report: Optional[PathLike]) -> Dict[str, Any]:
-    exe = find_executable()
-    if work_area is not None and (not isinstance(work_area, int) or work_area <= 0):
-        raise ValueError("work_area must be a positive number of words")
-    command = [exe, "--quiet", "--json", "results.json"]
-    if work_area is not None:
-        command += ["--work-area", str(work_area)]
-    if labels is not None:
-        (folder / "labels.txt").write_text("\n".join(labels) + "\n", encoding="utf-8")
-        command += ["--labels", "labels.txt"]
-    command += [str(deck_path), "KORVEX.OUT"]
-    done = subprocess.run(command, cwd=folder, stdin=subprocess.DEVNULL, capture_output=True)
-    screen = done.stdout.decode("latin-1")
-    stderr = done.stderr.decode("latin-1")
-    report_path = folder / "KORVEX.OUT"
-    report_text = report_path.read_bytes().decode("cp437") if report_path.exists() else ""
-    if report is not None and report_path.exists():
-        shutil.copy(report_path, report)
-    if done.returncode != 0:
-        raise KorvexError(_fatal_message(screen, stderr), done.returncode, report_text)
-    doc = read_results(folder / "results.json")
-    doc["report"] = report_text
+def document_of(result: "_core.Result", stimuli: Sequence[str] = (), subjects: Sequence[str] = ()) -> Dict[str, Any]:
+    """The results document of an analysis, with its report under "report"."""
+    doc = json.loads(result.document(list(stimuli), list(subjects)))
+    doc["report"] = result.report.decode(REPORT_ENCODING)
     return doc
+
+
+def _names(labels: Union[None, PathLike, Sequence[str]]):
+    """Stimulus and subject names: a labels file or a sequence, subjects after a "--" line."""
+    if labels is None:
+        return [], []
+    if isinstance(labels, (str, os.PathLike)):
+        labels = Path(labels).read_text(encoding="utf-8").splitlines()
+    names = [str(n) for n in labels]
+    if "--" in names:
+        at = names.index("--")
+        return names[:at], names[at + 1:]
+    return names, []
+
+
+def run(deck: Union[PathLike, str], report: Optional[PathLike] = None, work_area: Optional[int] = None,
+        labels: Optional[Union[PathLike, Sequence[str]]] = None,
+        data_files: Optional[Mapping[int, str]] = None) -> Dict[str, Any]:
+    """Runs a deck in-process and returns its results document.
+
+    `deck` is the path of a deck, or the text of one (a string holding a line
+    end). Data files `fort.N` that the deck reads are taken from the deck's
+    folder, or from `data_files` ({N: text}); nothing is written but the
+    report, to `report` when given (its text is the document's "report"
+    entry either way). `labels` is a labels file or a sequence of names
+    (stimuli, then optionally "--" and the subjects). A fatal error raises
+    `KorvexError` with the program's message.
+    """
+    files: Dict[int, bytes] = {}
+    if isinstance(deck, str) and "\n" in deck:
+        text, name = deck.encode("latin-1"), "DECK"
+    else:
+        path = Path(deck)
+        if not path.is_file():
+            raise ValueError(f"no deck {os.fspath(deck)!r}")
+        text, name = path.read_bytes(), path.name
+        for data in path.resolve().parent.glob("fort.*"):
+            if data.suffix[1:].isdigit():
+                files[int(data.suffix[1:])] = data.read_bytes()
+    files.update({int(k): v.encode("latin-1") if isinstance(v, str) else bytes(v) for k, v in (data_files or {}).items()})
+    if work_area is not None and (isinstance(work_area, bool) or not isinstance(work_area, int) or work_area <= 0):
+        raise ValueError("work_area must be a positive number of words (None sizes it automatically)")
+    result = _core.run_deck(text, work_area or 0, files, name)
+    if report is not None:
+        Path(report).write_bytes(result.report)
+    raise_if_fatal(result)
+    stimuli, subjects = _names(labels)
+    return document_of(result, stimuli, subjects)

@@ -76,3 +76,26 @@ def solutions_of(doc: Dict[str, Any], problem: int = 0) -> List[Solution]:
     if problem >= len(problems):
         return []
     return [solution_from(s) for s in problems[problem].get("solutions", []) if s.get("configuration") is not None]
+
+
+def _weights(table: np.ndarray) -> Optional[np.ndarray]:
+    return table if table.size else None
+
+
+def solution_from_analysis(s: Dict[str, Any]) -> Solution:
+    """One solution as korvex._core gives it (arrays, no document)."""
+    overall = s["overall"] or {}
+    return Solution(
+        dimensions=int(s["dimensions"]),
+        configuration=s["configuration"],
+        sstress=s["sstress"],
+        stress=overall.get("stress"),
+        rsq=overall.get("rsq"),
+        n_iter=int(s["history"][-1][0]) if s["history"] else 0,
+        stop=s["stop_code"],
+        subject_weights=_weights(s["subject_weights"]),
+        weirdness=_weights(s["weirdness"]),
+        stimulus_weights=_weights(s["stimulus_weights"]),
+        generalized=s["generalized"] or None,
+        history=[{"iteration": i, "sstress": v} for i, v in s["history"]],
+    )

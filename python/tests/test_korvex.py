@@ -1,8 +1,9 @@
-"""The Python package against the program it drives.
+"""The Python package: its arguments and fits of data with known answers.
 
-The program is the one KORVEX_EXE names (ctest sets it to the build's).
 Data are made exactly from known configurations and weights, so that the
-fits have known answers besides the program's own.
+fits have known answers besides the program's own. The command line (the
+program KORVEX_EXE names; ctest sets it to the build's) serves as a
+reference where a test compares with it.
 """
 from __future__ import annotations
 
@@ -14,7 +15,7 @@ import numpy as np
 import pytest
 
 import korvex
-from korvex import _deck
+from korvex import _core
 
 EXE = os.environ.get("KORVEX_EXE")
 needs_program = pytest.mark.skipif(not EXE, reason="KORVEX_EXE names no program")
@@ -39,34 +40,6 @@ def procrustes_residual(a: np.ndarray, b: np.ndarray) -> float:
     return float(np.linalg.norm(a0 - scale * b0 @ r) / np.linalg.norm(a0))
 
 
-# --- the deck ----------------------------------------------------------------
-
-@pytest.mark.parametrize("value", [0.1, 1.0 / 3.0, 123456.789, -2.5e-7, 9.99e14, 1.17549435e-38, 0.0])
-def test_deck_values_read_back_as_the_same_float(value):
-    text = _deck._value(np.float32(value))
-    assert len(text) == 16
-    assert np.float32(float(text)) == np.float32(value)
-
-
-def test_deck_writes_the_lower_triangle_of_symmetric_data():
-    d = distances(points(4)).astype(np.float32)
-    problem = _deck.DeckProblem(matrices=d[np.newaxis], shape="symmetric")
-    cards = _deck.write_deck(problem).splitlines()
-    assert cards[4] == _deck.DATA_FORMAT
-    assert len(cards) == 5 + 3 + 1  # rows 2..4, then END
-    assert all(len(c) <= 80 for c in cards)
-    assert cards[1][36:44] == _deck.NO_CUTOFF
-
-
-def test_deck_marks_missing_cells_below_the_cutoff():
-    d = distances(points(5)).astype(np.float32)
-    d[3, 1] = d[1, 3] = np.nan
-    problem = _deck.DeckProblem(matrices=d[np.newaxis], shape="symmetric")
-    cards = _deck.write_deck(problem).splitlines()
-    assert cards[1][36:44] == _deck.MISSING_CUTOFF
-    assert np.float32(float(cards[5 + 2][16:32])) == np.float32(_deck.MISSING_VALUE)
-
-
 # --- arguments ---------------------------------------------------------------
 
 @pytest.mark.parametrize("params, message", [
@@ -80,29 +53,9 @@ def test_deck_marks_missing_cells_below_the_cutoff():
     ({"model": "subject-weights"}, "two or more matrices"),
     ({"model": "stimulus-weights"}, "asymmetric"),
 ])
-def test_bad_arguments_raise_before_any_run(params, message, monkeypatch):
-    monkeypatch.setenv("KORVEX_EXE", "/nonexistent/korvex")
+def test_bad_arguments_raise_before_any_run(params, message):
     with pytest.raises(ValueError, match=message):
         korvex.MDS(**params).fit(distances(points(6)))
-
-
-@pytest.mark.parametrize("X, message", [
-    (np.zeros((3, 4)), "square"),
-    (np.zeros((2, 2)), "three stimuli"),
-    (np.full((4, 4), np.inf), "infinite"),
-    (np.full((4, 4), 2.0e15), "data values"),
-])
-def test_bad_data_raise_before_any_run(X, message, monkeypatch):
-    monkeypatch.setenv("KORVEX_EXE", "/nonexistent/korvex")
-    with pytest.raises(ValueError, match=message):
-        korvex.MDS().fit(X)
-
-
-def test_a_missing_program_names_korvex_exe_and_path(monkeypatch):
-    monkeypatch.delenv("KORVEX_EXE", raising=False)
-    monkeypatch.setenv("PATH", "/nonexistent")
-    with pytest.raises(korvex.KorvexError, match="KORVEX_EXE.*PATH"):
-        korvex.MDS().fit(distances(points(6)))
 
 
 def test_parameters_round_trip():
@@ -132,26 +85,28 @@ def test_scikit_learn_conventions_where_installed():
 @needs_program
 def test_a_fit_equals_a_direct_run_of_the_same_deck(tmp_path):
     d = distances(points(10))
-    mds = korvex.MDS(n_components=2, level="ordinal")
+    # The command line's fixed work area, so that the reports list the same sizes.
+    mds = korvex.MDS(n_components=2, level="ordinal", work_area=38000)
     assert mds.fit(d) is mds
     x = mds.embedding_
     deck = tmp_path / "same.dek"
-    deck.write_text(_deck.write_deck(mds._deck_problem(d)))
+    deck.write_text(_core.deck_of(mds._problem(d, None)[0]))
     subprocess.run([EXE, "-q", "--json", "direct.json", str(deck), "direct.out"], cwd=tmp_path, check=True,
                    stdin=subprocess.DEVNULL)
     direct = korvex.read_results(tmp_path / "direct.json")
     solution = direct["problems"][0]["solutions"][0]
-    np.testing.assert_array_equal(x, np.asarray(solution["configuration"]))
-    assert mds.sstress_ == solution["sstress"]
-    np.testing.assert_array_equal(mds.stress_per_point_, np.asarray(solution["stress_per_point"]))
+    # The document writes each single-precision value in its shortest digits.
+    np.testing.assert_array_equal(x.astype(np.float32), np.asarray(solution["configuration"], dtype=np.float32))
+    assert np.float32(mds.sstress_) == np.float32(solution["sstress"])
+    np.testing.assert_array_equal(mds.stress_per_point_.astype(np.float32),
+                                  np.asarray(solution["stress_per_point"], dtype=np.float32))
     # Percents of the misfit, all 0 when nothing is misfit.
     total = mds.stress_per_point_.sum()
     assert abs(total - 100.0) < 1e-3 or (total == 0.0 and mds.observed_stress_ == 0.0)
-    assert mds.observed_stress_ == solution["observed_fit"]["stress"]
+    assert np.float32(mds.observed_stress_) == np.float32(solution["observed_fit"]["stress"])
     assert mds.report_ == (tmp_path / "direct.out").read_bytes().decode("cp437")
 
 
-@needs_program
 def test_ratio_fit_of_exact_distances_recovers_the_configuration():
     x0 = points(12)
     mds = korvex.MDS(n_components=2, level="ratio")
@@ -163,7 +118,6 @@ def test_ratio_fit_of_exact_distances_recovers_the_configuration():
     assert f"{x[0, 0]:10.4f}".strip() in mds.report_
 
 
-@needs_program
 def test_subject_weights_recover_the_weights_of_exact_data():
     x0 = points(10)
     w = np.array([[1.0, 0.2], [0.5, 0.5], [0.2, 1.0], [0.8, 0.4]])
@@ -180,7 +134,6 @@ def test_subject_weights_recover_the_weights_of_exact_data():
     assert np.corrcoef(got[:, 0] / got[:, 1], w[:, 0] / w[:, 1])[0, 1] > 0.99
 
 
-@needs_program
 @pytest.mark.parametrize("model", ["euclidean", "subject-weights", "stimulus-weights", "both", "generalized"])
 def test_every_model_runs(model):
     x0 = points(8)
@@ -203,7 +156,6 @@ def test_every_model_runs(model):
         assert len(mds.generalized_) == 3
 
 
-@needs_program
 @pytest.mark.parametrize("level, extra", [("ratio", {}), ("interval", {}), ("interval", {"degree": 2}),
                                           ("ordinal", {"ties": "secondary"}), ("nominal", {})])
 def test_every_level_runs(level, extra):
@@ -213,14 +165,12 @@ def test_every_level_runs(level, extra):
     assert np.all(np.isfinite(x)) and 0.0 <= mds.sstress_ <= 1.0
 
 
-@needs_program
 def test_min_components_gives_every_dimensionality():
     mds = korvex.MDS(n_components=3, min_components=1).fit(distances(points(9, 3)))
     assert [s.dimensions for s in mds.solutions_] == [3, 2, 1]
     assert mds.embedding_.shape == (9, 3)
 
 
-@needs_program
 def test_nan_cells_are_missing():
     d = distances(points(10))
     d[4, 2] = d[2, 4] = np.nan
@@ -232,7 +182,6 @@ def test_nan_cells_are_missing():
     assert not any(np.isnan(v) for v in cells["data"])
 
 
-@needs_program
 def test_rectangular_data_unfold():
     rows, cols = points(6, seed=1), points(5, seed=2)
     d = np.sqrt(((rows[:, None, :] - cols[None, :, :]) ** 2).sum(2))
@@ -240,7 +189,6 @@ def test_rectangular_data_unfold():
     assert mds.fit_transform(d).shape == (11, 2)
 
 
-@needs_program
 def test_a_fatal_deck_raises_with_the_programs_message(tmp_path):
     deck = tmp_path / "bad.dek"
     deck.write_text("BAD\n   2   2   1\n\n\n(3F4.0)\n\nEND\n")
@@ -250,7 +198,6 @@ def test_a_fatal_deck_raises_with_the_programs_message(tmp_path):
     assert "LESS THAN 3" in e.value.message
 
 
-@needs_program
 def test_run_reads_an_existing_deck_with_labels(tmp_path):
     example = Path(__file__).resolve().parents[2] / "examples" / "wish-o32.dek"
     names = [f"nation {i}" for i in range(1, 13)]
