@@ -4,6 +4,7 @@
 // a device or a symbolic link.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -92,11 +93,13 @@ TEST(ResultsFileTarget, ALinkIsWrittenThroughKeepingTheTargetsModeAndADeviceStay
   EXPECT_TRUE(fs::is_fifo(dir / "pipe.json"));
   EXPECT_EQ(readFile(dir / "from-pipe"), readFile(dir / "kept.json"));
 
-  // /dev/null stays the device (a rename over it would need root, and as
-  // root would replace it).
-  const auto null = runShell(korvexCommand() + " -q --json /dev/null deck.dek out3", dir.path());
-  EXPECT_EQ(null.status, 0) << null.err;
-  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+  // A device stays the device (renaming over it would replace the node):
+  // a null device of the test's own, where the test may make one (root).
+  if (::mknod((dir / "null.json").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) {
+    const auto null = runShell(korvexCommand() + " -q --json null.json deck.dek out3", dir.path());
+    EXPECT_EQ(null.status, 0) << null.err;
+    EXPECT_TRUE(fs::is_character_file(dir / "null.json"));
+  }
 }
 
 }  // namespace
