@@ -201,7 +201,12 @@ def _observed_data(estimator: Any, X: Any, raw: "_RawData") -> Any:
     derived = raw.dissimilarities()
     made = derived[0] if len(derived) == 1 else derived
     if X is None:
-        return made
+        if raw.names is None:
+            return made
+        import pandas as pd  # the data's column names name the stimuli
+
+        frames = [pd.DataFrame(d, index=raw.names, columns=raw.names) for d in derived]
+        return frames[0] if len(frames) == 1 else frames
     given = np.asarray(X.to_numpy() if hasattr(X, "to_numpy") else X, dtype=np.float64)
     if given.shape != np.shape(made) or not np.allclose(given, made, rtol=1e-5, atol=1e-8 * max(1.0, np.abs(made).max())):
         raise ValueError("X must be the dissimilarities the metric makes of data (or None, to make them)")
