@@ -59,8 +59,9 @@ class BootstrapResult:
     """The bootstrap: coordinates (replicates x stimuli x dimensions, aligned to the solution; NaN for
     a replicate whose fit failed), solution, mean, sd, covariances (stimuli x dimensions x
     dimensions), ellipses (one dict per stimulus: center, covariance, level), stability, used,
-    subjects (the resampled subjects of each replicate), subject_weights (aligned, or None) and,
-    for weighted models, weight_intervals (subjects x dimensions x [lower, upper])."""
+    subjects (the resampled subjects of each replicate), subject_weights (aligned, or None),
+    for weighted models weight_intervals (subjects x dimensions x [lower, upper]), resampled
+    ('subjects' or 'rows': what the replicates drew), dimensions and level."""
 
     def __init__(self, **kw: Any) -> None:
         self.__dict__.update(kw)

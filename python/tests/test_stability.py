@@ -5,6 +5,7 @@ import pytest
 
 import korvex
 import korvex.stability as ks
+from sklearn.metrics import pairwise_distances
 
 
 def weighted_matrices(n=9, subjects=6, noise=0.05, seed=0):
@@ -124,7 +125,7 @@ def test_the_raw_rows_bootstrap_spreads_as_independent_samples_of_the_rows_do():
     # Independent samples of the rows, each fitted and aligned to the solution the bootstrap aligns to.
     fits = []
     for _ in range(samples):
-        d = ks._RawData(raw_rows(x, rows, noise, rng), "euclidean").dissimilarities()[0]
+        d = pairwise_distances(raw_rows(x, rows, noise, rng).T)
         fits.append(procrustes(korvex.MDS(n_components=2).fit_transform(d), boot.solution))
     across = np.std(fits, axis=0, ddof=1)
     ratio = boot.sd / across
@@ -135,7 +136,6 @@ def test_the_raw_rows_bootstrap_is_the_same_for_any_thread_count_and_refits_the_
     one = ks.bootstrap(EUCLIDEAN, n_replicates=20, random_state=9, n_jobs=1, data=DATA, metric="correlation")
     every = ks.bootstrap(EUCLIDEAN, n_replicates=20, random_state=9, n_jobs=-1, data=DATA, metric="correlation")
     np.testing.assert_array_equal(one.coordinates, every.coordinates)
-    from sklearn.metrics import pairwise_distances
     given = ks.bootstrap(EUCLIDEAN, pairwise_distances(DATA.T, metric="correlation"), n_replicates=20,
                          random_state=9, data=DATA, metric="correlation")
     np.testing.assert_array_equal(one.coordinates, given.coordinates)
@@ -156,7 +156,7 @@ def test_the_raw_rows_of_each_subject_give_weight_intervals():
 
 def test_a_bootstrap_in_the_results_document_is_what_the_pictures_draw():
     from korvex import plots
-    mds = korvex.MDS(n_components=2).fit(ks._RawData(DATA, "euclidean").dissimilarities()[0])
+    mds = korvex.MDS(n_components=2).fit(pairwise_distances(DATA.T))
     b = ks.bootstrap(mds, n_replicates=30, random_state=3, data=DATA, metric="euclidean")
     doc = ks.with_bootstrap(mds, b)
     assert "bootstrap" not in mds.results_["problems"][0]["solutions"][0]
