@@ -2,7 +2,6 @@
 
 #include <stdexcept>
 
-
 namespace korvex {
 
 UnitTable* newUnitTable();  // core/units.cpp
