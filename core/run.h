@@ -18,6 +18,7 @@
 #include <csignal>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/given_problem.h"
@@ -46,6 +47,10 @@ struct RunSettings {
   // end (0 while it is not); the run looks at it whenever it writes a
   // record and then ends as interruptRun says. Null: never interrupted.
   const volatile std::sig_atomic_t* interrupt = nullptr;
+  // The punch file and the plot-data file of the problems that ask for
+  // them (NPH).
+  std::string punchFile = "NPLT";
+  std::string plotDataFile = "CPLOT.DAT";
 };
 
 // The data vector of the interval and ratio fits as last read from unit 11,

@@ -16,6 +16,8 @@
 #include "core/units.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -85,15 +87,17 @@ namespace {
 
 class StreamConsole final : public Console {
  public:
-  StreamConsole(std::istream& in, std::ostream& out, bool terminal) : in_(in), out_(out), terminal_(terminal) {}
+  StreamConsole(std::istream& in, std::ostream& out, bool terminal, ScreenEncoding encoding)
+      : in_(in), out_(out), terminal_(terminal), utf8_(encoding == ScreenEncoding::utf8) {}
   void writeLine(std::string_view cp437) override {
-    if (terminal_) {
-      out_ << toUtf8(cp437) << '\n';
-      out_.flush();
+    if (utf8_) {
+      out_ << toUtf8(cp437);
     } else {
       out_.write(cp437.data(), static_cast<std::streamsize>(cp437.size()));
-      out_.put('\n');
     }
+    out_.put('\n');
+    // A person watches a terminal: each line shows as it is written.
+    if (terminal_) out_.flush();
   }
   // A line longer than any file name can be (a reply from an endless
   // input) is taken only to one character past LONGEST_LINE, so it can name
@@ -123,6 +127,7 @@ class StreamConsole final : public Console {
   std::istream& in_;
   std::ostream& out_;
   bool terminal_;
+  bool utf8_;
 };
 
 enum class LineEnd { Ok, TooLong, ReadError };
@@ -206,6 +211,12 @@ struct UnitTable {
   LineFile deck;
   WriteFile report;
   WriteFile punch;
+  // The plot-data file taken by reservePlotData: whether the run created it
+  // and whether a solution has been written to it.
+  WriteFile plotData;
+  bool plotDataCreated = false;
+  bool plotDataWritten = false;
+  bool lockedElsewhere = false;  // the last failed open met another run's lock
   std::map<int, LineFile> data;  // data-input units, "fort.N"
   Scratch scratch[3];
   std::string consoleName = "CONSOLE";
@@ -387,6 +398,46 @@ bool openLines(const std::string& name, LineFile& f) {
   return true;
 }
 
+// Opens `name` for writing without emptying it and, when it is a regular
+// file, takes the run's exclusive lock on it; -1 when it cannot be opened
+// (errno says why) or another run holds the lock (UT.lockedElsewhere).
+// `created`: this open made the file.
+int openLocked(const std::string& name, bool& created) {
+  UT.lockedElsewhere = false;
+  created = false;
+  int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd >= 0) {
+    created = true;
+  } else if (errno == EEXIST) {
+    fd = ::open(name.c_str(), O_WRONLY | O_CLOEXEC);
+    // A dangling symbolic link: its target is created, as any open would.
+    if (fd < 0 && errno == ENOENT) fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  }
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    int rc = 0;
+    while ((rc = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+    }
+    if (rc != 0) {
+      const int why = errno;
+      ::close(fd);
+      UT.lockedElsewhere = why == EWOULDBLOCK;
+      errno = why;
+      return -1;
+    }
+  }
+  return fd;
+}
+
+// Empties a regular file opened by openLocked (a device or a FIFO has
+// nothing to empty); false, with errno, when the system refuses.
+bool emptyFile(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return true;
+  return ::ftruncate(fd, 0) == 0 && ::lseek(fd, 0, SEEK_SET) == 0;
+}
+
 bool isScratch(int unit) { return unit == SCRATCH11 || unit == SCRATCH12 || unit == SCRATCH13; }
 bool isDataUnit(int unit) { return unit > REPORT && !isScratch(unit); }
 
@@ -556,8 +607,8 @@ std::string numberText(int n) {
   return first == std::string::npos ? std::string() : s.substr(first);
 }
 
-std::unique_ptr<Console> makeConsole(std::istream& in, std::ostream& out, bool terminal) {
-  return std::make_unique<StreamConsole>(in, out, terminal);
+std::unique_ptr<Console> makeConsole(std::istream& in, std::ostream& out, bool terminal, ScreenEncoding encoding) {
+  return std::make_unique<StreamConsole>(in, out, terminal, encoding);
 }
 
 void openUnits(Console& console) {
@@ -573,7 +624,11 @@ void flushUnits() {
 
 bool closeUnits() {
   bool written = true;
-  for (WriteFile* w : {&UT.report, &UT.punch}) {
+  // A plot-data file that the run made and never wrote goes again (the
+  // lock is still held, so no other run is using it).
+  if (UT.plotData.fd >= 0 && UT.plotDataCreated && !UT.plotDataWritten) ::unlink(UT.plotData.name.c_str());
+  UT.plotDataCreated = UT.plotDataWritten = false;
+  for (WriteFile* w : {&UT.report, &UT.punch, &UT.plotData}) {
     const bool wasOpen = isOpen(*w);
     if (!closeFile(*w) && wasOpen) {
       written = false;
@@ -618,8 +673,34 @@ bool openWrite(int unit, const std::string& name) {
     w->memory->clear();
     return true;
   }
-  w->fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  UT.lockedElsewhere = false;
+  if (unit != PUNCH) {
+    w->fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    return w->fd >= 0;
+  }
+  bool created = false;
+  w->fd = openLocked(name, created);
+  if (w->fd >= 0 && !emptyFile(w->fd)) {
+    const int why = errno;
+    ::close(w->fd);
+    w->fd = -1;
+    errno = why;
+  }
   return w->fd >= 0;
+}
+
+bool lockedElsewhere() { return UT.lockedElsewhere; }
+
+bool reservePlotData(const std::string& name) {
+  UT.lockedElsewhere = false;
+  if (inMemory()) return true;
+  closeFile(UT.plotData);
+  UT.plotData = WriteFile{};
+  UT.plotDataCreated = UT.plotDataWritten = false;
+  if (!openableName(name)) return false;
+  UT.plotData.name = name;
+  UT.plotData.fd = openLocked(name, UT.plotDataCreated);
+  return UT.plotData.fd >= 0;
 }
 
 bool isOpen(int unit) {
@@ -792,13 +873,25 @@ bool writeNewFile(const std::string& name, std::span<const std::string> records)
     }
     return true;
   }
-  w.fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (w.fd < 0) return false;
-  for (const std::string& r : records) {
-    w.buffer.append(r);
-    w.buffer.push_back('\n');
+  const bool reserved = UT.plotData.fd >= 0 && name == UT.plotData.name;
+  WriteFile& target = reserved ? UT.plotData : w;
+  if (!reserved) {
+    w.fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (w.fd < 0) return false;
+  } else if (!emptyFile(target.fd)) {
+    target.error = errno;
+    writeFailure(target);
   }
-  if (!closeFile(w)) writeFailure(w);
+  for (const std::string& r : records) {
+    target.buffer.append(r);
+    target.buffer.push_back('\n');
+  }
+  if (reserved) {
+    UT.plotDataWritten = true;
+    if (!drain(target)) writeFailure(target);
+  } else if (!closeFile(w)) {
+    writeFailure(w);
+  }
   return true;
 }
 

@@ -7,8 +7,9 @@
 //   CONSOLE  the screen and the keyboard      other N  data file "fort.N"
 //
 // Scratch units hold unformatted sequential records of reals in memory and
-// can be rewound. The console writes UTF-8 on a terminal and plain bytes
-// otherwise; a read at the end of input gives an empty line, so a piped run
+// can be rewound. The console writes its records in the screen encoding
+// the caller chooses (UTF-8, or the code page 437 bytes as they are) and
+// clears only a terminal; a read at the end of input gives an empty line, so a piped run
 // never hangs. A console line is read whole up to one character past
 // LONGEST_LINE (longer than any file name; the rest of an endless line stays
 // unread). A file name holding a NUL byte names no file: it is never
@@ -77,9 +78,13 @@ struct Console {
   // on the command line never does).
   virtual bool waits(Pause) const { return true; }
 };
-// A console over streams. On a terminal it translates code page 437 to UTF-8
-// and clears with control codes; otherwise it writes the bytes and no codes.
-std::unique_ptr<Console> makeConsole(std::istream& in, std::ostream& out, bool terminal);
+// The characters of the screen: the program's code page 437 bytes as they
+// are, or translated to UTF-8 (for a reader whose locale is UTF-8).
+enum class ScreenEncoding { cp437, utf8 };
+// A console over streams, writing its records in `encoding`. On a terminal
+// it clears with control codes; otherwise it writes no codes.
+std::unique_ptr<Console> makeConsole(std::istream& in, std::ostream& out, bool terminal,
+                                     ScreenEncoding encoding = ScreenEncoding::cp437);
 
 // Installs the console of the run and empties the unit table (no file open).
 void openUnits(Console& console);
@@ -102,8 +107,24 @@ bool openDeck(const std::string& name, std::istream& in);
 // until closeUnits.
 void setReportUtf8(bool on);
 // Connects an output unit to the file `name`, created or emptied; false
-// when it cannot be (systemReason() then says why).
+// when it cannot be (systemReason() then says why, or lockedElsewhere()).
+//
+// Concurrent runs in one folder: the punch file, when it is a regular file
+// on disk, is opened without emptying it and locked (an advisory flock,
+// exclusive, on the file itself) before it is emptied; when another run
+// holds the lock the open fails, the file is left as that run writes it,
+// and lockedElsewhere() is true. The lock goes with the file's closing.
 bool openWrite(int unit, const std::string& name);
+// Whether the open that just failed found the file locked by another run.
+bool lockedElsewhere();
+// Takes the plot-data file `name` for the run before any solution is
+// written to it: opened (created when missing) and locked as the punch file
+// is, but not emptied, so that whatever it holds stays until the first
+// solution replaces it (writeNewFile). False when another run holds it
+// (lockedElsewhere()) or it cannot be opened (writeNewFile then tries again
+// and says why). A file that this call created and that the run never
+// writes is removed when the units close. In memory: nothing to lock.
+bool reservePlotData(const std::string& name);
 // The system's reason (strerror of errno) for the open that just failed,
 // for the messages that say a file cannot be created or opened; taken
 // before anything else can change errno.
@@ -113,7 +134,7 @@ bool isOpen(int unit);
 bool sameFile(const std::string& a, const std::string& b);
 const std::string& unitFileName(int unit);
 // Creates (or replaces) the file `name` with the records, one line end
-// after each. False, with nothing written, when it cannot be opened. A write
+// after each (through the file reservePlotData took, when it is that one). False, with nothing written, when it cannot be opened. A write
 // or close the system refuses ends the run as fatalError does, naming the file
 // and the system's reason.
 bool writeNewFile(const std::string& name, std::span<const std::string> records);

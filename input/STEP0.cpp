@@ -85,12 +85,16 @@ void warning(const char* text, const T&... xs) {
 }
 
 // The fatal error: header to report and screen, reason to report and screen.
-void fatal(const char* reason, int& IEND) {
+// A fatal error of the cards: the message, whose format takes `xs`, and the
+// end of the job.
+template <class... T>
+void fatalWith(int& IEND, const char* reason, const T&... xs) {
   reportAndScreen(kFatal);
-  reportAndScreen(reason);
+  reportAndScreen(reason, xs...);
   RS.STATUS = 1;
   IEND = 1;
 }
+void fatal(const char* reason, int& IEND) { fatalWith(IEND, reason); }
 
 // A title card that holds only the word END, starting in column 1 or 2,
 // ends the job.
@@ -201,25 +205,46 @@ bool countsFit(const ParameterBlock& p) {
   return N * N * NS <= kCountLimit && NS * NS <= kCountLimit;
 }
 
-// The punch file is opened once in the run; it must not be the deck or the report.
+// A file that another run in this folder holds (its lock): a fatal error
+// naming the file, which is left as that run writes it.
+void lockedByAnotherRun(const char* what, const std::string& name, int& IEND) {
+  fatalWith(IEND,
+            "(8X,'THE ',A,' ',A,' IS IN USE BY ANOTHER RUN IN THIS FOLDER;'/"
+            "8X,'IT IS LEFT AS THAT RUN WRITES IT. RUN ONE AT A TIME, OR NAME ANOTHER FILE.')",
+            std::string(what), name);
+}
+
+// The plot-data file of NPH 1 is taken for the run with the punch file, so
+// that a concurrent run is refused before either computes. A file that the
+// run itself uses is not taken: WPLOT then says it is not written.
+bool reservePlotDataFile(int& IEND) {
+  const std::string& name = currentRun().settings.plotDataFile;
+  const bool inUse = sameFile(name, unitFileName(DECK)) || sameFile(name, unitFileName(REPORT)) ||
+                     sameFile(name, unitFileName(PUNCH)) || !inputFileOf(name).empty();
+  if (inUse || reservePlotData(name) || !lockedElsewhere()) return true;
+  lockedByAnotherRun("PLOT-DATA FILE", name, IEND);
+  return false;
+}
+
+// The punch file is opened once in the run; it must not be the deck or the
+// report, nor an input of the run.
 bool openPunch(int& IEND) {
   if (isOpen(PUNCH)) return true;
-  const std::string name = "NPLT";
+  const std::string& name = currentRun().settings.punchFile;
   if (sameFile(name, unitFileName(DECK)) || sameFile(name, unitFileName(REPORT))) {
-    fatal("(8X,'THE PUNCH FILE NPLT IS THE INPUT OR THE OUTPUT FILE; IT IS NOT OVERWRITTEN.')", IEND);
+    fatalWith(IEND, "(8X,'THE PUNCH FILE ',A,' IS THE INPUT OR THE OUTPUT FILE; IT IS NOT OVERWRITTEN.')", name);
     return false;
   }
   if (const std::string input = inputFileOf(name); !input.empty()) {
-    const std::string reason = "(8X,'THE PUNCH FILE NPLT IS " + input + "; IT IS NOT OVERWRITTEN.')";
-    fatal(reason.c_str(), IEND);
+    fatalWith(IEND, "(8X,'THE PUNCH FILE ',A,' IS ',A,'; IT IS NOT OVERWRITTEN.')", name, input);
     return false;
   }
   if (!openWrite(PUNCH, name)) {
-    const std::string reason = "(8X,'THE PUNCH FILE NPLT CANNOT BE CREATED: ' ,A)";
-    reportAndScreen(kFatal);
-    reportAndScreen(reason, systemReason() + ".");
-    RS.STATUS = 1;
-    IEND = 1;
+    if (lockedElsewhere()) {
+      lockedByAnotherRun("PUNCH FILE", name, IEND);
+      return false;
+    }
+    fatalWith(IEND, "(8X,'THE PUNCH FILE ',A,' CANNOT BE CREATED: ' ,A)", name, systemReason() + ".");
     return false;
   }
   return true;
@@ -567,6 +592,7 @@ bool readIoOptions(int& IEND) {
   // CONFIGURATIONS": the run then punches both.
   p.NPH = std::min(p.NPH, code(Punch::initialAndDerived));
   if (punches(p) && !openPunch(IEND)) return false;
+  if (punchOption(p) == Punch::derived && !reservePlotDataFile(IEND)) return false;
   if (p.INDATA == 0) p.INDATA = DECK;
   WRITE(REPORT, "(' INDATA- DATA INPUT UNIT NUMBER',T50,I5,' = ',A30)", p.INDATA, indataLabel(p.INDATA));
   listInitialOptions();

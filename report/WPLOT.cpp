@@ -19,7 +19,8 @@ namespace korvex {
 
 namespace {
 
-constexpr const char* PLOTFILE = "CPLOT.DAT";
+// The plot-data file of the run (CPLOT.DAT unless the caller names another).
+const std::string& plotFile() { return currentRun().settings.plotDataFile; }
 
 // The records of one formatted WRITE, made by the format layer, appended to
 // the plot-data file's records; the file is written whole at the end.
@@ -38,13 +39,14 @@ void emptyRecord(std::vector<std::string>& out) { out.emplace_back(); }
 bool inUseByTheRun() {
   const int units[] = {DECK, PUNCH, REPORT};
   for (const int u : units)
-    if (isOpen(u) && sameFile(PLOTFILE, unitFileName(u))) return true;
-  return !inputFileOf(PLOTFILE).empty();
+    if (isOpen(u) && sameFile(plotFile(), unitFileName(u))) return true;
+  return !inputFileOf(plotFile()).empty();
 }
 
-void warn(std::string_view format) {
+template <class... T>
+void warn(std::string_view format, const T&... xs) {
   const Capture warned = RESULTS.warning();
-  reportAndScreen(format);
+  reportAndScreen(format, xs...);
   HITR();
 }
 
@@ -55,8 +57,9 @@ void WPLOT(const float* CONFIG, const float* WSUBJ, const float* WSTIM, int NWE,
 
   if (inUseByTheRun()) {
     warn(
-        "(/' KORVEX WARNING:  THE PLOT-DATA FILE CPLOT.DAT IS NOT WRITTEN.'/8X,'A FILE OF THAT NAME IS IN USE BY THIS "
-        "RUN AND IS LEFT AS IT WAS;'/8X,'THE PLOT DATA OF THIS SOLUTION ARE NOT SAVED.')");
+        "(/' KORVEX WARNING:  THE PLOT-DATA FILE ',A,' IS NOT WRITTEN.'/8X,'A FILE OF THAT NAME IS IN USE BY THIS "
+        "RUN AND IS LEFT AS IT WAS;'/8X,'THE PLOT DATA OF THIS SOLUTION ARE NOT SAVED.')",
+        plotFile());
     return;
   }
   std::vector<std::string> out;
@@ -84,13 +87,11 @@ void WPLOT(const float* CONFIG, const float* WSUBJ, const float* WSTIM, int NWE,
     for (int i = 1; i <= N; ++i) put(out, "(6F9.5)", row(S, i, NDIM));
   }
 
-  if (!writeNewFile(PLOTFILE, out)) {
-    const Capture warned = RESULTS.warning();
-    reportAndScreen(
-        "(/' KORVEX WARNING:  THE PLOT-DATA FILE CPLOT.DAT CANNOT BE OPENED FOR WRITING: ',A/8X,'ANY FILE OF THAT "
+  if (!writeNewFile(plotFile(), out)) {
+    warn(
+        "(/' KORVEX WARNING:  THE PLOT-DATA FILE ',A,' CANNOT BE OPENED FOR WRITING: ',A/8X,'ANY FILE OF THAT "
         "NAME IS LEFT AS IT WAS; THE PLOT DATA OF THIS SOLUTION'/8X,'ARE NOT SAVED.')",
-        systemReason() + ".");
-    HITR();
+        plotFile(), systemReason() + ".");
   }
 }
 

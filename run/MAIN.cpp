@@ -196,8 +196,8 @@ int runHere(Console& console, std::ostream& out, const std::function<void()>& bo
 
 }  // namespace
 
-int MAIN(std::istream& in, std::ostream& out, bool terminal, bool plotPause) {
-  const std::unique_ptr<Console> screen = makeConsole(in, out, terminal);
+int MAIN(std::istream& in, std::ostream& out, bool terminal, bool plotPause, ScreenEncoding encoding) {
+  const std::unique_ptr<Console> screen = makeConsole(in, out, terminal, encoding);
   ConsoleUse use;
   use.plotWaits = plotPause;
   const std::unique_ptr<Console> console = useConsole(*screen, use);
@@ -206,7 +206,8 @@ int MAIN(std::istream& in, std::ostream& out, bool terminal, bool plotPause) {
 
 int MAIN(const RunRequest& request, std::istream& in, std::ostream& out, bool terminal, std::ostream* err) {
   const bool screenToErr = err != nullptr && (request.report == "-" || request.json == "-");
-  const std::unique_ptr<Console> screen = makeConsole(in, screenToErr ? *err : out, terminal && !screenToErr);
+  const std::unique_ptr<Console> screen =
+      makeConsole(in, screenToErr ? *err : out, terminal && !screenToErr, request.screen);
   const ConsoleUse use{.keyboard = false,
                        .clears = false,
                        .hitrWaits = false,
@@ -219,6 +220,8 @@ int MAIN(const RunRequest& request, std::istream& in, std::ostream& out, bool te
   run.settings.filesInMemory = false;
   run.settings.automaticSizes = request.automaticSizes;
   run.settings.interrupt = request.interrupt;
+  run.settings.punchFile = request.punch;
+  run.settings.plotDataFile = request.plotData;
   const int status = runJob(
       run, *console, [&] { runNamed(request, in, results); }, [&](int s) { return results.finish(s); });
   out.flush();

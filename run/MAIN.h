@@ -12,6 +12,7 @@
 
 #include "core/parameters.h"
 #include "core/program.h"
+#include "core/units.h"
 
 namespace korvex {
 
@@ -23,6 +24,9 @@ struct RunRequest {
   bool automaticSizes = false;        // -w auto: the work area and tie table sized to each problem
   bool quiet = false;                 // the screen shows only warnings and errors
   bool utf8Report = false;            // report in UTF-8 instead of code page 437
+  ScreenEncoding screen = ScreenEncoding::cp437;  // the characters of the screen
+  std::string punch = "NPLT";         // the punch file, when a problem asks for one
+  std::string plotData = "CPLOT.DAT";  // the plot-data file, when a problem asks for one
   std::string json;                   // the results file (JSON); empty: none
   std::string labels;                 // names of stimuli and subjects for the results file
   // The flag the program's signal handler sets to the signal's number; the
@@ -31,13 +35,16 @@ struct RunRequest {
 };
 
 // The dialogue: asks for the deck and the report on `in`, waits at every
-// pause. With plotPause false the screen plots do not wait for RETURN.
-int MAIN(std::istream& in, std::ostream& out, bool terminal, bool plotPause = true);
+// pause. With plotPause false the screen plots do not wait for RETURN. The
+// screen is written in `screen` (the program's code page 437 bytes, or
+// UTF-8); only a terminal is cleared.
+int MAIN(std::istream& in, std::ostream& out, bool terminal, bool plotPause = true,
+         ScreenEncoding screen = ScreenEncoding::cp437);
 
 // A run without dialogue and without pauses: the deck and the report of
 // the request, checked as the dialogue checks them (the report is never the
 // deck or a data file of the current directory). `in` is read only as the
-// deck "-"; the screen is never cleared. The report "-" or the results file
+// deck "-"; the screen is never cleared and is written in request.screen. The report "-" or the results file
 // "-" is standard output (`out`); the screen then goes to `err`. Every
 // warning and fatal error also goes to `err`, prefixed "korvex: ", quiet or
 // not (unless the screen itself is `err`).

@@ -23,9 +23,9 @@ const char* const kDescription =
     "KORVEX: multidimensional scaling of proximity data.\n"
     "Runs every problem of the input DECK (a file of card images; - reads standard\n"
     "input) and writes the report to REPORT (default KORVEX.OUT), without prompts\n"
-    "and without pauses. NPLT, CPLOT.DAT and the data files fort.N are written and\n"
-    "read in the current directory. Started without arguments, KORVEX asks for the\n"
-    "two names instead.";
+    "and without pauses. NPLT and CPLOT.DAT (or the files --punch and --plot-data\n"
+    "name) and the data files fort.N are written and read in the current directory.\n"
+    "Started without arguments, KORVEX asks for the two names instead.";
 
 const char* const kFooter =
     "Exit status:\n"
@@ -41,6 +41,7 @@ struct Given {
   std::string deck;
   std::string report;
   std::string encoding = "cp437";
+  std::string screen;  // empty: the locale's
   std::string workArea;  // a number of words, "auto", or empty for the default
   bool noPlotPause = false;
 };
@@ -62,6 +63,11 @@ void addOptions(CLI::App& app, RunRequest& r, Given& g) {
   app.add_option("--report-encoding", g.encoding, "characters of the report: cp437 (default) or utf-8")
       ->type_name("cp437|utf-8")
       ->check(CLI::IsMember({"cp437", "utf-8"}).description(""));
+  app.add_option("--screen-encoding", g.screen, "characters of the screen: cp437 or utf-8\n(default: utf-8 when the locale is UTF-8)")
+      ->type_name("cp437|utf-8")
+      ->check(CLI::IsMember({"cp437", "utf-8"}).description(""));
+  app.add_option("--punch", r.punch, "the punch file of NPH 1 (default NPLT)")->type_name("FILE");
+  app.add_option("--plot-data", r.plotData, "the plot-data file of NPH 1 (default CPLOT.DAT)")->type_name("FILE");
   app.add_option("--json", r.json, "also write every result to FILE (- standard\noutput) as one JSON document\n(share/korvex/results.schema.json)")
       ->type_name("FILE");
   app.add_option("--labels", r.labels,
@@ -88,9 +94,12 @@ int usageError(std::ostream& err, const std::string& what) {
 CommandLine finish(const Given& g, const RunRequest& r, const CLI::App& app, std::ostream& err) {
   CommandLine cl;
   cl.plotPause = !g.noPlotPause;
+  if (!g.screen.empty()) cl.screen = g.screen == "utf-8" ? ScreenEncoding::utf8 : ScreenEncoding::cp437;
   if (g.deck.empty()) {
-    // Only the plot pause of the dialogue can be set without a deck.
-    const bool dialogue = g.noPlotPause && app.parse_order().size() == 1;
+    // Only the plot pause and the screen encoding of the dialogue can be set
+    // without a deck.
+    const std::size_t dialogueOptions = app.count("--no-plot-pause") + app.count("--screen-encoding");
+    const bool dialogue = dialogueOptions > 0 && app.parse_order().size() == dialogueOptions;
     if (dialogue) return cl;
     cl.mode = CommandLine::Mode::Exit;
     cl.status = usageError(
@@ -105,6 +114,17 @@ CommandLine finish(const Given& g, const RunRequest& r, const CLI::App& app, std
   if (g.report == "-" && r.json == "-") {
     cl.mode = CommandLine::Mode::Exit;
     cl.status = usageError(err, "the report and --json cannot both be - (standard output)");
+    return cl;
+  }
+  if (r.punch.empty() || r.plotData.empty()) {
+    cl.mode = CommandLine::Mode::Exit;
+    cl.status = usageError(err, std::string(r.punch.empty() ? "--punch" : "--plot-data") + " names no file");
+    return cl;
+  }
+  if (r.punch == "-" || r.plotData == "-") {
+    cl.mode = CommandLine::Mode::Exit;
+    cl.status = usageError(err, std::string(r.punch == "-" ? "--punch" : "--plot-data") +
+                                    " names a file, not - (standard output)");
     return cl;
   }
   if (!r.labels.empty() && r.json.empty()) {

@@ -41,8 +41,8 @@ std::string forbiddenTarget(const ResultsRequest& r) {
   if (sameOutput(r.json, r.report)) return "THE OUTPUT FILE " + r.report;
   if (sameOutput(r.json, r.labels)) return "THE LABELS FILE " + r.labels;
   if (const std::string data = dataFileOf(r.json); !data.empty()) return "THE DATA FILE " + data;
-  for (const char* own : {"NPLT", "CPLOT.DAT"})
-    if (sameOutput(r.json, own)) return std::string("THE FILE ") + own + " OF THE RUN";
+  for (const std::string* own : {&currentRun().settings.punchFile, &currentRun().settings.plotDataFile})
+    if (sameOutput(r.json, *own)) return "THE FILE " + *own + " OF THE RUN";
   return "";
 }
 

@@ -226,7 +226,7 @@ TEST(MAIN, ProblemTooLargeToCountIsRefusedByTheSizeCheck) {
 TEST(MAIN, TerminalScreenIsClearedAndDrawnInUtf8) {
   std::istringstream in("");
   std::ostringstream out;
-  EXPECT_EQ(MAIN(in, out, true), 0);
+  EXPECT_EQ(MAIN(in, out, true, true, ScreenEncoding::utf8), 0);
   EXPECT_TRUE(out.str().starts_with("\x1b[0m\x1b[2J\x1b[H\n\n\n           \xE2\x96\x88\xE2\x96\x88    "));
   EXPECT_FALSE(test::contains(out.str(), "\xDB"));
 }

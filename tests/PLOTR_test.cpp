@@ -106,7 +106,7 @@ TEST_F(PLOTRTest, ReportPlotRenderedAsUtf8HasAClosedFrame) {
 
   std::istringstream none;
   std::ostringstream utf8;
-  auto terminal = makeConsole(none, utf8, true);
+  auto terminal = makeConsole(none, utf8, true, ScreenEncoding::utf8);
   for (size_t i = 0; i < 53; ++i) terminal->writeLine(rep[i]);
   std::vector<std::u32string> L;
   std::istringstream back(utf8.str());

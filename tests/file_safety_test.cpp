@@ -54,7 +54,7 @@ class Folder {
     const char* exe = std::getenv("KORVEX_EXE");
     ASSERT_NE(exe, nullptr) << "KORVEX_EXE is not set";
     writeFile(dir_ / ".answers", answers);
-    const std::string body = "'" + fs::absolute(exe).string() + "' <" + input +
+    const std::string body = "LC_ALL=C '" + fs::absolute(exe).string() + "' <" + input +
                              (pipe.empty() ? " >.screen" : " | " + pipe + " >.screen") +
                              "; echo ${PIPESTATUS[0]} >.status";
     const std::string cmd = "cd '" + dir_.string() + "' && bash -c '" + escape(body) + "'";

@@ -21,12 +21,12 @@ class Units : public ::testing::Test {
     std::filesystem::current_path(old_, ec);
     std::filesystem::remove_all(dir_, ec);
   }
-  void start(const std::string& keyboard, bool terminal = false) {
+  void start(const std::string& keyboard, bool terminal = false, ScreenEncoding encoding = ScreenEncoding::cp437) {
     closeUnits();
     in_.str(keyboard);
     in_.clear();
     out_.str("");
-    console_ = makeConsole(in_, out_, terminal);
+    console_ = makeConsole(in_, out_, terminal, encoding);
     openUnits(*console_);
   }
   void put(const std::string& name, const std::string& bytes) { test::writeFile(dir_ / name, bytes); }
@@ -285,10 +285,31 @@ TEST_F(Units, ReportReceivesCodePage437BytesAndFormFeedPages) {
 }
 
 TEST_F(Units, ConsoleOnATerminalTranslatesToUtf8AndClears) {
-  start("", true);
+  start("", true, ScreenEncoding::utf8);
   CLEAR();
   WRITE(CONSOLE, "(A)", std::string("\xDB\xB3\xC4 ok"));
   EXPECT_EQ(screen(), "\x1b[0m\x1b[2J\x1b[H\xE2\x96\x88\xE2\x94\x82\xE2\x94\x80 ok\n");
+}
+
+// The encoding is the caller's choice (the locale's), whether or not the
+// screen is a terminal; only a terminal is cleared.
+TEST_F(Units, ScreenEncodingIsIndependentOfTheTerminal) {
+  struct Case {
+    bool terminal;
+    ScreenEncoding encoding;
+    const char* screen;
+  };
+  const Case cases[] = {
+      {false, ScreenEncoding::utf8, "\xE2\x96\x88 ok\n"},
+      {true, ScreenEncoding::cp437, "\x1b[0m\x1b[2J\x1b[H\xDB ok\n"},
+      {false, ScreenEncoding::cp437, "\xDB ok\n"},
+  };
+  for (const Case& c : cases) {
+    start("", c.terminal, c.encoding);
+    CLEAR();
+    WRITE(CONSOLE, "(A)", std::string("\xDB ok"));
+    EXPECT_EQ(screen(), c.screen) << c.terminal;
+  }
 }
 
 TEST_F(Units, ConsoleOffATerminalWritesBytesAndNoCodes) {

@@ -131,7 +131,7 @@ RunResult runExe(const std::string& deck, const std::optional<std::string>& answ
   const std::string input = answersOrDefault(answers);
   writeFile(r.dir / ".answers", input);
   const std::string cmd =
-      "cd " + shellQuote(r.dir.string()) + " && " + shellQuote(exePath) + " <.answers >.screen 2>.stderr";
+      "cd " + shellQuote(r.dir.string()) + " && LC_ALL=C " + shellQuote(exePath) + " <.answers >.screen 2>.stderr";
   const int rc = std::system(cmd.c_str());
   r.status = (rc != -1 && WIFEXITED(rc)) ? WEXITSTATUS(rc) : -1;
   r.screen = readFile(r.dir / ".screen");

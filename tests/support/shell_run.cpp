@@ -38,7 +38,10 @@ ShellResult runShell(const std::string& command, const fs::path& dir) {
   // The captured output goes beside the folder, so that the run sees only
   // the files it makes itself.
   const fs::path out = dir.string() + ".out", err = dir.string() + ".err";
-  const std::string cmd = "cd " + quoted(dir.string()) + " && ( " + command + " ) </dev/null >" + quoted(out.string()) +
+  // The C locale, whatever the machine's: the approved screens are code
+  // page 437 bytes; a command that wants another locale sets its own.
+  const std::string cmd = "cd " + quoted(dir.string()) + " && ( export LC_ALL=C; " + command + " ) </dev/null >" +
+                          quoted(out.string()) +
                           " 2>" + quoted(err.string());
   const int rc = std::system(cmd.c_str());
   ShellResult r;
