@@ -1,7 +1,9 @@
 // WPLOT: the plot-data file of a solution.
 //
-// Purpose: writes "CPLOT.DAT" in the current directory for the current
-// solution, replacing any earlier content:
+// Purpose: writes the plot-data file of the run ("CPLOT.DAT" in the current
+// directory unless the caller names another; the file that reservePlotData
+// locked for the run) for the current solution, replacing any earlier
+// content:
 //
 //   (1X,A)                    the 80-character job title
 //   (3I4,'  1  0 0 0 0')      NDIM, N and NC (N - NROW for rectangular data, else 0)

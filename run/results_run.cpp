@@ -1,5 +1,6 @@
 #include "run/results_run.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -51,8 +52,17 @@ std::string forbiddenTarget(const ResultsRequest& r) {
 std::string unwritable(const std::string& path) {
   std::error_code ec;
   if (std::filesystem::is_directory(path, ec)) return std::strerror(EISDIR);
-  std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  const std::filesystem::path target(path);
+  std::filesystem::path folder = target.parent_path();
   if (folder.empty()) folder = ".";
+  // The folder's own reason first: a path through a regular file is not a
+  // permission the user lacks.
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) != 0) return std::strerror(errno);
+  if (!S_ISDIR(st.st_mode)) return std::strerror(ENOTDIR);
+  if (const long longest = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+      longest > 0 && target.filename().string().size() > static_cast<std::size_t>(longest))
+    return std::strerror(ENAMETOOLONG);
   if (::access(folder.c_str(), W_OK | X_OK) != 0) return std::strerror(errno);
   return "";
 }
