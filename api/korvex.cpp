@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "api/problem_cards.h"
+#include "api/split_loops.h"
 #include "core/codes.h"
 #include "core/program.h"
 #include "core/row_format.h"
@@ -76,12 +77,15 @@ std::string readWhole(const std::string& name) {
 
 // One analysis on a run of its own: the deck (or the given problem) opened,
 // the report in memory or in the current directory, every problem run.
-Analysis analyse(std::string_view deck, const GivenProblem* given, const Options& options) {
+Analysis analyse(std::string_view deck, const GivenProblem* given, const Options& options, bool splitAtAnySize = false) {
   if (options.workArea < 0 || options.workArea > std::numeric_limits<int>::max())
     throw Error("korvex: the work area must be 0 (automatic) or from 1 to 2147483647 words");
+  if (options.threads < 0) throw Error("korvex: the thread count must be 0 (the machine's cores) or more");
   Run run;
   run.settings.filesInMemory = !options.currentDirectory;
   run.settings.automaticSizes = options.workArea == 0;
+  run.settings.threads = resolvedThreads(options.threads);
+  run.settings.threadsAtAnySize = splitAtAnySize;
   run.given = given;
   ScreenText screen;
   Analysis a;
@@ -142,6 +146,10 @@ const ProblemResults& Analysis::problem() const {
 }
 
 Analysis runDeck(std::string_view deck, const Options& options) { return analyse(deck, nullptr, options); }
+
+Analysis runDeckSplittingEveryLoop(std::string_view deck, const Options& options) {
+  return analyse(deck, nullptr, options, true);
+}
 
 Analysis runDeckFile(const std::string& path, const Options& options) {
   std::ifstream in(path, std::ios::binary);

@@ -23,6 +23,7 @@
 #include "core/parameters.h"
 #include "core/results.h"
 #include "core/run_state.h"
+#include "core/workers.h"
 #include "format/format.h"
 
 namespace korvex {
@@ -41,6 +42,12 @@ struct RunSettings {
   // Whether the size check takes the problem's exact size as the capacity
   // and a blank NDMX reserves NTOT + 1 tie cells (always enough).
   bool automaticSizes = false;
+  // The threads the analysis may use (see core/workers.h): 1 is the run's
+  // own thread alone; results are the same bit for bit for every count.
+  int threads = 1;
+  // Loops are split among the threads whatever their size (the tests'
+  // setting: the smallest decks then take the threaded paths too).
+  bool threadsAtAnySize = false;
 };
 
 // The data vector of the interval and ratio fits as last read from unit 11,
@@ -67,6 +74,8 @@ struct Run {
   // A problem given as values instead of cards (the library's fit), or null.
   const GivenProblem* given = nullptr;
   GivenCursor givenCursor;  // how far the readers have taken it
+  // The worker threads, started at the first loop split among them.
+  std::unique_ptr<Workers, WorkersDeleter> workers;
 };
 
 namespace detail {

@@ -492,7 +492,7 @@ void prepareMatrix(const Shape& s, const Arrays& a, int k, const Counts& n, doub
   if (s.debug) listRows(s, a.X, "(/' NORMALIZED DATA AND MEANS')");
   storeDataVector(s, a, k);
   completeSymmetric(s, a, k, n.missing, cut);
-  const float constant = level(PB) == MeasurementLevel::ratio ? 0.0f : additiveConstant(a.X, s.N);
+  const float constant = level(PB) == MeasurementLevel::ratio ? 0.0f : additiveConstant(a.X, s.N, &currentRun());
   storeInitialData(s, a, k, constant);
 }
 

@@ -183,6 +183,7 @@ int runHere(Console& console, std::ostream& out, const std::function<void()>& bo
             const std::function<bool(int)>& finish = {}) {
   Run run;
   run.settings.filesInMemory = false;
+  run.settings.threads = resolvedThreads(0);
   const int status = runJob(run, console, body, finish);
   out.flush();
   return status;
@@ -207,6 +208,7 @@ int MAIN(const RunRequest& request, std::istream& in, std::ostream& out, bool te
   Run run;
   run.settings.filesInMemory = false;
   run.settings.automaticSizes = request.automaticSizes;
+  run.settings.threads = resolvedThreads(request.threads);
   const int status = runJob(
       run, *console, [&] { runNamed(request, in, results); }, [&](int s) { return results.finish(s); });
   out.flush();

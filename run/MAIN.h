@@ -22,6 +22,7 @@ struct RunRequest {
   bool utf8Report = false;            // report in UTF-8 instead of code page 437
   std::string json;                   // the results file (JSON); empty: none
   std::string labels;                 // names of stimuli and subjects for the results file
+  int threads = 0;                    // threads of the analysis; 0: the machine's cores
 };
 
 // The dialogue: asks for the deck and the report on `in`, waits at every

@@ -53,6 +53,9 @@ void addOptions(CLI::App& app, RunRequest& r, Given& g) {
             return range.empty() ? "" : "expected a number of words from 1 to 2147483647, or auto, not " + v;
           },
           ""));
+  app.add_option("--threads", r.threads, "threads of the analysis (default 0: every core); same results")
+      ->type_name("N")
+      ->check(CLI::Range(0, 4096).description(""));
   app.add_flag("-q,--quiet", r.quiet, "nothing on the screen but warnings and errors");
   app.add_option("--report-encoding", g.encoding, "characters of the report: cp437 (default) or utf-8")
       ->type_name("cp437|utf-8")

@@ -20,7 +20,9 @@
 // fort.N (Options::dataFiles), the report, NPLT and CPLOT.DAT live in memory.
 //
 // Threads: every call owns all of its state; any number of calls can run at
-// once in threads of one process, each giving the bytes it gives alone.
+// once in threads of one process, each giving the bytes it gives alone. A
+// call may itself use several threads (Options::threads), with the same
+// bytes for every count.
 //
 // Errors: a bad argument is refused with korvex::Error before any work; a
 // fatal error of the analysis of a fit is a korvex::AnalysisError carrying
@@ -73,6 +75,10 @@ struct Options {
   // currentDirectory is set).
   std::string deckName = "DECK";
   std::string reportName = "KORVEX.OUT";
+  // The threads the analysis may use: 0 (the default) is the machine's
+  // cores, 1 the calling thread alone. The results are the same bit for bit
+  // for every count; large problems and many matrices run faster.
+  int threads = 0;
 };
 
 // ---------------------------------------------------------------------------
