@@ -196,7 +196,7 @@ void modelStart(const Regions& R) {
     }
   } else {
     CJEIG(R.WMAT.p, R.CONFIG.p, R.groupSpace.p, N, NDIM + 1, R.normalMatrix.p, R.WSTIM.p, R.itemWork.p,
-          kStartFromIdentity, PB.MDIM1);
+          kStartFromIdentity, PB.MDIM1, &currentRun());
     const Vec<const float> E = R.itemWork;
     for (int a = 1; a <= NDIM; ++a) {
       const double e = std::sqrt(std::fabs(dbl(E(a))));
