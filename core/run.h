@@ -104,6 +104,17 @@ class RunBinding {
   Run* previous_;
 };
 
+// As splitLoop (core/workers.h), with the run bound to the threads for
+// reading: the pieces may read the parameter block (and only read it; no
+// WRITE, no RESULTS call, no change of the run state).
+template <class Body>
+void splitLoopReadingRun(Run& run, int first, int last, double workPerItem, Body&& body) {
+  splitLoop(run, first, last, workPerItem, [&](int from, int to) {
+    const RunBinding bound(run);
+    body(from, to);
+  });
+}
+
 }  // namespace korvex
 
 // The program's named cells, as every stage names them: the parameter
