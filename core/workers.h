@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <type_traits>
 
 namespace korvex {
 
@@ -77,7 +78,7 @@ void splitLoop(Run& run, int first, int last, double workPerItem, Body&& body) {
     return;
   }
   struct Context {
-    Body* body;
+    std::remove_reference_t<Body>* body;
     int first;
     long long items;
     int pieces;
