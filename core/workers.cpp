@@ -13,52 +13,70 @@
 
 namespace korvex {
 
-// One loop at a time: the caller publishes it under the lock and wakes the
-// workers it needs; each of them takes pieces until none is left and
-// reports its end; the caller returns when every worker it woke has ended,
-// so that nothing of the loop outlives the call.
+// One loop at a time. The caller publishes it under the lock (its number,
+// the piece function and its context) and wakes the workers; everyone, the
+// caller too, claims pieces from one counter that carries the loop's number
+// beside the next piece, so that a worker that wakes late claims nothing of
+// a loop that has ended or of a later one. The caller returns when every
+// piece has ended: a loop never waits for a worker that is slow to wake
+// (on a loaded machine the caller may run every piece itself), and nothing
+// of the loop is touched after its last piece.
 struct Workers::Shared {
   std::mutex lock;
   std::condition_variable wake, ended;
-  std::uint64_t generation = 0;
+  std::uint32_t loop = 0;  // the current loop's number
   bool stopping = false;
-  int needed = 0;  // workers taking part in the current loop
-  int busy = 0;    // of them, those not yet ended
   void (*piece)(void*, int) = nullptr;
   void* context = nullptr;
   int pieces = 0;
-  std::atomic<int> next{0};
+  std::atomic<std::uint64_t> claim{0};  // loop number << 32 | next piece
+  std::atomic<int> done{0};             // pieces of the loop that have ended
   std::vector<std::exception_ptr> errors;  // one per piece
   std::vector<std::jthread> threads;
 
-  void takePieces() {
-    for (int p; (p = next.fetch_add(1, std::memory_order_relaxed)) < pieces;) {
+  // Runs pieces of loop `number` while there are any left.
+  void takePieces(std::uint32_t number, void (*f)(void*, int), void* c, int count) {
+    std::uint64_t seen = claim.load(std::memory_order_acquire);
+    for (;;) {
+      if (static_cast<std::uint32_t>(seen >> 32) != number) return;
+      const int p = static_cast<int>(seen & 0xffffffffu);
+      if (p >= count) return;
+      if (!claim.compare_exchange_weak(seen, seen + 1, std::memory_order_acq_rel)) continue;
       try {
-        piece(context, p);
+        f(c, p);
       } catch (...) {
         errors[static_cast<std::size_t>(p)] = std::current_exception();
       }
+      if (done.fetch_add(1, std::memory_order_acq_rel) + 1 == count) {
+        std::lock_guard<std::mutex> held(lock);
+        ended.notify_one();
+      }
+      seen = claim.load(std::memory_order_acquire);
     }
   }
 
-  void work(int index) {
-    std::uint64_t seen = 0;
+  void work() {
+    std::uint32_t seen = 0;
     for (;;) {
+      void (*f)(void*, int) = nullptr;
+      void* c = nullptr;
+      int count = 0;
       {
         std::unique_lock<std::mutex> held(lock);
-        wake.wait(held, [&] { return stopping || (generation != seen && index < needed); });
+        wake.wait(held, [&] { return stopping || loop != seen; });
         if (stopping) return;
-        seen = generation;
+        seen = loop;
+        f = piece;
+        c = context;
+        count = pieces;
       }
-      takePieces();
-      std::lock_guard<std::mutex> held(lock);
-      if (--busy == 0) ended.notify_one();
+      takePieces(seen, f, c, count);
     }
   }
 };
 
 Workers::Workers(int threads) : shared_(std::make_unique<Shared>()) {
-  for (int w = 0; w < threads - 1; ++w) shared_->threads.emplace_back([s = shared_.get(), w] { s->work(w); });
+  for (int w = 0; w < threads - 1; ++w) shared_->threads.emplace_back([s = shared_.get()] { s->work(); });
 }
 
 Workers::~Workers() {
@@ -74,24 +92,22 @@ int Workers::threads() const { return static_cast<int>(shared_->threads.size()) 
 
 void Workers::run(int pieces, void (*piece)(void*, int), void* context) {
   Shared& s = *shared_;
-  const int needed = std::min(static_cast<int>(s.threads.size()), pieces - 1);
+  std::uint32_t number = 0;
   {
     std::lock_guard<std::mutex> held(s.lock);
+    number = ++s.loop;
     s.piece = piece;
     s.context = context;
     s.pieces = pieces;
     s.errors.assign(static_cast<std::size_t>(pieces), nullptr);
-    s.next.store(0, std::memory_order_relaxed);
-    s.needed = needed;
-    s.busy = needed;
-    ++s.generation;
+    s.done.store(0, std::memory_order_relaxed);
+    s.claim.store(static_cast<std::uint64_t>(number) << 32, std::memory_order_release);
   }
   s.wake.notify_all();
-  s.takePieces();
+  s.takePieces(number, piece, context, pieces);
   {
     std::unique_lock<std::mutex> held(s.lock);
-    s.ended.wait(held, [&] { return s.busy == 0; });
-    s.needed = 0;
+    s.ended.wait(held, [&] { return s.done.load(std::memory_order_acquire) == pieces; });
   }
   for (const std::exception_ptr& e : s.errors)
     if (e) std::rethrow_exception(e);
