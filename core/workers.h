@@ -50,10 +50,10 @@ struct WorkersDeleter {
 int resolvedThreads(int requested);
 
 // The smallest amount of work, in the rough unit of one floating-point
-// operation, that a piece of a split loop must carry for a thread to pay.
-// Measured on a 15-core x86-64 machine: waking a worker and waiting for the
-// last one costs some microseconds, the time of a few ten thousand
-// operations.
+// operation, that a piece of a split loop must carry for a thread to pay:
+// waking a worker and handing it a piece costs some microseconds on an
+// x86-64 machine, the time of a few ten thousand operations. The value
+// changes only whether threads are used, never a result.
 inline constexpr double kWorkPerPiece = 60000.0;
 
 namespace detail {
