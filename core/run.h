@@ -12,7 +12,7 @@
 // WRITE(REPORT, ...)). The binding keeps those places as they read, while
 // the state itself is the caller's object: the only thread-local of the
 // library is the pointer to the run the thread is working on. A thread that
-// has no run bound stops with a clear message at its first use of one.
+// has no run bound gets a std::logic_error at its first use of one.
 #pragma once
 
 #include <cstdint>

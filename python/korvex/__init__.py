@@ -11,7 +11,8 @@ installed): arrays in, arrays out, no deck, no program, no file.
 """
 from ._program import KorvexError, read_results, run
 from ._results import Solution, solutions_of as solutions
+from . import stability
 from .estimator import MDS, fit_each
 
-__all__ = ["MDS", "fit_each", "KorvexError", "Solution", "read_results", "run", "solutions"]
+__all__ = ["MDS", "fit_each", "KorvexError", "Solution", "read_results", "run", "solutions", "stability"]
 __version__ = "1.1.0"

@@ -6,15 +6,20 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <cmath>
+#include <cstdint>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "korvex/korvex.h"
+#include "korvex/stability.h"
 
 namespace py = pybind11;
 
@@ -55,6 +60,16 @@ constexpr std::pair<const char*, korvex::Shape> kShapes[] = {{"symmetric", korve
 constexpr std::pair<const char*, korvex::MissingStart> kMissingStarts[] = {{"bounds", korvex::MissingStart::Bounds},
                                                                           {"means", korvex::MissingStart::Means}};
 
+korvex::Matrix matrixOf(const py::handle& m) {
+  const FloatArray a = py::cast<FloatArray>(m);
+  if (a.ndim() != 2) throw py::value_error("korvex: every data matrix must be a 2-D array");
+  korvex::Matrix x;
+  x.rows = static_cast<int>(a.shape(0));
+  x.cols = static_cast<int>(a.shape(1));
+  x.values.assign(a.data(), a.data() + a.size());
+  return x;
+}
+
 korvex::Table tableOf(const FloatArray& a) {
   if (a.ndim() != 2) throw py::value_error("korvex: a start must be a 2-D array");
   korvex::Table t(static_cast<std::size_t>(a.shape(0)));
@@ -79,13 +94,7 @@ korvex::Problem problemOf(const py::dict& d) {
   korvex::Problem p;
   p.title = number<std::string>(d, "title", p.title);
   for (const py::handle m : py::cast<py::list>(d["matrices"])) {
-    const FloatArray a = py::cast<FloatArray>(m);
-    if (a.ndim() != 2) throw py::value_error("korvex: every data matrix must be a 2-D array");
-    korvex::Matrix x;
-    x.rows = static_cast<int>(a.shape(0));
-    x.cols = static_cast<int>(a.shape(1));
-    x.values.assign(a.data(), a.data() + a.size());
-    p.matrices.push_back(std::move(x));
+    p.matrices.push_back(matrixOf(m));
   }
   p.shape = named(d, "shape", kShapes, p.shape);
   p.similarities = number(d, "similarities", p.similarities);
@@ -286,6 +295,351 @@ std::shared_ptr<Result> runDeck(const std::string& deck, std::int64_t workArea, 
 
 py::bytes bytesOf(const std::string& s) { return py::bytes(s); }
 
+
+// ---------------------------------------------------------------------------
+// The stability analyses: replicates in pieces (first, count) so that the
+// pieces can run anywhere, and the summaries of pieces put together.
+// ---------------------------------------------------------------------------
+namespace st = korvex::stability;
+
+constexpr std::pair<const char*, st::RandomData> kRandomData[] = {
+    {"permuted_within_partitions", st::RandomData::PermutedWithinPartitions},
+    {"permuted_within_matrices", st::RandomData::PermutedWithinMatrices},
+    {"uniform", st::RandomData::Uniform}};
+
+st::RandomData randomDataOf(const std::string& name) {
+  for (const auto& [n, k] : kRandomData)
+    if (name == n) return k;
+  throw py::value_error("korvex: unknown random data " + name);
+}
+
+st::Settings settingsOf(int dimensions, std::uint64_t seed, int threads, double level = 0.95) {
+  st::Settings s;
+  s.dimensions = dimensions;
+  s.seed = seed;
+  s.threads = threads;
+  s.level = level;
+  return s;
+}
+
+// Runs f with the GIL released; the library's Error becomes ValueError.
+template <typename F>
+auto unlocked(F&& f) {
+  std::string refused;
+  decltype(f()) out{};
+  {
+    py::gil_scoped_release released;
+    try {
+      out = f();
+    } catch (const korvex::Error& e) {
+      refused = e.what();
+    }
+  }
+  if (!refused.empty()) throw py::value_error(refused);
+  return out;
+}
+
+double nanIfNot(bool ok, float v) { return ok ? static_cast<double>(v) : std::numeric_limits<double>::quiet_NaN(); }
+
+py::dict observedOf(const py::dict& problem, int dimensions) {
+  const korvex::Problem p = problemOf(problem);
+  const auto o = unlocked([&] { return std::make_shared<st::Observed>(st::observe(p, settingsOf(dimensions, 0, 1))); });
+  const st::FitFigures f = st::fitFigures(o->solution());
+  py::dict d;
+  d["dimensions"] = o->dimensions;
+  d["sstress"] = static_cast<double>(f.sstress);
+  d["stress"] = static_cast<double>(f.stress);
+  d["configuration"] = arrayOf(o->solution().configuration);
+  d["subject_weights"] = arrayOf(o->solution().subjectWeights);
+  return d;
+}
+
+py::dict fitReplicatesOf(const std::vector<st::FitReplicate>& reps) {
+  py::array_t<std::int64_t> index(reps.size());
+  py::array_t<bool> ok(reps.size());
+  py::array_t<double> sstress(reps.size()), stress(reps.size());
+  py::list errors;
+  for (std::size_t r = 0; r < reps.size(); ++r) {
+    index.mutable_at(r) = reps[r].index;
+    ok.mutable_at(r) = reps[r].ok;
+    sstress.mutable_at(r) = nanIfNot(reps[r].ok, reps[r].fit.sstress);
+    stress.mutable_at(r) = nanIfNot(reps[r].ok, reps[r].fit.stress);
+    errors.append(reps[r].error);
+  }
+  py::dict d;
+  d["index"] = index;
+  d["ok"] = ok;
+  d["sstress"] = sstress;
+  d["stress"] = stress;
+  d["errors"] = errors;
+  return d;
+}
+
+std::vector<st::FitReplicate> fitReplicatesFrom(const py::dict& d) {
+  const auto index = py::cast<py::array_t<std::int64_t>>(d["index"]);
+  const auto ok = py::cast<py::array_t<bool>>(d["ok"]);
+  const auto sstress = py::cast<py::array_t<double>>(d["sstress"]);
+  const auto stress = py::cast<py::array_t<double>>(d["stress"]);
+  std::vector<st::FitReplicate> reps(static_cast<std::size_t>(index.size()));
+  for (std::size_t r = 0; r < reps.size(); ++r) {
+    reps[r].index = static_cast<int>(index.at(r));
+    reps[r].ok = ok.at(r);
+    reps[r].fit = {static_cast<float>(sstress.at(r)), static_cast<float>(stress.at(r))};
+  }
+  return reps;
+}
+
+py::dict distributionOf(const st::Distribution& x) {
+  py::dict d;
+  d["probabilities"] = x.probabilities;
+  d["quantiles"] = x.quantiles;
+  d["mean"] = x.mean;
+  d["sd"] = x.sd;
+  d["percentile"] = x.percentile;
+  return d;
+}
+
+py::dict randomReplicates(const py::dict& problem, const std::string& kind, int first, int count, std::uint64_t seed,
+                          int dimensions, int threads) {
+  const korvex::Problem p = problemOf(problem);
+  const auto k = randomDataOf(kind);
+  return fitReplicatesOf(
+      unlocked([&] { return st::fitReplicates(p, k, first, count, settingsOf(dimensions, seed, threads)); }));
+}
+
+py::dict summarizeNorms(double sstress, double stress, const std::string& kind, const py::dict& reps) {
+  const st::NormsResult n = st::summarizeNorms({static_cast<float>(sstress), static_cast<float>(stress)},
+                                               randomDataOf(kind), fitReplicatesFrom(reps));
+  py::dict d;
+  d["used"] = n.used;
+  d["sstress"] = distributionOf(n.sstress);
+  d["stress"] = distributionOf(n.stress);
+  return d;
+}
+
+py::dict summarizePermutations(double stress, const py::dict& reps) {
+  const st::PermutationResult t = st::summarizePermutations({0.0f, static_cast<float>(stress)}, fitReplicatesFrom(reps));
+  py::dict d;
+  d["used"] = t.used;
+  d["p_value"] = t.pValue;
+  return d;
+}
+
+// The observed solution a piece of the bootstrap aligns to, as the
+// library's values (only what alignment reads).
+korvex::SolutionResults solutionFrom(const py::dict& observed) {
+  korvex::SolutionResults s;
+  s.dimensions = py::cast<int>(observed["dimensions"]);
+  s.configuration = tableOf(py::cast<FloatArray>(observed["configuration"]));
+  s.finalSstress = py::cast<float>(observed["sstress"]);
+  s.overall = korvex::PartitionFit{0, 0, py::cast<float>(observed["stress"]), 0.0f};
+  return s;
+}
+
+py::array_t<double> cubeOf(const std::vector<const korvex::Table*>& tables, std::size_t rows, std::size_t cols) {
+  py::array_t<double> a({tables.size(), rows, cols});
+  auto v = a.mutable_unchecked<3>();
+  for (std::size_t r = 0; r < tables.size(); ++r)
+    for (std::size_t i = 0; i < rows; ++i)
+      for (std::size_t k = 0; k < cols; ++k)
+        v(r, i, k) = tables[r] && i < tables[r]->size() ? static_cast<double>((*tables[r])[i][k])
+                                                         : std::numeric_limits<double>::quiet_NaN();
+  return a;
+}
+
+py::dict bootstrapReplicatesOf(const std::vector<st::BootstrapReplicate>& reps, const korvex::SolutionResults& solution,
+                               std::size_t subjects) {
+  const std::size_t n = solution.configuration.size(), dims = static_cast<std::size_t>(solution.dimensions);
+  std::vector<const korvex::Table*> x, w;
+  bool weighted = false;
+  for (const auto& r : reps) {
+    x.push_back(r.ok ? &r.configuration : nullptr);
+    w.push_back(r.ok && !r.subjectWeights.empty() ? &r.subjectWeights : nullptr);
+    weighted = weighted || w.back() != nullptr;
+  }
+  std::vector<st::FitReplicate> figures;
+  for (const auto& r : reps) figures.push_back({r.index, r.ok, r.error, r.fit});
+  py::dict d = fitReplicatesOf(figures);
+  d["configurations"] = cubeOf(x, n, dims);
+  d["subject_weights"] = weighted ? py::object(cubeOf(w, subjects, dims)) : py::object(py::none());
+  py::array_t<std::int64_t> drawn({reps.size(), subjects});
+  auto v = drawn.mutable_unchecked<2>();
+  for (std::size_t r = 0; r < reps.size(); ++r)
+    for (std::size_t j = 0; j < subjects; ++j) v(r, j) = j < reps[r].subjects.size() ? reps[r].subjects[j] : -1;
+  d["subjects"] = drawn;
+  return d;
+}
+
+py::dict bootstrapReplicates(const py::dict& problem, const py::dict& observed, int first, int count, std::uint64_t seed,
+                             int threads) {
+  const korvex::Problem p = problemOf(problem);
+  const korvex::SolutionResults solution = solutionFrom(observed);
+  const auto reps = unlocked([&] {
+    return st::bootstrapReplicates(p, solution, {}, first, count, settingsOf(solution.dimensions, seed, threads));
+  });
+  return bootstrapReplicatesOf(reps, solution, p.matrices.size());
+}
+
+// Replicates of samples the caller made (the matrices of replicates first,
+// first + 1, ...), e.g. from resampled rows of raw data.
+py::dict sampleReplicates(const py::dict& problem, const py::dict& observed, const py::list& samples, int first,
+                          int threads) {
+  const korvex::Problem p = problemOf(problem);
+  const korvex::SolutionResults solution = solutionFrom(observed);
+  std::vector<std::vector<korvex::Matrix>> m;
+  for (const py::handle sample : samples) {
+    m.emplace_back();
+    for (const py::handle x : py::cast<py::list>(sample)) m.back().push_back(matrixOf(x));
+  }
+  const auto reps = unlocked([&] {
+    return st::bootstrapReplicates(p, solution, m, first, settingsOf(solution.dimensions, 0, threads));
+  });
+  return bootstrapReplicatesOf(reps, solution, p.matrices.size());
+}
+
+// The rows (0-based) of replicates first ... first + count - 1 of a bootstrap
+// of `rows` raw rows: each replicate's draw with replacement from its own
+// generator, as the subject bootstrap draws subjects.
+// With several data sets (rows[s] rows each), one generator per replicate
+// draws each set's rows in turn: row t of the result holds set 0's draw,
+// then set 1's, each counted within its set.
+py::array_t<std::int64_t> resampledRows(const std::vector<int>& rows, std::uint64_t seed, int first, int count) {
+  std::size_t total = 0;
+  for (int n : rows) {
+    if (n < 1) throw py::value_error("korvex: every data set needs at least one row");
+    total += static_cast<std::size_t>(n);
+  }
+  if (first < 0 || count < 0) throw py::value_error("korvex: the first replicate and count must not be negative");
+  py::array_t<std::int64_t> out({static_cast<std::size_t>(count), total});
+  auto v = out.mutable_unchecked<2>();
+  for (int t = 0; t < count; ++t) {
+    std::mt19937_64 generator(st::replicateSeed(seed, first + t));
+    py::ssize_t at = 0;
+    for (int n : rows)
+      for (int i : st::resampledSubjects(n, generator)) v(t, at++) = i;
+  }
+  return out;
+}
+
+korvex::Table tableAt(const py::detail::unchecked_reference<double, 3>& v, py::ssize_t r) {
+  korvex::Table t(static_cast<std::size_t>(v.shape(1)));
+  for (py::ssize_t i = 0; i < v.shape(1); ++i)
+    for (py::ssize_t k = 0; k < v.shape(2); ++k) t[static_cast<std::size_t>(i)].push_back(static_cast<float>(v(r, i, k)));
+  return t;
+}
+
+py::dict summarizeBootstrap(const py::dict& problem, const py::dict& observed, const py::dict& reps, double level) {
+  const korvex::Problem p = problemOf(problem);
+  const korvex::SolutionResults solution = solutionFrom(observed);
+  std::vector<st::BootstrapReplicate> replicates;
+  for (const auto& f : fitReplicatesFrom(reps)) replicates.push_back({f.index, f.ok, "", f.fit, {}, {}, {}});
+  const auto x = py::cast<py::array_t<double>>(reps["configurations"]).unchecked<3>();
+  const auto drawn = py::cast<py::array_t<std::int64_t>>(reps["subjects"]).unchecked<2>();
+  const bool weighted = !reps["subject_weights"].is_none();
+  py::array_t<double> wa = weighted ? py::cast<py::array_t<double>>(reps["subject_weights"]) : py::array_t<double>();
+  for (std::size_t r = 0; r < replicates.size(); ++r) {
+    const auto rr = static_cast<py::ssize_t>(r);
+    for (py::ssize_t j = 0; j < drawn.shape(1); ++j)
+      if (drawn(rr, j) >= 0) replicates[r].subjects.push_back(static_cast<int>(drawn(rr, j)));
+    if (!replicates[r].ok) continue;
+    replicates[r].configuration = tableAt(x, rr);
+    if (weighted) replicates[r].subjectWeights = tableAt(wa.unchecked<3>(), rr);
+  }
+  const st::BootstrapResult b = st::summarizeBootstrap(p, solution, std::move(replicates), level);
+  py::dict d;
+  d["used"] = b.used;
+  d["stability"] = b.stability;
+  d["mean"] = arrayOf(b.mean);
+  d["sd"] = arrayOf(b.sd);
+  const std::size_t n = b.covariances.size(), dims = n ? b.covariances.front().size() : 0;
+  py::array_t<double> cov({n, dims, dims});
+  auto c = cov.mutable_unchecked<3>();
+  for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t a = 0; a < dims; ++a)
+      for (std::size_t k = 0; k < dims; ++k) c(i, a, k) = b.covariances[i][a][k];
+  d["covariances"] = cov;
+  if (b.weightIntervals.empty()) {
+    d["weight_intervals"] = py::none();
+  } else {
+    py::array_t<double> wi({b.weightIntervals.size(), dims, std::size_t{2}});
+    auto v = wi.mutable_unchecked<3>();
+    for (std::size_t s = 0; s < b.weightIntervals.size(); ++s)
+      for (std::size_t k = 0; k < dims; ++k) {
+        v(s, k, 0) = b.weightIntervals[s][k].lower;
+        v(s, k, 1) = b.weightIntervals[s][k].upper;
+      }
+    d["weight_intervals"] = wi;
+  }
+  return d;
+}
+
+st::LeaveOut leaveOutOf(const std::string& leaveOut) {
+  if (leaveOut != "stimulus" && leaveOut != "subject")
+    throw py::value_error("korvex: leave_out must be 'stimulus' or 'subject'; got " + leaveOut);
+  return leaveOut == "stimulus" ? st::LeaveOut::Stimulus : st::LeaveOut::Subject;
+}
+
+py::dict jackknifeDict(const st::JackknifeResult& j) {
+  py::dict d;
+  d["stability"] = j.stability;
+  d["cross_validity"] = j.crossValidity;
+  d["dispersion"] = j.dispersion;
+  d["used"] = j.used;
+  d["centroid"] = arrayOf(j.centroid);
+  std::vector<const korvex::Table*> x;
+  for (std::size_t i = 0; i < j.configurations.size(); ++i) x.push_back(j.ok[i] ? &j.configurations[i] : nullptr);
+  d["coordinates"] = cubeOf(x, j.solution.size(), j.solution.empty() ? 0 : j.solution.front().size());
+  d["errors"] = j.errors;
+  return d;
+}
+
+py::dict jackknifeOf(const py::dict& problem, const std::string& leaveOut, int dimensions, int threads) {
+  const korvex::Problem p = problemOf(problem);
+  const auto which = leaveOutOf(leaveOut);
+  const auto j = unlocked([&] {
+    return std::make_shared<st::JackknifeResult>(st::jackknife(p, which, settingsOf(dimensions, 0, threads)));
+  });
+  return jackknifeDict(*j);
+}
+
+// The leave-one-out fits first ... first + count - 1, not yet aligned.
+py::dict jackknifeReplicates(const py::dict& problem, const std::string& leaveOut, const py::dict& observed, int first,
+                             int count, int threads) {
+  const korvex::Problem p = problemOf(problem);
+  const auto which = leaveOutOf(leaveOut);
+  const korvex::SolutionResults solution = solutionFrom(observed);
+  const auto reps = unlocked([&] {
+    return st::jackknifeReplicates(p, which, solution, first, count, settingsOf(solution.dimensions, 0, threads));
+  });
+  std::vector<st::FitReplicate> figures;
+  std::vector<const korvex::Table*> x;
+  for (const auto& r : reps) {
+    figures.push_back({r.index, r.ok, r.error, r.fit});
+    x.push_back(r.ok ? &r.configuration : nullptr);
+  }
+  py::dict d = fitReplicatesOf(figures);
+  d["configurations"] = cubeOf(x, solution.configuration.size(), static_cast<std::size_t>(solution.dimensions));
+  return d;
+}
+
+py::dict summarizeJackknife(const py::dict& problem, const std::string& leaveOut, const py::dict& observed,
+                            const py::dict& reps) {
+  const korvex::Problem p = problemOf(problem);
+  const auto which = leaveOutOf(leaveOut);
+  const korvex::SolutionResults solution = solutionFrom(observed);
+  const auto x = py::cast<py::array_t<double>>(reps["configurations"]).unchecked<3>();
+  const auto errors = py::cast<std::vector<std::string>>(reps["errors"]);
+  std::vector<st::JackknifeReplicate> replicates;
+  for (const auto& f : fitReplicatesFrom(reps)) {
+    const auto r = static_cast<py::ssize_t>(replicates.size());
+    replicates.push_back({f.index, f.ok, errors[static_cast<std::size_t>(r)], f.fit, f.ok ? tableAt(x, r) : korvex::Table()});
+  }
+  const auto j = unlocked([&] {
+    return std::make_shared<st::JackknifeResult>(st::summarizeJackknife(p, which, solution, std::move(replicates)));
+  });
+  return jackknifeDict(*j);
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_core, m) {
@@ -309,4 +663,29 @@ PYBIND11_MODULE(_core, m) {
         "Runs every problem of a deck given as text, in memory.");
   m.def("deck_of", [](const py::dict& d) { return korvex::deckOf(problemOf(d)); }, py::arg("problem"),
         "The deck that holds the same problem.");
+  m.def("stability_observed", &observedOf, py::arg("problem"), py::arg("dimensions"),
+        "The observed fit of the stability analyses: the problem at one dimensionality alone.");
+  m.def("stability_random_replicates", &randomReplicates, py::arg("problem"), py::arg("kind"), py::arg("first"),
+        py::arg("count"), py::arg("seed"), py::arg("dimensions"), py::arg("threads"),
+        "Fits of random-data replicates first ... first + count - 1, in threads.");
+  m.def("stability_summarize_norms", &summarizeNorms, py::arg("sstress"), py::arg("stress"), py::arg("kind"),
+        py::arg("replicates"));
+  m.def("stability_summarize_permutations", &summarizePermutations, py::arg("stress"), py::arg("replicates"));
+  m.def("stability_bootstrap_replicates", &bootstrapReplicates, py::arg("problem"), py::arg("observed"),
+        py::arg("first"), py::arg("count"), py::arg("seed"), py::arg("threads"),
+        "Bootstrap replicates over subjects, aligned to the observed solution, in threads.");
+  m.def("stability_summarize_bootstrap", &summarizeBootstrap, py::arg("problem"), py::arg("observed"),
+        py::arg("replicates"), py::arg("level"));
+  m.def("stability_sample_replicates", &sampleReplicates, py::arg("problem"), py::arg("observed"), py::arg("samples"),
+        py::arg("first"), py::arg("threads"),
+        "Bootstrap replicates of the caller's samples (the matrices of replicates first, first + 1, ...), in threads.");
+  m.def("stability_resampled_rows", &resampledRows, py::arg("rows"), py::arg("seed"), py::arg("first"),
+        py::arg("count"), "The raw rows each bootstrap replicate draws with replacement, from its own seed.");
+  m.def("stability_jackknife_replicates", &jackknifeReplicates, py::arg("problem"), py::arg("leave_out"),
+        py::arg("observed"), py::arg("first"), py::arg("count"), py::arg("threads"),
+        "The leave-one-out fits first ... first + count - 1 of the jackknife, in threads.");
+  m.def("stability_summarize_jackknife", &summarizeJackknife, py::arg("problem"), py::arg("leave_out"),
+        py::arg("observed"), py::arg("replicates"));
+  m.def("stability_jackknife", &jackknifeOf, py::arg("problem"), py::arg("leave_out"), py::arg("dimensions"),
+        py::arg("threads"));
 }
