@@ -99,7 +99,8 @@ class Runner:
         return self.cases[key]
 
     def korvex_args(self, case: Case, json: bool) -> list[str]:
-        args = [str(self.korvex), "-q", "-w", str(work_area(case.shape))]
+        # One thread, as each peer's fit call runs (bench_threads measures the threads).
+        args = [str(self.korvex), "-q", "--threads", "1", "-w", str(work_area(case.shape))]
         if json:
             args += ["--json", "results.json"]
         return args + ["deck.dek", "deck.out"]
