@@ -15,6 +15,7 @@
 // has no run bound gets a std::logic_error at its first use of one.
 #pragma once
 
+#include <csignal>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -48,6 +49,10 @@ struct RunSettings {
   // Loops are split among the threads whatever their size (the tests'
   // setting: the smallest decks then take the threaded paths too).
   bool threadsAtAnySize = false;
+  // A signal number the caller's signal handler stores when the run is to
+  // end (0 while it is not); the run looks at it whenever it writes a
+  // record and then ends as interruptRun says. Null: never interrupted.
+  const volatile std::sig_atomic_t* interrupt = nullptr;
 };
 
 // The data vector of the interval and ratio fits as last read from unit 11,
