@@ -58,7 +58,7 @@ void addOptions(CLI::App& app, RunRequest& r, Given& g) {
             return range.empty() ? "" : "expected a positive number of words, or auto, not " + v;
           },
           ""));
-  app.add_option("--threads", r.threads, "threads of the analysis (default 0: every core); same results")
+  app.add_option("--threads", r.threads, "threads to use (0, the default: every core)")
       ->type_name("N")
       ->check(CLI::Range(0, 4096).description(""));
   app.add_flag("-q,--quiet", r.quiet, "nothing on the screen but warnings and errors");
