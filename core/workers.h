@@ -5,8 +5,11 @@
 // its end; two runs never share a worker. A worker has no run bound: the
 // pieces of a loop work on plain pointers and views of the run's data and
 // never touch the parameter block, the units or the results collector (a
-// piece that does stops at once, see currentRun). Every parameter-block
-// read, WRITE and RESULTS call stays on the run's own thread.
+// piece that does stops at once, see currentRun); where a piece needs to
+// read the parameter block, splitLoopReadingRun (core/run.h) binds the run
+// to the workers for reading. Every WRITE, RESULTS call and change of the
+// run stays on the run's own thread, and so does anything that may end the
+// run with a message.
 //
 // Results never depend on the number of threads: a loop is split only where
 // each piece computes values of its own (cells, rows, partitions, matrices)

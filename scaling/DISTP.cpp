@@ -221,14 +221,14 @@ double partitionsWithData() {
   return static_cast<double>(rows) * PB.NS;
 }
 
-// Whether the scaling of each partition touches only its own cells: the
-// secondary approach to ordinal ties and the polynomial fits (the primary
+// Whether the scaling of each partition touches only its own cells and
+// cannot end the run: the secondary approach to ordinal ties (the primary
 // approach sorts in a shared key space, the nominal fit counts in a shared
-// work space, the linear fit may write a warning).
-bool partitionsScaleApart(const ParameterBlock& P, bool linearInterval) {
-  if (level(P) == MeasurementLevel::ordinal) return keepsTies(P);
-  if (level(P) == MeasurementLevel::nominal) return false;
-  return !linearInterval;
+// work space, the linear fit may write a warning, and a polynomial fit of
+// data all equal ends the run with a message, which only the run's own
+// thread may write).
+bool partitionsScaleApart(const ParameterBlock& P) {
+  return level(P) == MeasurementLevel::ordinal && keepsTies(P);
 }
 
 }  // namespace
@@ -263,7 +263,7 @@ ScalingFit DISTP(const Regions& R) {
     LENGTH(s.DIST.at(t.part.first), s.DISP.at(t.part.first), t.part.length);
     MSTRS(t.part.length, s.DISP.at(t.part.first), s.DIST.at(t.part.first), stress[p - 1], q[p - 1]);
   };
-  if (count > 1 && partitionsScaleApart(P, s.linearInterval)) {
+  if (count > 1 && partitionsScaleApart(P)) {
     const double workPerPartition = 40.0 * static_cast<double>(P.NTOT) / count;
     splitLoopReadingRun(currentRun(), 1, count, workPerPartition, [&](int first, int last) {
       for (int p = first; p <= last; ++p) scale(p);
