@@ -56,7 +56,7 @@ test_that("one thread and four give identical numbers", {
 })
 
 test_that("a seed drawn from R's generator repeats after set.seed", {
-  fit <- korvex(dist(plane_points(9)))
+  fit <- korvex(dist(plane_points(10)), level = "ratio")
   set.seed(5)
   a <- permtest(fit, nrep = 10)
   set.seed(5)
@@ -144,7 +144,7 @@ test_that("the jackknife of an exact fit is stable, and leaves out each stimulus
 })
 
 test_that("bad arguments stop before any work", {
-  fit <- korvex(dist(plane_points(9)))
+  fit <- korvex(dist(plane_points(10)), level = "ratio")
   expect_error(permtest(fit, nrep = 0), "nrep must be a whole number")
   expect_error(permtest(fit, seed = -1), "seed must be")
   expect_error(bootstrap(fit, level = 1, data = raw_rows()), "level must be")
@@ -170,13 +170,13 @@ test_that("every stability plot draws, and prints name what was done", {
   expect_silent(plot(results[[1]], plot.dim = c(3, 1)))
   expect_silent(plot(results[[2]], plot.dim = c(2, 3)))
   # The jackknife stars end at the configuration's points.
-  j <- jackknife(korvex(dist(plane_points(9))))
+  j <- jackknife(korvex(dist(plane_points(10)), level = "ratio"))
   stars <- drawn_calls(plot(j), "C_segments")
   expect_length(stars, 1L)
   ends <- cbind(stars[[1]][[3]], stars[[1]][[4]])
-  expect_identical(nrow(ends), 9L * 8L)
+  expect_identical(nrow(ends), 10L * 9L)
   expect_true(all(apply(ends, 1, function(p) any(colSums(abs(t(j$conf) - p)) == 0))))
   starts <- cbind(stars[[1]][[1]], stars[[1]][[2]])
   expect_setequal(apply(starts, 1, paste, collapse = " "),
-                  apply(do.call(rbind, lapply(1:9, function(i) j$coordinates[i, -i, ])), 1, paste, collapse = " "))
+                  apply(do.call(rbind, lapply(1:10, function(i) j$coordinates[i, -i, ])), 1, paste, collapse = " "))
 })
