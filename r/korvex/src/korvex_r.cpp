@@ -428,11 +428,14 @@ Rcpp::List korvex_bootstrap(Rcpp::List matrices, Rcpp::List params, int dimensio
   const korvex::Problem p = problemOf(matrices, params);
   const st::Settings s = settingsOf(dimensions, replicates, seed, threads, level);
   std::vector<std::vector<korvex::Matrix>> given;
-  if (samples.isNotNull())
-    for (const auto sample : Rcpp::List(samples.get())) {
+  if (samples.isNotNull()) {
+    const Rcpp::List all(samples.get());
+    for (R_xlen_t r = 0; r < all.size(); ++r) {
+      const auto sample = Rcpp::as<Rcpp::List>(all[r]);
       given.emplace_back();
-      for (const auto m : Rcpp::List(sample)) given.back().push_back(matrixOf(Rcpp::NumericMatrix(m)));
+      for (R_xlen_t k = 0; k < sample.size(); ++k) given.back().push_back(matrixOf(Rcpp::NumericMatrix(sample[k])));
     }
+  }
   const st::BootstrapResult b =
       guarded([&] { return samples.isNotNull() ? st::bootstrap(p, given, s) : st::bootstrap(p, s); });
   return bootstrapOf(b, static_cast<int>(p.matrices.size()));
