@@ -6,6 +6,8 @@
 // forEachPartition, so they are numbered and delimited in one place.
 #pragma once
 
+#include <cmath>
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -68,12 +70,13 @@ inline CellPoints cellPoints(int c) {
   const int m = (c - 1) / P.NCELL + 1;
   int o = (c - 1) % P.NCELL;
   if (!symmetric(P)) return {m, o / P.N + 1, o % P.N + 1};
-  int i = 2;
-  while (o >= i - 1) {
-    o -= i - 1;
-    ++i;
-  }
-  return {m, i, o + 1};
+  // Row i of the triangle starts at offset (i - 1)(i - 2) / 2: t = i - 1 is
+  // the largest with t(t - 1) / 2 <= o, from the root, corrected exactly.
+  const std::int64_t at = o;
+  auto t = static_cast<std::int64_t>((1.0 + std::sqrt(1.0 + 8.0 * static_cast<double>(at))) / 2.0);
+  while (t > 1 && t * (t - 1) / 2 > at) --t;
+  while ((t + 1) * t / 2 <= at) ++t;
+  return {m, static_cast<int>(t + 1), static_cast<int>(at - t * (t - 1) / 2) + 1};
 }
 
 // Whether the problem has cells that hold no datum: missing cells, or the

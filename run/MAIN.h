@@ -9,6 +9,7 @@
 
 #include "core/parameters.h"
 #include "core/program.h"
+#include "korvex/results.h"
 
 namespace korvex {
 
@@ -22,6 +23,7 @@ struct RunRequest {
   bool utf8Report = false;            // report in UTF-8 instead of code page 437
   std::string json;                   // the results file (JSON); empty: none
   std::string labels;                 // names of stimuli and subjects for the results file
+  ResultsCells jsonCells = ResultsCells::All;  // the per-cell arrays of the results file
 };
 
 // The dialogue: asks for the deck and the report on `in`, waits at every

@@ -37,6 +37,7 @@ struct Given {
   std::string report;
   std::string encoding = "cp437";
   std::string workArea;  // a number of words, "auto", or empty for the default
+  std::string jsonCells;  // none, observed, all, or empty for the default
   bool noPlotPause = false;
 };
 
@@ -44,7 +45,7 @@ void addOptions(CLI::App& app, RunRequest& r, Given& g) {
   app.add_option("DECK", g.deck, "input deck; - reads standard input")->type_name("");
   app.add_option("REPORT", g.report, "report file (default KORVEX.OUT)")->type_name("");
   app.add_option("-w,--work-area", g.workArea,
-                 "work area in 4-byte words (default " + std::to_string(MAXSIZ) + "), auto: sized to each problem")
+                 "work area in 4-byte words (default " + std::to_string(MAXSIZ) + "),\nauto: sized to each problem")
       ->type_name("WORDS|auto")
       ->check(CLI::Validator(
           [](const std::string& v) -> std::string {
@@ -57,10 +58,19 @@ void addOptions(CLI::App& app, RunRequest& r, Given& g) {
   app.add_option("--report-encoding", g.encoding, "characters of the report: cp437 (default) or utf-8")
       ->type_name("cp437|utf-8")
       ->check(CLI::IsMember({"cp437", "utf-8"}).description(""));
-  app.add_option("--json", r.json, "also write every result to FILE as one JSON document (doc/results.schema.json)")
+  app.add_option("--json", r.json,
+                 "also write every result to FILE as one JSON\ndocument (doc/results.schema.json)")
       ->type_name("FILE");
+  app.add_option("--json-cells", g.jsonCells,
+                 "per-cell arrays of the results file: all\n"
+                 "(default) both \"cells\" (the observed cells:\n"
+                 "data, distance, disparity) and \"fit_cells\"\n"
+                 "(every cell as the fits take it); observed\n"
+                 "\"cells\" only; none neither")
+      ->type_name("none|observed|all")
+      ->check(CLI::IsMember({"none", "observed", "all"}).description(""));
   app.add_option("--labels", r.labels,
-                 "names for the results file: the stimuli one a line, then a line -- and the subjects")
+                 "names for the results file: the stimuli one a\nline, then a line -- and the subjects")
       ->type_name("FILE");
   app.add_flag("--no-plot-pause", g.noPlotPause, "alone: the dialogue, plots not stopping");
 }
@@ -102,12 +112,20 @@ CommandLine finish(const Given& g, const RunRequest& r, const CLI::App& app, std
     cl.status = usageError(err, "--labels names the stimuli of the results file: it needs --json");
     return cl;
   }
+  if (!g.jsonCells.empty() && r.json.empty()) {
+    cl.mode = CommandLine::Mode::Exit;
+    cl.status = usageError(err, "--json-cells chooses the arrays of the results file: it needs --json");
+    return cl;
+  }
   cl.mode = CommandLine::Mode::Run;
   cl.request = r;
   cl.request.deck = g.deck;
   if (!g.report.empty()) cl.request.report = g.report;
   cl.request.utf8Report = g.encoding == "utf-8";
   cl.request.automaticSizes = g.workArea == "auto";
+  cl.request.jsonCells = g.jsonCells == "none"       ? ResultsCells::None
+                         : g.jsonCells == "observed" ? ResultsCells::Observed
+                                                     : ResultsCells::All;
   if (!g.workArea.empty() && !cl.request.automaticSizes) cl.request.workArea = std::stoi(g.workArea);
   return cl;
 }

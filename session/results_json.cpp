@@ -121,28 +121,6 @@ json partitionFit(const PartitionFit& f, bool withStress) {
   return e;
 }
 
-// Row and column of cell c (0-based within its matrix) in the numbering of
-// the data matrix: symmetric data the strict lower triangle row by row,
-// other data the full matrix row by row; for rectangular data the row is
-// the row stimulus and the column the column stimulus.
-// The two points (configuration rows) of cell c (0-based within its matrix).
-std::pair<int, int> pointsOfCell(const ProblemResults& p, int c) {
-  if (symmetric(p.NSIM)) {
-    int i = 2;
-    while (c >= i - 1) {
-      c -= i - 1;
-      ++i;
-    }
-    return {i, c + 1};
-  }
-  return {c / p.N + 1, c % p.N + 1};
-}
-
-std::pair<int, int> cellPosition(const ProblemResults& p, int c) {
-  const auto [i, j] = pointsOfCell(p, c);
-  return {rectangular(p.NSIM) ? i - p.NCOL : i, j};
-}
-
 // The measures over the cells `covers` names ("all" or "observed").
 json fitOf(const FitMeasures& m, const char* covers) {
   json fit = json::object();
@@ -160,36 +138,6 @@ json fitOf(const FitMeasures& m, const char* covers) {
   if (!m.rows.empty()) fit["rows"] = list(m.rows, true);
   if (!m.rowAverages.empty()) fit["row_averages"] = list(m.rowAverages, false);
   return fit;
-}
-
-FitMeasures listedFit(const SolutionResults& s) { return {s.overall, s.matrices, s.rows, s.rowAverages}; }
-
-// Every cell as the fit measures take it, per matrix in cell order.
-json fitCellsOf(const ProblemResults& p, const SolutionResults& s) {
-  json a = json::array();
-  const size_t ntot = s.fitDisparities.size();
-  if (ntot == 0 || p.observed.size() != ntot || p.NCELL <= 0) return a;
-  for (int k = 0; k < p.NS; ++k) {
-    json rows = json::array(), cols = json::array(), seen = json::array(), dist = json::array(), disp = json::array();
-    for (int c = 0; c < p.NCELL; ++c) {
-      const size_t at = static_cast<size_t>(k) * static_cast<size_t>(p.NCELL) + static_cast<size_t>(c);
-      const auto [i, j] = pointsOfCell(p, c);
-      rows.push_back(i);
-      cols.push_back(j);
-      seen.push_back(static_cast<bool>(p.observed[at]));
-      disp.push_back(realNumber(s.fitDisparities[at]));
-      dist.push_back(realNumber(s.fitDistances[at]));
-    }
-    json m = json::object();
-    m["matrix"] = k + 1;
-    m["row_point"] = rows;
-    m["column_point"] = cols;
-    m["observed"] = seen;
-    m["disparity"] = disp;
-    m["distance"] = dist;
-    a.push_back(m);
-  }
-  return a;
 }
 
 json generalizedOf(const GeneralizedSubject& g) {
@@ -218,77 +166,288 @@ json generalizedOf(const GeneralizedSubject& g) {
   return e;
 }
 
-json cellsOf(const ProblemResults& p, const SolutionResults& s) {
-  json a = json::array();
-  const size_t ntot = s.disparities.size();
-  if (ntot == 0 || p.observations.size() != ntot || p.missing.size() != ntot || p.NCELL <= 0) return a;
-  for (int k = 0; k < p.NS; ++k) {
-    json rows = json::array(), cols = json::array(), data = json::array(), dist = json::array(), disp = json::array();
-    for (int c = 0; c < p.NCELL; ++c) {
-      const size_t at = static_cast<size_t>(k) * static_cast<size_t>(p.NCELL) + static_cast<size_t>(c);
-      if (p.missing[at]) continue;
-      const auto [i, j] = cellPosition(p, c);
-      if (rectangular(p.NSIM) && (i < 1 || j > p.NCOL)) continue;  // not a row stimulus against a column stimulus
-      rows.push_back(i);
-      cols.push_back(j);
-      data.push_back(realNumber(p.observations[at]));
-      dist.push_back(realNumber(s.distances[at]));
-      disp.push_back(realNumber(s.disparities[at]));
-    }
-    json m = json::object();
-    m["matrix"] = k + 1;
-    m["row"] = rows;
-    m["column"] = cols;
-    m["data"] = data;
-    m["distance"] = dist;
-    m["disparity"] = disp;
-    a.push_back(m);
+// The document's text, handed to a file descriptor in chunks (or kept whole
+// when there is none), so that a large document never stands in memory.
+class Output {
+ public:
+  explicit Output(int fd) : fd_(fd) { text_.reserve(kChunk + kChunk / 8); }
+  std::string& text() { return text_; }
+  // Passes the text on once a chunk has gathered.
+  void spill() {
+    if (fd_ >= 0 && text_.size() >= kChunk) flush();
   }
-  return a;
+  // Passes on what is left; false (errno set) when a write failed.
+  bool flush() {
+    if (fd_ < 0) return true;
+    size_t done = 0;
+    while (failed_ == 0 && done < text_.size()) {
+      const ssize_t w = ::write(fd_, text_.data() + done, text_.size() - done);
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) failed_ = w < 0 ? errno : EIO;
+      else done += static_cast<size_t>(w);
+    }
+    text_.clear();
+    if (failed_ != 0) errno = failed_;
+    return failed_ == 0;
+  }
+  std::string take() { return std::move(text_); }
+
+ private:
+  static constexpr size_t kChunk = size_t{1} << 20;
+  int fd_;
+  int failed_ = 0;
+  std::string text_;
+};
+
+void appendInt(std::string& out, int v) {
+  char buf[16];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  out.append(buf, r.ptr);
 }
 
-json solutionOf(const ProblemResults& p, const SolutionResults& s) {
-  json e = json::object();
-  e["dimensions"] = s.dimensions;
-  e["history"] = historyOf(s.history);
-  e["stop"] = json{{"code", s.stopCode}, {"text", toUtf8(s.stopText)}};
-  if (s.finalSstress) e["sstress"] = realNumber(*s.finalSstress);
-  if (s.stopCode == "abandoned" || !s.overall) return e;
-  e["fit"] = fitOf(listedFit(s), "all");
-  e["observed_fit"] = fitOf(s.observedFit, "observed");
-  e["stress_formula"] = rectangular(p.NSIM) ? 2 : 1;
-  e["configuration"] = realTable(s.configuration);
+void newLine(std::string& out, int depth) {
+  out += '\n';
+  out.append(static_cast<size_t>(depth), ' ');
+}
+
+bool scalar(const json& v) { return !v.is_structured(); }
+
+bool flat(const json& v) {
+  for (const auto& e : v) {
+    if (!scalar(e)) return false;
+  }
+  return true;
+}
+
+void appendJson(std::string& out, const json& v) { out += v.dump(-1, ' ', false, json::error_handler_t::replace); }
+
+// A small value in the document's layout at this depth: objects one member
+// a line, arrays of objects or arrays one element a line; an array or an
+// object of plain values stands on one line.
+void appendValue(std::string& out, const json& v, int depth) {
+  if (scalar(v) || v.empty() || flat(v)) {
+    appendJson(out, v);
+    return;
+  }
+  const bool object = v.is_object();
+  out += object ? '{' : '[';
+  bool first = true;
+  for (auto it = v.begin(); it != v.end(); ++it) {
+    if (!first) out += ',';
+    first = false;
+    newLine(out, depth + 1);
+    if (object) {
+      appendJson(out, json(it.key()));
+      out += ": ";
+    }
+    appendValue(out, *it, depth + 1);
+  }
+  newLine(out, depth);
+  out += object ? '}' : ']';
+}
+
+// An object written member by member.
+class ObjectOut {
+ public:
+  ObjectOut(Output& out, int depth) : out_(out), depth_(depth) {}
+  // Starts a member; its value follows at depth() + 1.
+  void key(const char* name) {
+    std::string& t = out_.text();
+    t += first_ ? '{' : ',';
+    first_ = false;
+    newLine(t, depth_ + 1);
+    t += '"';
+    t += name;  // the document's own keys need no escapes
+    t += "\": ";
+  }
+  void member(const char* name, const json& v) {
+    key(name);
+    appendValue(out_.text(), v, depth_ + 1);
+  }
+  void close() {
+    std::string& t = out_.text();
+    if (first_) {
+      t += "{}";
+      return;
+    }
+    newLine(t, depth_);
+    t += '}';
+  }
+  int depth() const { return depth_; }
+
+ private:
+  Output& out_;
+  int depth_;
+  bool first_ = true;
+};
+
+// An array written element by element, one a line.
+class ArrayOut {
+ public:
+  ArrayOut(Output& out, int depth) : out_(out), depth_(depth) {}
+  // Starts an element; it follows at depth() + 1.
+  void next() {
+    std::string& t = out_.text();
+    t += first_ ? '[' : ',';
+    first_ = false;
+    newLine(t, depth_ + 1);
+  }
+  void close() {
+    std::string& t = out_.text();
+    if (first_) {
+      t += "[]";
+      return;
+    }
+    newLine(t, depth_);
+    t += ']';
+  }
+  int depth() const { return depth_; }
+
+ private:
+  Output& out_;
+  int depth_;
+  bool first_ = true;
+};
+
+// Walks the cells of one matrix in cell order with the two points of each
+// (configuration rows, 1-based): symmetric data the strict lower triangle
+// row by row, other data the full N x N matrix row by row.
+struct CellPoints {
+  bool lowerTriangle;
+  int N;
+  int i, j;
+  CellPoints(const ProblemResults& p) : lowerTriangle(symmetric(p.NSIM)), N(p.N), i(lowerTriangle ? 2 : 1), j(1) {}
+  void advance() {
+    if (++j >= (lowerTriangle ? i : N + 1)) {
+      ++i;
+      j = 1;
+    }
+  }
+};
+
+// One line "key": [v, ...] of the cells of matrix k that `keep` accepts,
+// each written by `write`.
+template <class Keep, class Write>
+void cellRow(Output& out, ObjectOut& o, const char* key, const ProblemResults& p, int k, Keep keep, Write write) {
+  o.key(key);
+  std::string& t = out.text();
+  t += '[';
+  bool first = true;
+  CellPoints at(p);
+  const size_t base = static_cast<size_t>(k) * static_cast<size_t>(p.NCELL);
+  for (int c = 0; c < p.NCELL; ++c, at.advance()) {
+    const size_t cell = base + static_cast<size_t>(c);
+    if (!keep(cell, at)) continue;
+    if (!first) t += ',';
+    first = false;
+    write(t, cell, at);
+    out.spill();
+  }
+  t += ']';
+}
+
+// The observed cells of the final pass, per matrix (rectangular data: a row
+// stimulus against a column stimulus, numbered within their kinds).
+void writeCells(Output& out, ObjectOut& solution, const ProblemResults& p, const SolutionResults& s) {
+  solution.key("cells");
+  ArrayOut a(out, solution.depth() + 1);
+  const size_t ntot = s.disparities.size();
+  const bool complete = ntot != 0 && p.observations.size() == ntot && p.missing.size() == ntot && p.NCELL > 0;
+  const bool rect = rectangular(p.NSIM);
+  const int ncol = p.NCOL;
+  const auto keep = [&](size_t cell, const CellPoints& at) {
+    return !p.missing[cell] && (!rect || (at.i > ncol && at.j <= ncol));
+  };
+  for (int k = 0; complete && k < p.NS; ++k) {
+    a.next();
+    ObjectOut m(out, a.depth() + 1);
+    m.member("matrix", k + 1);
+    cellRow(out, m, "row", p, k, keep,
+            [&](std::string& t, size_t, const CellPoints& at) { appendInt(t, rect ? at.i - ncol : at.i); });
+    cellRow(out, m, "column", p, k, keep, [](std::string& t, size_t, const CellPoints& at) { appendInt(t, at.j); });
+    const auto reals = [&](const char* key, const std::vector<float>& v) {
+      cellRow(out, m, key, p, k, keep, [&](std::string& t, size_t cell, const CellPoints&) { appendReal(t, v[cell]); });
+    };
+    reals("data", p.observations);
+    reals("distance", s.distances);
+    reals("disparity", s.disparities);
+    m.close();
+  }
+  a.close();
+}
+
+// Every cell as the fit measures take it, per matrix in cell order.
+void writeFitCells(Output& out, ObjectOut& solution, const ProblemResults& p, const SolutionResults& s) {
+  solution.key("fit_cells");
+  ArrayOut a(out, solution.depth() + 1);
+  const size_t ntot = s.fitDisparities.size();
+  const bool complete = ntot != 0 && p.observed.size() == ntot && p.NCELL > 0;
+  const auto all = [](size_t, const CellPoints&) { return true; };
+  for (int k = 0; complete && k < p.NS; ++k) {
+    a.next();
+    ObjectOut m(out, a.depth() + 1);
+    m.member("matrix", k + 1);
+    cellRow(out, m, "row_point", p, k, all, [](std::string& t, size_t, const CellPoints& at) { appendInt(t, at.i); });
+    cellRow(out, m, "column_point", p, k, all,
+            [](std::string& t, size_t, const CellPoints& at) { appendInt(t, at.j); });
+    cellRow(out, m, "observed", p, k, all,
+            [&](std::string& t, size_t cell, const CellPoints&) { t += p.observed[cell] ? "true" : "false"; });
+    const auto reals = [&](const char* key, const std::vector<float>& v) {
+      cellRow(out, m, key, p, k, all, [&](std::string& t, size_t cell, const CellPoints&) { appendReal(t, v[cell]); });
+    };
+    reals("disparity", s.fitDisparities);
+    reals("distance", s.fitDistances);
+    m.close();
+  }
+  a.close();
+}
+
+void writeSolution(Output& out, int depth, const ProblemResults& p, const SolutionResults& s, ResultsCells cells) {
+  ObjectOut e(out, depth);
+  e.member("dimensions", s.dimensions);
+  e.member("history", historyOf(s.history));
+  e.member("stop", json{{"code", s.stopCode}, {"text", toUtf8(s.stopText)}});
+  if (s.finalSstress) e.member("sstress", realNumber(*s.finalSstress));
+  if (s.stopCode == "abandoned" || !s.overall) {
+    e.close();
+    return;
+  }
+  e.member("fit", fitOf({s.overall, s.matrices, s.rows, s.rowAverages}, "all"));
+  e.member("observed_fit", fitOf(s.observedFit, "observed"));
+  e.member("stress_formula", rectangular(p.NSIM) ? 2 : 1);
+  e.member("configuration", realTable(s.configuration));
   if (!s.subjectWeights.empty()) {
     json w = json::object();
     w["weights"] = realTable(s.subjectWeights);
     w["weirdness"] = realRow(s.weirdness);
     w["rms"] = realRow(s.rmsWeights);
     w["flattened"] = realTable(s.flattenedWeights);
-    e["subject_weights"] = w;
+    e.member("subject_weights", w);
   }
-  if (!s.stimulusWeights.empty()) e["stimulus_weights"] = realTable(s.stimulusWeights);
+  if (!s.stimulusWeights.empty()) e.member("stimulus_weights", realTable(s.stimulusWeights));
   if (!s.generalized.empty()) {
     json g = json::array();
     for (const GeneralizedSubject& x : s.generalized) g.push_back(generalizedOf(x));
-    e["generalized"] = g;
+    e.member("generalized", g);
   }
-  e["cells"] = cellsOf(p, s);
-  e["fit_cells"] = fitCellsOf(p, s);
-  e["stress_per_point"] = realRow(s.stressPerPoint);
-  if (!s.stressPerPointBySubject.empty()) e["stress_per_point_by_subject"] = realTable(s.stressPerPointBySubject);
-  return e;
+  if (cells != ResultsCells::None) writeCells(out, e, p, s);
+  if (cells == ResultsCells::All) writeFitCells(out, e, p, s);
+  e.member("stress_per_point", realRow(s.stressPerPoint));
+  if (!s.stressPerPointBySubject.empty()) e.member("stress_per_point_by_subject", realTable(s.stressPerPointBySubject));
+  e.close();
+  out.spill();
 }
 
-json problemOf(const ProblemResults& p, const Names& names) {
-  json e = json::object();
-  e["title"] = toUtf8(p.title);
-  e["data"] = json{{"shape", dataShape(p.NSIM)},
-                   {"similarities", similarities(p.NSIM)},
-                   {"stimuli", p.N},
-                   {"rows", p.NROW},
-                   {"columns", p.NCOL},
-                   {"matrices", p.NS}};
-  e["parameters"] = parametersOf(p);
+void writeProblem(Output& out, int depth, const ProblemResults& p, const Names& names, ResultsCells cells) {
+  ObjectOut e(out, depth);
+  e.member("title", toUtf8(p.title));
+  e.member("data", json{{"shape", dataShape(p.NSIM)},
+                        {"similarities", similarities(p.NSIM)},
+                        {"stimuli", p.N},
+                        {"rows", p.NROW},
+                        {"columns", p.NCOL},
+                        {"matrices", p.NS}});
+  e.member("parameters", parametersOf(p));
   json w = json::array();
   for (const Warning& x : p.warnings) {
     json o = json::object();
@@ -296,14 +455,37 @@ json problemOf(const ProblemResults& p, const Names& names) {
     o["text"] = toUtf8(x.text);
     w.push_back(o);
   }
-  e["warnings"] = w;
-  if (!p.fatal.empty()) e["fatal"] = toUtf8(p.fatal);
-  e["stimuli"] = stimuliOf(p, names);
-  e["subjects"] = subjectsOf(p, names);
-  json sols = json::array();
-  for (const SolutionResults& s : p.solutions) sols.push_back(solutionOf(p, s));
-  e["solutions"] = sols;
-  return e;
+  e.member("warnings", w);
+  if (!p.fatal.empty()) e.member("fatal", toUtf8(p.fatal));
+  e.member("stimuli", stimuliOf(p, names));
+  e.member("subjects", subjectsOf(p, names));
+  e.key("solutions");
+  ArrayOut a(out, depth + 1);
+  for (const SolutionResults& s : p.solutions) {
+    a.next();
+    writeSolution(out, depth + 2, p, s, cells);
+  }
+  a.close();
+  e.close();
+}
+
+void writeDocument(Output& out, const std::vector<ProblemResults>& problems, const Names& names,
+                   const std::string& deck, int status, ResultsCells cells) {
+  ObjectOut doc(out, 0);
+  doc.member("format", "korvex-results");
+  doc.member("format_version", kFormatVersion);
+  doc.member("program", json{{"name", "KORVEX"}, {"version", std::string(VERSION)}});
+  doc.member("deck", deck);
+  doc.member("status", status);
+  doc.key("problems");
+  ArrayOut a(out, 1);
+  for (const ProblemResults& p : problems) {
+    a.next();
+    writeProblem(out, 2, p, names, cells);
+  }
+  a.close();
+  doc.close();
+  out.text() += '\n';
 }
 
 std::string withoutLineEnd(std::string s) {
@@ -350,22 +532,59 @@ bool readNames(const std::string& path, Names& names, std::string& error) {
   return true;
 }
 
-json resultsDocument(const std::vector<ProblemResults>& problems, const Names& names, const std::string& deck,
-                     int status) {
-  json doc = json::object();
-  doc["format"] = "korvex-results";
-  doc["format_version"] = kFormatVersion;
-  doc["program"] = json{{"name", "KORVEX"}, {"version", std::string(VERSION)}};
-  doc["deck"] = deck;
-  doc["status"] = status;
-  json a = json::array();
-  for (const ProblemResults& p : problems) a.push_back(problemOf(p, names));
-  doc["problems"] = a;
-  return doc;
+void appendReal(std::string& out, float x) {
+  if (!std::isfinite(x)) {
+    out += "null";
+    return;
+  }
+  // The float's shortest digits d.ddd and exponent, laid out as the JSON
+  // library writes a double: fixed from 1e-4 up to 1e15 (".0" after an
+  // integer), else d.ddde+XX with at least two exponent digits.
+  char sci[32];
+  const char* end = std::to_chars(sci, sci + sizeof sci, x, std::chars_format::scientific).ptr;
+  const char* p = sci;
+  if (*p == '-') out += *p++;
+  char digits[16];
+  int k = 0;
+  for (; *p != 'e'; ++p)
+    if (*p != '.') digits[k++] = *p;
+  int exponent = 0;
+  std::from_chars(p + (p[1] == '+' ? 2 : 1), end, exponent);
+  const int n = exponent + 1;  // the value is 0.digits times 10^n
+  if (k <= n && n <= 15) {
+    out.append(digits, static_cast<size_t>(k));
+    out.append(static_cast<size_t>(n - k), '0');
+    out += ".0";
+  } else if (0 < n && n <= 15) {
+    out.append(digits, static_cast<size_t>(n));
+    out += '.';
+    out.append(digits + n, static_cast<size_t>(k - n));
+  } else if (-4 < n && n <= 0) {
+    out += "0.";
+    out.append(static_cast<size_t>(-n), '0');
+    out.append(digits, static_cast<size_t>(k));
+  } else {
+    out += digits[0];
+    if (k > 1) {
+      out += '.';
+      out.append(digits + 1, static_cast<size_t>(k - 1));
+    }
+    out += exponent < 0 ? "e-" : "e+";
+    const int e = std::abs(exponent);
+    if (e < 10) out += '0';
+    appendInt(out, e);
+  }
 }
 
-bool writeResultsFile(const std::string& path, const json& doc, std::string& error) {
-  const std::string text = doc.dump(1, ' ', false, json::error_handler_t::replace) + "\n";
+std::string resultsText(const std::vector<ProblemResults>& problems, const Names& names, const std::string& deck,
+                        int status, ResultsCells cells) {
+  Output out(-1);
+  writeDocument(out, problems, names, deck, status, cells);
+  return out.take();
+}
+
+bool writeResultsFile(const std::string& path, const std::vector<ProblemResults>& problems, const Names& names,
+                      const std::string& deck, int status, ResultsCells cells, std::string& error) {
   // A temporary name of our own beside the target, never an existing file.
   std::string temp;
   int fd = -1;
@@ -378,14 +597,12 @@ bool writeResultsFile(const std::string& path, const json& doc, std::string& err
     error = "THE FILE " + path + " CANNOT BE CREATED: " + std::strerror(errno);
     return false;
   }
-  size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t w = ::write(fd, text.data() + done, text.size() - done);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) break;
-    done += static_cast<size_t>(w);
+  bool complete = false;
+  {
+    Output out(fd);
+    writeDocument(out, problems, names, deck, status, cells);
+    complete = out.flush();
   }
-  const bool complete = done == text.size();
   const int saved = errno;
   const bool closed = ::close(fd) == 0;
   if (!complete || !closed || std::rename(temp.c_str(), path.c_str()) != 0) {

@@ -1,6 +1,7 @@
-// The results file: one JSON document for the whole deck, built from what
-// the results collector (core/results.h) recorded during the run. Its layout
-// is described by doc/results.schema.json.
+// The results file: one JSON document for the whole deck, written as a
+// stream from what the results collector (core/results.h) recorded during
+// the run, with no document tree. Its layout is described by
+// doc/results.schema.json.
 //
 // Texts of the report (title, option listing, warnings, messages) are its
 // code page 437 characters in UTF-8; names are taken as the labels file has
@@ -33,17 +34,25 @@ namespace korvex {
 // (naming the file, and the line where the fault is).
 bool readNames(const std::string& path, Names& names, std::string& error);
 
-// The document of the collected results. `deck` names the input deck.
-nlohmann::ordered_json resultsDocument(const std::vector<ProblemResults>& problems, const Names& names,
-                                       const std::string& deck, int status);
+// The document of the collected results as text: objects one member a
+// line; every array of plain values (a row of a table, each per-cell array
+// of "cells" and "fit_cells") on one line. `deck` names the input deck;
+// `cells` chooses the per-cell arrays (ResultsCells).
+std::string resultsText(const std::vector<ProblemResults>& problems, const Names& names, const std::string& deck,
+                        int status, ResultsCells cells = ResultsCells::All);
 
-// Writes the document to `path` through a new temporary file beside it
-// (a name no existing file has), renamed over the target when complete, so
-// an existing file is either replaced whole or kept. Returns false with a
-// reason when it cannot be written.
-bool writeResultsFile(const std::string& path, const nlohmann::ordered_json& doc, std::string& error);
+// Writes the document (as resultsText) to `path` as it is composed, through
+// a new temporary file beside it (a name no existing file has), renamed over
+// the target when complete, so an existing file is either replaced whole or
+// kept; the text never stands whole in memory. Returns false with a reason
+// when it cannot be written.
+bool writeResultsFile(const std::string& path, const std::vector<ProblemResults>& problems, const Names& names,
+                      const std::string& deck, int status, ResultsCells cells, std::string& error);
 
 // A float in its shortest round-trip decimal form, as a JSON number.
 nlohmann::ordered_json realNumber(float x);
+
+// Appends the text of realNumber(x) (as the JSON library writes it).
+void appendReal(std::string& out, float x);
 
 }  // namespace korvex
