@@ -10,8 +10,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <string_view>
+#include <thread>
+#include <algorithm>
 
 #include "core/codes.h"
+#include "core/partitions.h"
 #include "core/program.h"
 #include "core/units.h"
 #include "listing/plot_symbols.h"
@@ -199,12 +203,6 @@ class Output {
   std::string text_;
 };
 
-void appendInt(std::string& out, int v) {
-  char buf[16];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v);
-  out.append(buf, r.ptr);
-}
-
 void newLine(std::string& out, int depth) {
   out += '\n';
   out.append(static_cast<size_t>(depth), ' ');
@@ -219,7 +217,35 @@ bool flat(const json& v) {
   return true;
 }
 
-void appendJson(std::string& out, const json& v) { out += v.dump(-1, ' ', false, json::error_handler_t::replace); }
+// A number that realNumber made of a float is written as appendReal writes
+// the float (the library's own text of a double is not always the shortest).
+void appendJson(std::string& out, const json& v) {
+  if (v.is_number_float()) {
+    const double d = v.get<double>();
+    const auto f = static_cast<float>(d);
+    if (realNumber(f).get<double>() == d) {
+      appendReal(out, f);
+      return;
+    }
+  }
+  if (!v.is_structured()) {
+    out += v.dump(-1, ' ', false, json::error_handler_t::replace);
+    return;
+  }
+  const bool object = v.is_object();
+  out += object ? '{' : '[';
+  bool first = true;
+  for (auto it = v.begin(); it != v.end(); ++it) {
+    if (!first) out += ',';
+    first = false;
+    if (object) {
+      out += json(it.key()).dump(-1, ' ', false, json::error_handler_t::replace);
+      out += ':';
+    }
+    appendJson(out, *it);
+  }
+  out += object ? '}' : ']';
+}
 
 // A small value in the document's layout at this depth: objects one member
 // a line, arrays of objects or arrays one element a line; an array or an
@@ -237,7 +263,7 @@ void appendValue(std::string& out, const json& v, int depth) {
     first = false;
     newLine(out, depth + 1);
     if (object) {
-      appendJson(out, json(it.key()));
+      out += json(it.key()).dump(-1, ' ', false, json::error_handler_t::replace);
       out += ": ";
     }
     appendValue(out, *it, depth + 1);
@@ -309,14 +335,17 @@ class ArrayOut {
   bool first_ = true;
 };
 
-// Walks the cells of one matrix in cell order with the two points of each
-// (configuration rows, 1-based): symmetric data the strict lower triangle
-// row by row, other data the full N x N matrix row by row.
-struct CellPoints {
+// Walks the cells of one matrix in cell order from cell c (0-based) with
+// the two points of each (configuration rows, 1-based).
+struct CellWalk {
   bool lowerTriangle;
   int N;
   int i, j;
-  CellPoints(const ProblemResults& p) : lowerTriangle(symmetric(p.NSIM)), N(p.N), i(lowerTriangle ? 2 : 1), j(1) {}
+  CellWalk(const ProblemResults& p, int c) : lowerTriangle(symmetric(p.NSIM)), N(p.N) {
+    const CellPoints at = cellPointsOf(c + 1, p.N, p.NCELL, lowerTriangle);
+    i = at.row;
+    j = at.column;
+  }
   void advance() {
     if (++j >= (lowerTriangle ? i : N + 1)) {
       ++i;
@@ -325,26 +354,128 @@ struct CellPoints {
   }
 };
 
+// Room for the text of one element of a per-cell array with its comma (the
+// longest float is "-123456789000000.0", the longest int "-2147483648").
+constexpr size_t kElementText = 24;
+
+// The text of realNumber(x) at `out`; returns its end.
+char* realText(char* out, float x) {
+  if (!std::isfinite(x)) return std::copy_n("null", 4, out);
+  // The float's shortest text (fixed or with an exponent, as realNumber
+  // has it) as significant digits 0.ddd times 10^n, laid out as the JSON
+  // library writes the double that holds it: fixed from 1e-4 up to 1e15
+  // (".0" after an integer), else d.ddde+XX with two exponent digits or more.
+  char text[32];
+  const char* end = std::to_chars(text, text + sizeof text, x).ptr;
+  const char* p = text;
+  if (*p == '-') *out++ = *p++;
+  char digits[32];
+  int k = 0, n = 0;
+  bool point = false;
+  for (; p < end && *p != 'e'; ++p) {
+    if (*p == '.') {
+      point = true;
+    } else if (k == 0 && *p == '0') {
+      n -= point ? 1 : 0;  // a leading zero
+    } else {
+      digits[k++] = *p;
+      n += point ? 0 : 1;
+    }
+  }
+  if (p < end) {
+    const bool negative = p[1] == '-';
+    int e = 0;
+    for (p += 2; p < end; ++p) e = 10 * e + (*p - '0');
+    n += negative ? -e : e;
+  }
+  while (k > 1 && digits[k - 1] == '0') --k;
+  if (k == 0) {  // zero
+    digits[k++] = '0';
+    n = 1;
+  }
+  const auto put = [&](const char* from, int count) { out = std::copy_n(from, count, out); };
+  if (k <= n && n <= 15) {
+    put(digits, k);
+    out = std::fill_n(out, n - k, '0');
+    put(".0", 2);
+  } else if (0 < n && n <= 15) {
+    put(digits, n);
+    *out++ = '.';
+    put(digits + n, k - n);
+  } else if (-4 < n && n <= 0) {
+    put("0.", 2);
+    out = std::fill_n(out, -n, '0');
+    put(digits, k);
+  } else {
+    *out++ = digits[0];
+    if (k > 1) {
+      *out++ = '.';
+      put(digits + 1, k - 1);
+    }
+    const int e = n - 1;
+    *out++ = 'e';
+    *out++ = e < 0 ? '-' : '+';
+    if (std::abs(e) < 10) *out++ = '0';
+    out = std::to_chars(out, out + 4, std::abs(e)).ptr;
+  }
+  return out;
+}
+
+constexpr int kBlockCells = 1 << 16;
+
+// The elements ",v" of the cells [from, to) of matrix k that `keep`
+// accepts, each written by `write` (which returns the end of its text).
+template <class Keep, class Write>
+std::string cellBlock(const ProblemResults& p, int k, int from, int to, const Keep& keep, const Write& write) {
+  std::string text(static_cast<size_t>(to - from) * kElementText, '\0');
+  char* end = text.data();
+  CellWalk at(p, from);
+  const size_t base = static_cast<size_t>(k) * static_cast<size_t>(p.NCELL);
+  for (int c = from; c < to; ++c, at.advance()) {
+    const size_t cell = base + static_cast<size_t>(c);
+    if (!keep(cell, at)) continue;
+    *end++ = ',';
+    end = write(end, cell, at);
+  }
+  text.resize(static_cast<size_t>(end - text.data()));
+  return text;
+}
+
 // One line "key": [v, ...] of the cells of matrix k that `keep` accepts,
-// each written by `write`.
+// each written by `write`. Blocks of cells are written by several threads
+// at once and joined in order, so the text is the same for any number.
 template <class Keep, class Write>
 void cellRow(Output& out, ObjectOut& o, const char* key, const ProblemResults& p, int k, Keep keep, Write write) {
   o.key(key);
-  std::string& t = out.text();
-  t += '[';
+  out.text() += '[';
   bool first = true;
-  CellPoints at(p);
-  const size_t base = static_cast<size_t>(k) * static_cast<size_t>(p.NCELL);
-  for (int c = 0; c < p.NCELL; ++c, at.advance()) {
-    const size_t cell = base + static_cast<size_t>(c);
-    if (!keep(cell, at)) continue;
-    if (!first) t += ',';
+  const auto append = [&](const std::string& block) {
+    if (block.empty()) return;
+    out.text().append(block, first ? 1 : 0);
     first = false;
-    write(t, cell, at);
     out.spill();
+  };
+  const int blocks = (p.NCELL + kBlockCells - 1) / kBlockCells;
+  const int threads = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 8);
+  std::vector<std::string> texts(static_cast<size_t>(std::min(blocks, threads)));
+  for (int b0 = 0; b0 < blocks; b0 += threads) {
+    const int n = std::min(threads, blocks - b0);
+    const auto format = [&](int b) {
+      const int from = (b0 + b) * kBlockCells;
+      texts[static_cast<size_t>(b)] = cellBlock(p, k, from, std::min(p.NCELL, from + kBlockCells), keep, write);
+    };
+    if (n == 1) {
+      format(0);
+    } else {
+      std::vector<std::jthread> pool;
+      for (int b = 0; b < n; ++b) pool.emplace_back(format, b);
+    }
+    for (int b = 0; b < n; ++b) append(texts[static_cast<size_t>(b)]);
   }
-  t += ']';
+  out.text() += ']';
 }
+
+char* intText(char* at, int v) { return std::to_chars(at, at + kElementText, v).ptr; }
 
 // The observed cells of the final pass, per matrix (rectangular data: a row
 // stimulus against a column stimulus, numbered within their kinds).
@@ -355,7 +486,7 @@ void writeCells(Output& out, ObjectOut& solution, const ProblemResults& p, const
   const bool complete = ntot != 0 && p.observations.size() == ntot && p.missing.size() == ntot && p.NCELL > 0;
   const bool rect = rectangular(p.NSIM);
   const int ncol = p.NCOL;
-  const auto keep = [&](size_t cell, const CellPoints& at) {
+  const auto keep = [&](size_t cell, const CellWalk& at) {
     return !p.missing[cell] && (!rect || (at.i > ncol && at.j <= ncol));
   };
   for (int k = 0; complete && k < p.NS; ++k) {
@@ -363,10 +494,10 @@ void writeCells(Output& out, ObjectOut& solution, const ProblemResults& p, const
     ObjectOut m(out, a.depth() + 1);
     m.member("matrix", k + 1);
     cellRow(out, m, "row", p, k, keep,
-            [&](std::string& t, size_t, const CellPoints& at) { appendInt(t, rect ? at.i - ncol : at.i); });
-    cellRow(out, m, "column", p, k, keep, [](std::string& t, size_t, const CellPoints& at) { appendInt(t, at.j); });
+            [&](char* t, size_t, const CellWalk& at) { return intText(t, rect ? at.i - ncol : at.i); });
+    cellRow(out, m, "column", p, k, keep, [](char* t, size_t, const CellWalk& at) { return intText(t, at.j); });
     const auto reals = [&](const char* key, const std::vector<float>& v) {
-      cellRow(out, m, key, p, k, keep, [&](std::string& t, size_t cell, const CellPoints&) { appendReal(t, v[cell]); });
+      cellRow(out, m, key, p, k, keep, [&](char* t, size_t cell, const CellWalk&) { return realText(t, v[cell]); });
     };
     reals("data", p.observations);
     reals("distance", s.distances);
@@ -382,18 +513,19 @@ void writeFitCells(Output& out, ObjectOut& solution, const ProblemResults& p, co
   ArrayOut a(out, solution.depth() + 1);
   const size_t ntot = s.fitDisparities.size();
   const bool complete = ntot != 0 && p.observed.size() == ntot && p.NCELL > 0;
-  const auto all = [](size_t, const CellPoints&) { return true; };
+  const auto all = [](size_t, const CellWalk&) { return true; };
   for (int k = 0; complete && k < p.NS; ++k) {
     a.next();
     ObjectOut m(out, a.depth() + 1);
     m.member("matrix", k + 1);
-    cellRow(out, m, "row_point", p, k, all, [](std::string& t, size_t, const CellPoints& at) { appendInt(t, at.i); });
-    cellRow(out, m, "column_point", p, k, all,
-            [](std::string& t, size_t, const CellPoints& at) { appendInt(t, at.j); });
-    cellRow(out, m, "observed", p, k, all,
-            [&](std::string& t, size_t cell, const CellPoints&) { t += p.observed[cell] ? "true" : "false"; });
+    cellRow(out, m, "row_point", p, k, all, [](char* t, size_t, const CellWalk& at) { return intText(t, at.i); });
+    cellRow(out, m, "column_point", p, k, all, [](char* t, size_t, const CellWalk& at) { return intText(t, at.j); });
+    cellRow(out, m, "observed", p, k, all, [&](char* t, size_t cell, const CellWalk&) {
+      const std::string_view v = p.observed[cell] ? "true" : "false";
+      return std::copy(v.begin(), v.end(), t);
+    });
     const auto reals = [&](const char* key, const std::vector<float>& v) {
-      cellRow(out, m, key, p, k, all, [&](std::string& t, size_t cell, const CellPoints&) { appendReal(t, v[cell]); });
+      cellRow(out, m, key, p, k, all, [&](char* t, size_t cell, const CellWalk&) { return realText(t, v[cell]); });
     };
     reals("disparity", s.fitDisparities);
     reals("distance", s.fitDistances);
@@ -533,47 +665,8 @@ bool readNames(const std::string& path, Names& names, std::string& error) {
 }
 
 void appendReal(std::string& out, float x) {
-  if (!std::isfinite(x)) {
-    out += "null";
-    return;
-  }
-  // The float's shortest digits d.ddd and exponent, laid out as the JSON
-  // library writes a double: fixed from 1e-4 up to 1e15 (".0" after an
-  // integer), else d.ddde+XX with at least two exponent digits.
-  char sci[32];
-  const char* end = std::to_chars(sci, sci + sizeof sci, x, std::chars_format::scientific).ptr;
-  const char* p = sci;
-  if (*p == '-') out += *p++;
-  char digits[16];
-  int k = 0;
-  for (; *p != 'e'; ++p)
-    if (*p != '.') digits[k++] = *p;
-  int exponent = 0;
-  std::from_chars(p + (p[1] == '+' ? 2 : 1), end, exponent);
-  const int n = exponent + 1;  // the value is 0.digits times 10^n
-  if (k <= n && n <= 15) {
-    out.append(digits, static_cast<size_t>(k));
-    out.append(static_cast<size_t>(n - k), '0');
-    out += ".0";
-  } else if (0 < n && n <= 15) {
-    out.append(digits, static_cast<size_t>(n));
-    out += '.';
-    out.append(digits + n, static_cast<size_t>(k - n));
-  } else if (-4 < n && n <= 0) {
-    out += "0.";
-    out.append(static_cast<size_t>(-n), '0');
-    out.append(digits, static_cast<size_t>(k));
-  } else {
-    out += digits[0];
-    if (k > 1) {
-      out += '.';
-      out.append(digits + 1, static_cast<size_t>(k - 1));
-    }
-    out += exponent < 0 ? "e-" : "e+";
-    const int e = std::abs(exponent);
-    if (e < 10) out += '0';
-    appendInt(out, e);
-  }
+  char text[kElementText];
+  out.append(text, realText(text, x));
 }
 
 std::string resultsText(const std::vector<ProblemResults>& problems, const Names& names, const std::string& deck,
