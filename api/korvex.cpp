@@ -77,15 +77,16 @@ std::string readWhole(const std::string& name) {
 // One analysis on a run of its own: the deck (or the given problem) opened,
 // the report in memory or in the current directory, every problem run.
 Analysis analyse(std::string_view deck, const GivenProblem* given, const Options& options) {
-  if (options.workArea < 0 || options.workArea > std::numeric_limits<int>::max())
-    throw Error("korvex: the work area must be 0 (automatic) or from 1 to 2147483647 words");
+  // Up to the capacity whose bytes still fit 64-bit arithmetic.
+  if (options.workArea < 0 || options.workArea > std::numeric_limits<std::int64_t>::max() / 4)
+    throw Error("korvex: the work area must be 0 (automatic) or a positive number of words");
   Run run;
   run.settings.filesInMemory = !options.currentDirectory;
   run.settings.automaticSizes = options.workArea == 0;
   run.given = given;
   ScreenText screen;
   Analysis a;
-  const int capacity = options.workArea == 0 ? MAXSIZ : static_cast<int>(options.workArea);
+  const std::int64_t capacity = options.workArea == 0 ? MAXSIZ : static_cast<std::int64_t>(options.workArea);
   const std::string report = options.reportName;
   const std::string deckName = options.deckName;
   auto body = [&] {
@@ -99,7 +100,7 @@ Analysis analyse(std::string_view deck, const GivenProblem* given, const Options
       fatalError("COMPUTATIONS TERMINATED.", std::span<const std::string>(&reason, 1));
     }
     if (!openWrite(REPORT, report)) {
-      const std::string reason = "THE OUTPUT FILE " + report + " CANNOT BE CREATED.";
+      const std::string reason = "THE OUTPUT FILE " + report + " CANNOT BE CREATED: " + systemReason() + ".";
       fatalError("COMPUTATIONS TERMINATED.", std::span<const std::string>(&reason, 1));
     }
     setReportUtf8(options.utf8Report);

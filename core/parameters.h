@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 
 namespace korvex {
@@ -67,8 +68,10 @@ struct ParameterBlock {
   int DSNORM = 0;        // 1 once INSWM has normalized DSUM (reset by STEP0)
 
   // --- Work-area pointers (1-based word indices), computed by computePointers ---
-  std::array<int, 31> LOC{};  // LOC[k] is LOCk
-  int NREQ = 0;               // required work-area size in words
+  // 64-bit, so that a problem too large for any work area still gets its
+  // true size.
+  std::array<std::int64_t, 31> LOC{};  // LOC[k] is LOCk
+  std::int64_t NREQ = 0;               // required work-area size in words
 };
 
 // The highest dimensionality the program computes (NDIM <= 6), and so the

@@ -1,8 +1,6 @@
 #include "core/run.h"
 
-#include <cstdio>
-#include <cstdlib>
-
+#include <stdexcept>
 
 namespace korvex {
 
@@ -13,9 +11,11 @@ Run::~Run() = default;
 
 namespace detail {
 
+// A fault of the program, never of the data; thrown rather than ending the
+// process, since a library never ends its host (an R session, a Python
+// interpreter).
 void noRunBound() {
-  std::fputs("korvex: internal error: a stage ran on a thread with no run bound (RunBinding)\n", stderr);
-  std::abort();
+  throw std::logic_error("korvex: internal error: a stage ran on a thread with no run bound (RunBinding)");
 }
 
 }  // namespace detail

@@ -12,9 +12,10 @@
 // WRITE(REPORT, ...)). The binding keeps those places as they read, while
 // the state itself is the caller's object: the only thread-local of the
 // library is the pointer to the run the thread is working on. A thread that
-// has no run bound stops with a clear message at its first use of one.
+// has no run bound gets a std::logic_error at its first use of one.
 #pragma once
 
+#include <csignal>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -41,6 +42,10 @@ struct RunSettings {
   // Whether the size check takes the problem's exact size as the capacity
   // and a blank NDMX reserves NTOT + 1 tie cells (always enough).
   bool automaticSizes = false;
+  // A signal number the caller's signal handler stores when the run is to
+  // end (0 while it is not); the run looks at it whenever it writes a
+  // record and then ends as interruptRun says. Null: never interrupted.
+  const volatile std::sig_atomic_t* interrupt = nullptr;
 };
 
 // The data vector of the interval and ratio fits as last read from unit 11,

@@ -22,6 +22,7 @@
 #include <array>
 #include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -180,6 +181,7 @@ struct LineFile {
   LineEnd aheadEnd = LineEnd::Ok;
   size_t pos = 0;                // records consumed = line number of the last one consumed
   LineEnd failed = LineEnd::Ok;  // why the records stopped early, if they did
+  std::string openFailure;       // the system's reason when the file could not be opened
 };
 
 struct WriteFile {
@@ -215,6 +217,10 @@ struct UnitTable {
   // The files of a run whose files live in memory, by name: the deck and
   // data files put there by the caller, and what the run writes.
   std::map<std::string, std::string, std::less<>> memoryFolder;
+  // Other files the run reads (the labels file), by name, with the words
+  // that name them in a refusal ("THE LABELS FILE").
+  std::vector<std::pair<std::string, std::string>> inputs;
+  bool interrupted = false;  // the run has begun to end on a signal
 };
 
 UnitTable* newUnitTable() { return new UnitTable; }
@@ -330,6 +336,20 @@ bool isDirectory(const std::string& name) {
   return std::filesystem::is_directory(name, ec);
 }
 
+// A name open() may be given: false, with errno set to the reason, for an
+// empty name, one with a NUL byte, or a directory.
+bool openableName(const std::string& name) {
+  if (!usableName(name)) {
+    errno = name.empty() ? ENOENT : EINVAL;
+    return false;
+  }
+  if (isDirectory(name)) {
+    errno = EISDIR;
+    return false;
+  }
+  return true;
+}
+
 // Line records from a stream that stays valid while the unit is open.
 void attachLines(const std::string& name, std::streambuf* in, std::unique_ptr<FileReader> file, LineFile& f) {
   f = LineFile{};
@@ -343,7 +363,10 @@ void attachLines(const std::string& name, std::streambuf* in, std::unique_ptr<Fi
 bool openLines(const std::string& name, LineFile& f) {
   f = LineFile{};
   f.name = name;
-  if (!usableName(name) || isDirectory(name)) return false;
+  if (!openableName(name)) {
+    f.openFailure = systemReason();
+    return false;
+  }
   if (inMemory()) {
     const auto it = UT.memoryFolder.find(name);
     if (it == UT.memoryFolder.end()) return false;
@@ -354,7 +377,10 @@ bool openLines(const std::string& name, LineFile& f) {
     return true;
   }
   const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    f.openFailure = systemReason();
+    return false;
+  }
   auto file = std::make_unique<FileReader>(fd);
   std::streambuf* in = file.get();
   attachLines(name, in, std::move(file), f);
@@ -424,7 +450,27 @@ bool closeFile(WriteFile& w) {
 
 constexpr size_t kWriteBuffer = 1 << 16;
 
+void putRecord(int unit, std::string_view rec);
+
+// The end of an interrupted run: the report (and the screen) say so, the
+// files are written out as they stand when the run's units close, and the
+// status is 128 + the signal, as a shell gives a program the signal ended.
+[[noreturn]] void interruptRun(int signal) {
+  UT.interrupted = true;
+  const char* name = signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : signal == SIGHUP ? "SIGHUP" : "A SIGNAL";
+  const std::string line = " KORVEX FATAL ERROR:  THE RUN WAS INTERRUPTED (" + std::string(name) +
+                           "); THE REPORT ENDS HERE, INCOMPLETE.";
+  putRecord(REPORT, "");
+  putRecord(REPORT, line);
+  putRecord(CONSOLE, "");
+  putRecord(CONSOLE, line);
+  stopRun(128 + signal);
+}
+
 void putRecord(int unit, std::string_view rec) {
+  if (const volatile std::sig_atomic_t* flag = currentRun().settings.interrupt;
+      flag != nullptr && *flag != 0 && !UT.interrupted)
+    interruptRun(*flag);
   if (unit == CONSOLE) {
     if (UT.console != nullptr) UT.console->writeLine(rec);
     return;
@@ -478,7 +524,7 @@ LineFile* readFile(int unit, IoResult& r) {
   const WriteFile* out = sameFile(it->second.name, UT.report.name)  ? &UT.report
                          : sameFile(it->second.name, UT.punch.name) ? &UT.punch
                                                                     : nullptr;
-  r.message = out == nullptr ? std::string("THE DATA FILE CANNOT BE OPENED.")
+  r.message = out == nullptr ? "THE DATA FILE CANNOT BE OPENED: " + it->second.openFailure + "."
                              : "THE DATA FILE IS THE " + std::string(out == &UT.report ? "OUTPUT" : "PUNCH") +
                                    " FILE " + out->name + " OF THIS RUN; IT HOLDS NO DATA.";
   return nullptr;
@@ -566,7 +612,7 @@ bool openWrite(int unit, const std::string& name) {
   closeFile(*w);
   *w = WriteFile{};
   w->name = name;
-  if (!usableName(name) || isDirectory(name)) return false;
+  if (!openableName(name)) return false;
   if (inMemory()) {
     w->memory = &UT.memoryFolder[name];
     w->memory->clear();
@@ -584,6 +630,8 @@ bool isOpen(int unit) {
   const auto it = UT.data.find(unit);
   return it != UT.data.end() && it->second.open;
 }
+
+std::string systemReason() { return std::strerror(errno); }
 
 bool sameFile(const std::string& a, const std::string& b) {
   if (inMemory()) return a == b && UT.memoryFolder.contains(a);
@@ -732,7 +780,7 @@ std::string visibleText(std::string_view field) {
 }
 
 bool writeNewFile(const std::string& name, std::span<const std::string> records) {
-  if (!usableName(name) || isDirectory(name)) return false;
+  if (!openableName(name)) return false;
   WriteFile w;
   w.name = name;
   if (inMemory()) {
@@ -765,6 +813,15 @@ bool isDataFileName(const std::string& file) {
 }
 
 }  // namespace
+
+void protectInput(const std::string& name, const std::string& what) { UT.inputs.emplace_back(name, what); }
+
+std::string inputFileOf(const std::string& name) {
+  for (const auto& [file, what] : UT.inputs)
+    if (sameFile(name, file)) return what + " " + file;
+  if (const std::string data = dataFileOf(name); !data.empty()) return "THE DATA FILE " + data;
+  return "";
+}
 
 std::string dataFileOf(const std::string& name) {
   for (const auto& [unit, f] : UT.data)

@@ -101,7 +101,13 @@ bool openDeck(const std::string& name, std::istream& in);
 // Writes the report's records in UTF-8 instead of code page 437 from now
 // until closeUnits.
 void setReportUtf8(bool on);
+// Connects an output unit to the file `name`, created or emptied; false
+// when it cannot be (systemReason() then says why).
 bool openWrite(int unit, const std::string& name);
+// The system's reason (strerror of errno) for the open that just failed,
+// for the messages that say a file cannot be created or opened; taken
+// before anything else can change errno.
+std::string systemReason();
 bool isOpen(int unit);
 // Whether two names are the same existing file (the report must never be the deck).
 bool sameFile(const std::string& a, const std::string& b);
@@ -117,6 +123,14 @@ bool writeNewFile(const std::string& name, std::span<const std::string> records)
 // `name` is none of them. Output files are checked against this before they
 // are opened, so that no data file of the run is ever emptied.
 std::string dataFileOf(const std::string& name);
+// Registers another file the run reads (the labels file) under the words
+// that name it in a refusal, e.g. "THE LABELS FILE"; no output is ever
+// written over it.
+void protectInput(const std::string& name, const std::string& what);
+// The input file of the run that `name` is, as a refusal names it ("THE
+// LABELS FILE names.txt", "THE DATA FILE fort.8"): a registered input or
+// a data file (dataFileOf). Empty when `name` is none of them.
+std::string inputFileOf(const std::string& name);
 
 // The memory folder of a run whose files live in memory: a file put there
 // before the run (the deck, a data file "fort.N") is read as if on disk, and

@@ -7,31 +7,36 @@
 // get the extra room they need.
 #pragma once
 
-#include <limits>
-
+#include <cstdint>
 #include <vector>
 
 #include "core/parameters.h"
 
 namespace korvex {
 
-// The required size of a problem whose counts do not fit 32-bit arithmetic:
-// no work area holds it, however large a capacity the run was given.
-inline constexpr int kBeyondAnyWorkArea = std::numeric_limits<int>::max();
-
 // Size in words of region k (0 ... 30) for the problem in PB. Region 26 is
 // both parts a + b; region 27 has size 0 (it is the start of 26's second part).
-int regionSize(int k);
+// 64-bit arithmetic from the counts of the cards (N, NS, NSIM, MDIM, NDMX),
+// so that it is exact for every problem the cards can express.
+std::int64_t regionSize(int k);
 
 // Computes PB.LOC[0..30] and PB.NREQ from the counts in PB (the last step of
-// the control-card reader). 32-bit integer arithmetic, truncating division.
+// the control-card reader). 64-bit integer arithmetic, truncating division:
+// the size of a problem no work area holds is still its true size.
 void computePointers();
+
+// True when every array of the problem in PB (its region, or the larger
+// room allocate() gives it) has at most INT_MAX - kSlack words, the most
+// that the program's 32-bit word indices address within one array. A
+// problem for which it is false is refused by the size check whatever the
+// capacity.
+bool regionsIndexable();
 
 struct WorkArea {
   // Words the size check allows a problem (NREQ <= capacity): the build's
   // MAXSIZ, unless the run names another capacity (--work-area). The arrays
   // are sized by the problem, never by the capacity.
-  int capacity = MAXSIZ;
+  std::int64_t capacity = MAXSIZ;
   // Real regions.
   std::vector<float> DISP;    // region 0
   std::vector<float> DIST;    // region 1

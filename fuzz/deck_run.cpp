@@ -1,15 +1,20 @@
 // Fuzz target: one whole run of a deck through the program's entry point.
 //
 // Each input is the bytes of a deck. It is written as "deck.dek" into a
-// fresh temporary folder beside a data file "fort.8" and a file of the
-// user's, and run there as the dialogue runs it (the replies name the deck
-// and the report; every pause is answered by the end of input). The target
-// stops the process (a finding) when
-// - a file other than the report, NPLT and CPLOT.DAT appeared, changed or
-//   went away;
-// - the screen, the report, NPLT or CPLOT.DAT show "NaN" or "Inf" although
-//   the deck holds neither (the title and the format cards are echoed);
-// - the exit status is other than 0 or 1.
+// fresh temporary folder beside a data file "fort.8", a labels file and a
+// file of the user's, and run there. An input of even length runs as the
+// dialogue runs it (the replies name the deck and the report; every pause
+// is answered by the end of input); one of odd length runs as the command
+// line names it, with --json results.json, --labels names.txt and a work
+// area chosen by the last byte (the build's, a larger one, or sized to the
+// problem as -w auto). The target stops the process (a finding) when
+// - a file other than the report, NPLT, CPLOT.DAT and the results file
+//   appeared, changed or went away (the labels file included);
+// - the screen or an output shows a non-finite number (NaN, Inf, in any
+//   case, as a word of its own) although the deck holds none (the title
+//   and the format cards are echoed);
+// - the exit status is other than 0 or 1 (or 2, a usage error of the
+//   command line, such as labels that do not fit the deck).
 // Crashes, hangs and undefined behaviour are found by libFuzzer and the
 // sanitizers the target is built with.
 //
@@ -38,8 +43,9 @@ namespace fs = std::filesystem;
 const std::map<std::string, std::string> kUserFiles = {
     {"fort.8", "  1.0  2.0  3.0\n  4.0  5.0  6.0\n"},
     {"keep.txt", "THE USER'S OWN FILE\n"},
+    {"names.txt", "alpha\nbeta\ngamma\ndelta\nepsilon\nzeta\neta\ntheta\n--\nfirst\nsecond\nthird\n"},
 };
-const char* const kOutputs[] = {"KORVEX.OUT", "NPLT", "CPLOT.DAT"};
+const char* const kOutputs[] = {"KORVEX.OUT", "NPLT", "CPLOT.DAT", "results.json"};
 
 std::string readAll(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -56,8 +62,24 @@ void put(const fs::path& p, std::string_view bytes) {
   std::abort();
 }
 
+bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Whether the text holds `word` (lower case) at k, in any case, as a word
+// of its own.
+bool wordAt(std::string_view text, size_t k, std::string_view word) {
+  if (k + word.size() > text.size() || (k > 0 && isLetter(text[k - 1]))) return false;
+  for (size_t j = 0; j < word.size(); ++j)
+    if (lower(text[k + j]) != word[j]) return false;
+  const size_t end = k + word.size();
+  return end == text.size() || !isLetter(text[end]);
+}
+
+// "NAN", "-Inf", "inf,", "Infinity" count; "INFORMATION" and "FINANCE" do not.
 bool showsNonFinite(std::string_view text) {
-  return text.find("NaN") != std::string_view::npos || text.find("Inf") != std::string_view::npos;
+  for (size_t k = 0; k < text.size(); ++k)
+    if (wordAt(text, k, "nan") || wordAt(text, k, "inf") || wordAt(text, k, "infinity")) return true;
+  return false;
 }
 
 void checkFolder(const fs::path& dir, const std::string& deck) {
@@ -95,12 +117,34 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   put(dir / "deck.dek", deck);
 
   fs::current_path(dir);
-  std::istringstream answers("deck.dek\nKORVEX.OUT\n");
   std::ostringstream screen;
-  const int status = korvex::MAIN(answers, screen, false, false);
+  int status = 0;
+  if (size % 2 == 0) {
+    std::istringstream answers("deck.dek\nKORVEX.OUT\n");
+    status = korvex::MAIN(answers, screen, false, false);
+  } else {
+    korvex::RunRequest request;
+    request.deck = "deck.dek";
+    request.json = "results.json";
+    request.labels = "names.txt";
+    switch (data[size - 1] % 3) {
+      case 0:
+        break;  // the build's capacity
+      case 1:
+        request.workArea = 4 * korvex::MAXSIZ;
+        break;
+      default:
+        request.automaticSizes = true;
+        break;
+    }
+    std::istringstream none;
+    status = korvex::MAIN(request, none, screen, false);
+  }
   fs::current_path(home);
 
-  if (status != 0 && status != 1) finding("exit status " + std::to_string(status));
+  // A command line whose labels do not fit the deck is a usage error (2).
+  const bool usage = size % 2 == 1 && status == 2;
+  if (status != 0 && status != 1 && !usage) finding("exit status " + std::to_string(status));
   checkFolder(dir, deck);
   checkOutputs(dir, deck, screen.str());
   std::error_code ec;

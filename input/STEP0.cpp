@@ -21,9 +21,9 @@
 // - A negative NDIM is a fatal error ("THE NUMBER OF DIMENSIONS MAY NOT BE
 //   NEGATIVE."); rectangular data with fewer than one column stimulus are a
 //   fatal error as well (the counts of the problem would be meaningless).
-// - A problem so large that its counts do not fit 32-bit integers gets NREQ =
-//   the largest integer (it is refused by the size check, whose memory
-//   message then says that no work area holds the problem).
+// - A problem so large that its counts do not fit 32-bit integers still
+//   gets its true NREQ, computed in 64-bit arithmetic; the size check
+//   refuses it with that size.
 // - The punch file NPLT is never the input deck, the report or a data file
 //   of the run (see dataFileOf): if it is, the run ends with a fatal error
 //   instead of overwriting that file.
@@ -62,8 +62,8 @@ constexpr float kDefaultEpsi = 0.001f;
 constexpr float kDefaultStmin = 0.005f;  // held in double precision as the single value
 constexpr int kMaxNdmx = 1000;
 constexpr float kMissing = 9.0E20f;
-// Counts above this cannot give a NREQ that fits 32-bit arithmetic.
-constexpr std::int64_t kCountLimit = INT_MAX / 64;
+// The per-cell counts are 32-bit integers.
+constexpr std::int64_t kCountLimit = INT_MAX;
 
 const char* const kWarning = "(/' KORVEX WARNING:  INCONSISTENT CONTROL PARAMETERS.')";
 const char* const kFatal = "(/' KORVEX FATAL ERROR:  COMPUTATIONS TERMINATED.')";
@@ -194,10 +194,11 @@ void titlePage() {
   WRITE(REPORT, "(////1X,A///)", std::string(CREDIT));
 }
 
-// The counts of the problem, or false when they do not fit 32-bit integers.
+// False when the per-cell counts of the problem (N*N*NS, NS*NS) do not fit
+// 32-bit integers; the card reader then leaves them unset.
 bool countsFit(const ParameterBlock& p) {
   const std::int64_t N = p.N, NS = p.NS;
-  return N * N <= kCountLimit && N * N * NS <= kCountLimit && NS * NS <= kCountLimit;
+  return N * N * NS <= kCountLimit && NS * NS <= kCountLimit;
 }
 
 // The punch file is opened once in the run; it must not be the deck or the report.
@@ -208,13 +209,17 @@ bool openPunch(int& IEND) {
     fatal("(8X,'THE PUNCH FILE NPLT IS THE INPUT OR THE OUTPUT FILE; IT IS NOT OVERWRITTEN.')", IEND);
     return false;
   }
-  if (const std::string data = dataFileOf(name); !data.empty()) {
-    const std::string reason = "(8X,'THE PUNCH FILE NPLT IS THE DATA FILE " + data + "; IT IS NOT OVERWRITTEN.')";
+  if (const std::string input = inputFileOf(name); !input.empty()) {
+    const std::string reason = "(8X,'THE PUNCH FILE NPLT IS " + input + "; IT IS NOT OVERWRITTEN.')";
     fatal(reason.c_str(), IEND);
     return false;
   }
   if (!openWrite(PUNCH, name)) {
-    fatal("(8X,'THE PUNCH FILE NPLT CANNOT BE CREATED.')", IEND);
+    const std::string reason = "(8X,'THE PUNCH FILE NPLT CANNOT BE CREATED: ' ,A)";
+    reportAndScreen(kFatal);
+    reportAndScreen(reason, systemReason() + ".");
+    RS.STATUS = 1;
+    IEND = 1;
     return false;
   }
   return true;
@@ -607,20 +612,17 @@ void listAlgorithmicOptions() {
   if (level(p) == MeasurementLevel::ordinal) listTieCells(p.NDMX);
 }
 
-// The work-area layout and the required size; a problem whose counts do not
-// fit 32-bit arithmetic is looked at only by the size check, which refuses it.
-int layOut() {
-  if (!countsFit(PB)) {
-    PB.NREQ = kBeyondAnyWorkArea;
-  } else {
-    computePointers();
-  }
+// The work-area layout and the required size, in 64-bit arithmetic: a
+// problem whose counts do not fit 32-bit integers is looked at only by the
+// size check, which refuses it with its true size.
+std::int64_t layOut() {
+  computePointers();
   return PB.NREQ;
 }
 
 }  // namespace
 
-void STEP0(int& NREQ, int& IEND) {
+void STEP0(std::int64_t& NREQ, int& IEND) {
   startProblem(IEND);
   if (!readTitle(IEND)) return;
   const Capture listed = RESULTS.listing(PB.TITLE);

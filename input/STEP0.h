@@ -5,8 +5,8 @@
 // when NPH >= 1, and lays out the work area (computePointers).
 //
 // Outputs: IEND = 0 when a problem was read; NREQ is then the number of words
-// it needs (the largest int for a problem whose counts do not fit 32-bit
-// arithmetic, so that the size check refuses it). IEND = 1 when the run ends:
+// it needs, computed in 64-bit arithmetic, so that it is true also for a
+// problem whose counts do not fit 32-bit integers. IEND = 1 when the run ends:
 // an end card, the end of the deck before a title card (the normal end of
 // the job, with its message in the report), or a fatal error after which
 // RS.STATUS is 1; NREQ is then not set.
@@ -22,8 +22,10 @@
 // inputs are listed in STEP0.cpp.
 #pragma once
 
+#include <cstdint>
+
 namespace korvex {
 
-void STEP0(int& NREQ, int& IEND);
+void STEP0(std::int64_t& NREQ, int& IEND);
 
 }  // namespace korvex

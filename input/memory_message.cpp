@@ -11,27 +11,36 @@
 
 namespace korvex {
 
-void memoryMessage(int NREQ) {
+namespace {
+
+// The need of the problem, words and bytes, each as long as it is.
+std::string needLine(std::int64_t NREQ) {
+  return "(' *****THE PROBLEM NEEDS " + std::to_string(NREQ) + " WORDS (" + std::to_string(NREQ * 4) + " BYTES).')";
+}
+
+}  // namespace
+
+void memoryMessage(std::int64_t NREQ, bool indexable) {
   RS.STATUS = 1;
-  if (NREQ == kBeyondAnyWorkArea) {
-    // The counts of the problem do not fit 32-bit arithmetic: no work area
-    // the run can be given holds it.
+  reportAndScreen("(/' KORVEX FATAL ERROR:  NOT ENOUGH MEMORY AVAILABLE.')");
+  reportAndScreen(needLine(NREQ));
+  if (!indexable) {
+    // One array of the layout would need more words than a 32-bit index
+    // reaches: no work area the run can be given holds the problem.
     reportAndScreen(
-        "(/' KORVEX FATAL ERROR:  NOT ENOUGH MEMORY AVAILABLE.'/' *****THE PROBLEM NEEDS MORE THAN',I11,' WORDS, "
-        "MORE THAN ANY WORK AREA HOLDS.'/' *****REDUCE THE NUMBER OF STIMULI OR OF MATRICES.'//' *****RUN "
-        "ABORTED.')",
-        NREQ);
+        "(' *****ONE OF ITS ARRAYS WOULD HOLD MORE THAN',I11,' WORDS, MORE THAN ANY WORK AREA HOLDS.'/"
+        "' *****REDUCE THE NUMBER OF STIMULI OR OF MATRICES.'//' *****RUN ABORTED.')",
+        INT_MAX - WorkArea::kSlack);
     return;
   }
-  const std::string words = numberText(NREQ);
-  const std::string w = std::to_string(std::max<size_t>(7, words.size()));
+  const std::string words = std::to_string(NREQ);
+  const std::string padded = std::string(std::max<size_t>(7, words.size()) - words.size(), ' ') + words;
   reportAndScreen(
-      "(/' KORVEX FATAL ERROR:  NOT ENOUGH MEMORY AVAILABLE.'/' *****RECOMPILE PROGRAM SO THAT THE MAIN "
-      "ROUTINE HAS ITS DIMENSION AND DATA STATEMENTS CHANGED TO READ:'//'          DIMENSION AREA(',I" +
-          w + ",')'/'          DATA MAXSIZ/',I" + w +
-          ",'/'//' *****OR RUN IT WITH A WORK AREA OF THAT SIZE:'//'          korvex --work-area ',A,'   (-w ',A,')'"
-          "//' *****RUN ABORTED.')",
-      NREQ, NREQ, words, words);
+      "(' *****RECOMPILE PROGRAM SO THAT THE MAIN "
+      "ROUTINE HAS ITS DIMENSION AND DATA STATEMENTS CHANGED TO READ:'//'          DIMENSION AREA(',A,')'/"
+      "'          DATA MAXSIZ/',A,'/'//' *****OR RUN IT WITH A WORK AREA OF THAT SIZE:'//"
+      "'          korvex --work-area ',A,'   (-w ',A,')'//' *****RUN ABORTED.')",
+      padded, padded, words, words);
 }
 
 }  // namespace korvex

@@ -1,17 +1,20 @@
 // The message for a problem that does not fit the work area of the run.
 //
-// memoryMessage(NREQ): to the report and then the screen, the fatal error
-// with the number of words the problem needs (NREQ) as the build's capacity
-// to set (the DIMENSION and DATA lines) and as the command line's work area
-// (--work-area WORDS or -w WORDS); then RS.STATUS = 1. The number fills its
-// I7 fields and widens them only when it has more than seven digits, so no
-// size ever prints as asterisks. NREQ = INT_MAX, the size the control-card
-// reader gives a problem whose counts do not fit 32-bit arithmetic, says that
-// the problem needs more than that and that no work area holds it.
+// memoryMessage(NREQ, indexable): to the report and then the screen, the
+// fatal error with the true need of the problem, NREQ words of 4 bytes, in
+// words and in bytes; then RS.STATUS = 1. When the problem is indexable
+// (every array of its layout within the program's 32-bit word indices, see
+// regionsIndexable), the message names the remedies: the build's capacity
+// to set (the DIMENSION and DATA lines) and the command line's work area
+// (--work-area WORDS or -w WORDS). Otherwise it says that no work area holds
+// the problem. The numbers fill their I7 fields and widen them only when
+// they have more than seven digits, so no size ever prints as asterisks.
 #pragma once
+
+#include <cstdint>
 
 namespace korvex {
 
-void memoryMessage(int NREQ);
+void memoryMessage(std::int64_t NREQ, bool indexable = true);
 
 }  // namespace korvex

@@ -18,13 +18,19 @@ bool belowMinimumStress(float sstress, double stmin) { return static_cast<double
 bool smallImprovement(float delta, float epsi) { return delta < epsi; }
 bool lastIteration(int it, int maxit) { return it >= maxit; }
 
+StopRule stopRule(int it, float sstress, float delta, double stmin, float epsi, int maxit) {
+  if (negativeImprovement(delta)) return StopRule::NegativeImprovement;
+  if (belowMinimumStress(sstress, stmin)) return StopRule::MinimumStress;
+  if (smallImprovement(delta, epsi)) return StopRule::SmallImprovement;
+  if (lastIteration(it, maxit)) return StopRule::LastIteration;
+  return StopRule::None;
+}
+
 namespace {
 
 constexpr std::string_view kHistory = "(I11,2X,2F15.5)";
 constexpr std::string_view kStopped = "(/' KORVEX MESSAGE:  ITERATIONS STOPPED BECAUSE ')";
 
-// Why the iterations stop, in the order the rules are tested.
-enum class StopRule { None, NegativeImprovement, MinimumStress, SmallImprovement, LastIteration };
 // The stable codes of the rules in the results file, in the order above.
 constexpr const char* kStopCodes[] = {"maximum_iterations", "negative_improvement", "minimum_sstress",
                                       "small_improvement", "maximum_iterations"};
@@ -86,16 +92,7 @@ void STEP3(const Regions& R, int K, int& ISKIP) {
       reportAndScreen(kHistory, it, PB.SSTRESS, delta);
     }
     RESULTS.iteration(it, PB.SSTRESS, it == 1 ? std::nullopt : std::optional<float>(delta));
-    StopRule rule = StopRule::None;
-    if (negativeImprovement(delta)) {
-      rule = StopRule::NegativeImprovement;
-    } else if (belowMinimumStress(PB.SSTRESS, PB.STMIN)) {
-      rule = StopRule::MinimumStress;
-    } else if (smallImprovement(delta, PB.EPSI)) {
-      rule = StopRule::SmallImprovement;
-    } else if (lastIteration(it, PB.MAXIT)) {
-      rule = StopRule::LastIteration;
-    }
+    const StopRule rule = stopRule(it, PB.SSTRESS, delta, PB.STMIN, PB.EPSI, PB.MAXIT);
     if (rule != StopRule::None) {
       stopMessage(rule);
       return;

@@ -42,4 +42,14 @@ bool belowMinimumStress(float sstress, double stmin);
 bool smallImprovement(float delta, float epsi);
 bool lastIteration(int it, int maxit);
 
+// Why the iterations stop, in the order the rules are tested.
+enum class StopRule { None, NegativeImprovement, MinimumStress, SmallImprovement, LastIteration };
+
+// The rule that stops the iterations after iteration `it` (1, 2, ...) with
+// SSTRESS `sstress` and improvement `delta` (previous minus current), or
+// None: a negative improvement first (any delta below zero, however
+// small), then SSTRESS strictly below stmin, then an improvement strictly
+// below epsi, then it >= maxit.
+StopRule stopRule(int it, float sstress, float delta, double stmin, float epsi, int maxit);
+
 }  // namespace korvex

@@ -19,17 +19,18 @@ bool negligiblePivot(float p) { return std::fabs(p) <= kPivotMinimum; }
   stopRun(1);
 }
 
-void invert2(Mat<float> a) {
+bool invert2(Mat<float> a) {
   const float pmax = std::max({std::fabs(a(1, 1)), std::fabs(a(1, 2)), std::fabs(a(2, 1)), std::fabs(a(2, 2))});
   const float det = a(1, 1) * a(2, 2) - a(1, 2) * a(2, 1);
-  if (negligiblePivot(pmax) || std::fabs(det) <= kPivotMinimum * pmax) singularStop();
+  if (negligiblePivot(pmax) || std::fabs(det) <= kPivotMinimum * pmax) return false;
   const float d = 1.0f / det;
-  if (!std::isfinite(d)) singularStop();
+  if (!std::isfinite(d)) return false;
   const float t = a(1, 1);
   a(1, 1) = a(2, 2) * d;
   a(2, 2) = t * d;
   a(1, 2) = -a(1, 2) * d;
   a(2, 1) = -a(2, 1) * d;
+  return true;
 }
 
 // The pivot of step k, the largest |a(i,j)| of the trailing submatrix (the
@@ -101,7 +102,7 @@ void undoInterchanges(const Mat<float>& a, int N, const Vec<const int>& r, const
 }
 
 // Gauss-Jordan inversion with complete pivoting of a at leading dimension N.
-void invertPacked(const Mat<float>& a, int N) {
+bool invertPacked(const Mat<float>& a, int N) {
   int pivotRows[kMaxOrder];
   int pivotCols[kMaxOrder];
   const Vec<int> r(pivotRows, kMaxOrder);
@@ -109,26 +110,28 @@ void invertPacked(const Mat<float>& a, int N) {
   for (int k = 1; k <= N; ++k) {
     const float p = choosePivot(a, N, k, r, c);
     interchange(a, N, k, r(k), c(k));
-    if (negligiblePivot(p)) singularStop();
+    if (negligiblePivot(p)) return false;
     eliminate(a, N, k, p);
   }
   undoInterchanges(a, N, r, c);
+  return true;
 }
 
 }  // namespace
 
 void MINV(float* A, int N, int ND) {
-  if (N < 1) return;
+  if (!invertRegular(A, N, ND)) singularStop();
+}
+
+bool invertRegular(float* A, int N, int ND) {
+  if (N < 1) return true;
   if (N == 1) {
     const Vec<float> a(A, 1);
-    if (negligiblePivot(a(1))) singularStop();
+    if (negligiblePivot(a(1))) return false;
     a(1) = 1.0f / a(1);
-    return;
+    return true;
   }
-  if (N == 2) {
-    invert2(Mat<float>(A, ND, 2));
-    return;
-  }
+  if (N == 2) return invert2(Mat<float>(A, ND, 2));
   if (N > kMaxOrder) {
     reportAndScreen("(/' KORVEX FATAL ERROR:  ORDER OF MATRIX TO BE INVERTED EXCEEDS',I3)", kMaxOrder);
     stopRun(1);
@@ -140,11 +143,12 @@ void MINV(float* A, int N, int ND) {
   const Mat<float> a(A, N, N);
   for (int j = 2; j <= N; ++j)
     for (int i = 1; i <= N; ++i) a(i, j) = spread(i, j);
-  invertPacked(a, N);
+  if (!invertPacked(a, N)) return false;
   // Spread back to leading dimension ND; columns move to higher addresses,
   // so each is copied from its last entry to its first.
   for (int j = N; j >= 2; --j)
     for (int i = N; i >= 1; --i) spread(i, j) = a(i, j);
+  return true;
 }
 
 }  // namespace korvex

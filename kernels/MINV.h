@@ -34,4 +34,9 @@ namespace korvex {
 
 void MINV(float* A, int N, int ND);
 
+// The same inversion, bit for bit, except that a singular matrix (by the
+// tests above) returns false, leaving A partly eliminated, instead of ending
+// the run; true otherwise. An order above 30 still ends the run.
+bool invertRegular(float* A, int N, int ND);
+
 }  // namespace korvex

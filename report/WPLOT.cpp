@@ -39,7 +39,7 @@ bool inUseByTheRun() {
   const int units[] = {DECK, PUNCH, REPORT};
   for (const int u : units)
     if (isOpen(u) && sameFile(PLOTFILE, unitFileName(u))) return true;
-  return !dataFileOf(PLOTFILE).empty();
+  return !inputFileOf(PLOTFILE).empty();
 }
 
 void warn(std::string_view format) {
@@ -84,10 +84,14 @@ void WPLOT(const float* CONFIG, const float* WSUBJ, const float* WSTIM, int NWE,
     for (int i = 1; i <= N; ++i) put(out, "(6F9.5)", row(S, i, NDIM));
   }
 
-  if (!writeNewFile(PLOTFILE, out))
-    warn(
-        "(/' KORVEX WARNING:  THE PLOT-DATA FILE CPLOT.DAT CANNOT BE OPENED FOR WRITING.'/8X,'ANY FILE OF THAT NAME IS "
-        "LEFT AS IT WAS; THE PLOT DATA OF THIS SOLUTION'/8X,'ARE NOT SAVED.')");
+  if (!writeNewFile(PLOTFILE, out)) {
+    const Capture warned = RESULTS.warning();
+    reportAndScreen(
+        "(/' KORVEX WARNING:  THE PLOT-DATA FILE CPLOT.DAT CANNOT BE OPENED FOR WRITING: ',A/8X,'ANY FILE OF THAT "
+        "NAME IS LEFT AS IT WAS; THE PLOT DATA OF THIS SOLUTION'/8X,'ARE NOT SAVED.')",
+        systemReason() + ".");
+    HITR();
+  }
 }
 
 }  // namespace korvex

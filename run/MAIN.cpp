@@ -38,6 +38,8 @@
 #include "run/MAIN.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -60,6 +62,7 @@ constexpr int kShortName = 12;
 const char* const kDefaultReport = "KORVEX.OUT";
 // The deck "-" of the command line.
 const char* const kStandardInput = "/dev/stdin";
+const char* const kStandardOutput = "/dev/stdout";
 
 // One reply from the console, whole however long, trailing blanks removed.
 std::string askName() {
@@ -99,13 +102,13 @@ bool openReport(const std::string& report, const std::string& deck) {
                   "IT IS NOT WRITTEN, SO THAT THE INPUT IS KEPT. NAME ANOTHER OUTPUT FILE.");
     return false;
   }
-  if (const std::string data = dataFileOf(report); !data.empty()) {
-    dialogueError("THE OUTPUT FILE " + report + " IS THE DATA FILE " + data + ".",
-                  "IT IS NOT WRITTEN, SO THAT THE DATA ARE KEPT. NAME ANOTHER OUTPUT FILE.");
+  if (const std::string input = inputFileOf(report); !input.empty()) {
+    dialogueError("THE OUTPUT FILE " + report + " IS " + input + ".",
+                  "IT IS NOT WRITTEN, SO THAT THE INPUT IS KEPT. NAME ANOTHER OUTPUT FILE.");
     return false;
   }
   if (!openWrite(REPORT, report)) {
-    dialogueError("THE OUTPUT FILE " + report + " CANNOT BE CREATED.", "");
+    dialogueError("THE OUTPUT FILE " + report + " CANNOT BE CREATED: " + systemReason() + ".", "");
     return false;
   }
   return true;
@@ -149,6 +152,7 @@ bool dialogue() {
 // name of its device, so the file checks of the report and the punch file
 // see the file it comes from.
 bool openNamedFiles(const RunRequest& request, std::istream& in) {
+  if (!request.labels.empty()) protectInput(request.labels, "THE LABELS FILE");
   const bool fromInput = request.deck == "-";
   const std::string deck = fromInput ? std::string(kStandardInput) : request.deck;
   if (!fromInput && !fileExists(deck)) {
@@ -159,7 +163,9 @@ bool openNamedFiles(const RunRequest& request, std::istream& in) {
     dialogueError("THE INPUT FILE " + deck + " CANNOT BE READ.", "");
     return false;
   }
-  if (!openReport(request.report, deck)) return false;
+  // The report "-" is standard output, known by its device name so that the
+  // file checks see the file it goes to.
+  if (!openReport(request.report == "-" ? std::string(kStandardOutput) : request.report, deck)) return false;
   setReportUtf8(request.utf8Report);
   return true;
 }
@@ -198,15 +204,21 @@ int MAIN(std::istream& in, std::ostream& out, bool terminal, bool plotPause) {
   return runHere(*console, out, [] { runDialogue(); });
 }
 
-int MAIN(const RunRequest& request, std::istream& in, std::ostream& out, bool terminal) {
-  const std::unique_ptr<Console> screen = makeConsole(in, out, terminal);
-  const ConsoleUse use{
-      .keyboard = false, .clears = false, .hitrWaits = false, .plotWaits = false, .quiet = request.quiet};
+int MAIN(const RunRequest& request, std::istream& in, std::ostream& out, bool terminal, std::ostream* err) {
+  const bool screenToErr = err != nullptr && (request.report == "-" || request.json == "-");
+  const std::unique_ptr<Console> screen = makeConsole(in, screenToErr ? *err : out, terminal && !screenToErr);
+  const ConsoleUse use{.keyboard = false,
+                       .clears = false,
+                       .hitrWaits = false,
+                       .plotWaits = false,
+                       .quiet = request.quiet,
+                       .diagnostics = screenToErr ? nullptr : err};
   const std::unique_ptr<Console> console = useConsole(*screen, use);
   ResultsFile results;
   Run run;
   run.settings.filesInMemory = false;
   run.settings.automaticSizes = request.automaticSizes;
+  run.settings.interrupt = request.interrupt;
   const int status = runJob(
       run, *console, [&] { runNamed(request, in, results); }, [&](int s) { return results.finish(s); });
   out.flush();

@@ -4,6 +4,9 @@
 // 1 after a fatal error.
 #pragma once
 
+#include <csignal>
+#include <cstdint>
+
 #include <iosfwd>
 #include <string>
 
@@ -17,13 +20,16 @@ namespace korvex {
 struct RunRequest {
   std::string deck;                   // the input deck; "-" reads standard input
   std::string report = "KORVEX.OUT";  // the report file
-  int workArea = MAXSIZ;              // capacity of the work area in words
+  std::int64_t workArea = MAXSIZ;     // capacity of the work area in words
   bool automaticSizes = false;        // -w auto: the work area and tie table sized to each problem
   bool quiet = false;                 // the screen shows only warnings and errors
   bool utf8Report = false;            // report in UTF-8 instead of code page 437
   std::string json;                   // the results file (JSON); empty: none
   std::string labels;                 // names of stimuli and subjects for the results file
   ResultsCells jsonCells = ResultsCells::All;  // the per-cell arrays of the results file
+  // The flag the program's signal handler sets to the signal's number; the
+  // run then ends with the report marked as interrupted (RunSettings).
+  const volatile std::sig_atomic_t* interrupt = nullptr;
 };
 
 // The dialogue: asks for the deck and the report on `in`, waits at every
@@ -33,7 +39,10 @@ int MAIN(std::istream& in, std::ostream& out, bool terminal, bool plotPause = tr
 // A run without dialogue and without pauses: the deck and the report of
 // the request, checked as the dialogue checks them (the report is never the
 // deck or a data file of the current directory). `in` is read only as the
-// deck "-"; the screen is never cleared.
-int MAIN(const RunRequest& request, std::istream& in, std::ostream& out, bool terminal);
+// deck "-"; the screen is never cleared. The report "-" or the results file
+// "-" is standard output (`out`); the screen then goes to `err`. Every
+// warning and fatal error also goes to `err`, prefixed "korvex: ", quiet or
+// not (unless the screen itself is `err`).
+int MAIN(const RunRequest& request, std::istream& in, std::ostream& out, bool terminal, std::ostream* err = nullptr);
 
 }  // namespace korvex

@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include <climits>
+#include <cstdint>
 #include <ostream>
 #include <string>
 
@@ -11,6 +12,10 @@
 namespace korvex {
 
 namespace {
+
+// The largest work area the option takes: its bytes still fit 64-bit
+// arithmetic.
+constexpr std::int64_t kLargestWorkArea = INT64_MAX / 4;
 
 const char* const kUsage = "Usage: korvex [OPTIONS] DECK [REPORT]";
 
@@ -43,23 +48,22 @@ struct Given {
 
 void addOptions(CLI::App& app, RunRequest& r, Given& g) {
   app.add_option("DECK", g.deck, "input deck; - reads standard input")->type_name("");
-  app.add_option("REPORT", g.report, "report file (default KORVEX.OUT)")->type_name("");
+  app.add_option("REPORT", g.report, "report (default KORVEX.OUT; - standard output)")->type_name("");
   app.add_option("-w,--work-area", g.workArea,
                  "work area in 4-byte words (default " + std::to_string(MAXSIZ) + "),\nauto: sized to each problem")
       ->type_name("WORDS|auto")
       ->check(CLI::Validator(
           [](const std::string& v) -> std::string {
             if (v == "auto") return "";
-            const std::string range = CLI::Range(1, INT_MAX)(v);
-            return range.empty() ? "" : "expected a number of words from 1 to 2147483647, or auto, not " + v;
+            const std::string range = CLI::Range(std::int64_t{1}, kLargestWorkArea)(v);
+            return range.empty() ? "" : "expected a positive number of words, or auto, not " + v;
           },
           ""));
   app.add_flag("-q,--quiet", r.quiet, "nothing on the screen but warnings and errors");
   app.add_option("--report-encoding", g.encoding, "characters of the report: cp437 (default) or utf-8")
       ->type_name("cp437|utf-8")
       ->check(CLI::IsMember({"cp437", "utf-8"}).description(""));
-  app.add_option("--json", r.json,
-                 "also write every result to FILE as one JSON\ndocument (doc/results.schema.json)")
+  app.add_option("--json", r.json, "also write every result to FILE (- standard\noutput) as one JSON document\n(share/korvex/results.schema.json)")
       ->type_name("FILE");
   app.add_option("--json-cells", g.jsonCells,
                  "per-cell arrays of the results file: all\n"
@@ -107,6 +111,11 @@ CommandLine finish(const Given& g, const RunRequest& r, const CLI::App& app, std
     cl.status = usageError(err, "the report name is empty");
     return cl;
   }
+  if (g.report == "-" && r.json == "-") {
+    cl.mode = CommandLine::Mode::Exit;
+    cl.status = usageError(err, "the report and --json cannot both be - (standard output)");
+    return cl;
+  }
   if (!r.labels.empty() && r.json.empty()) {
     cl.mode = CommandLine::Mode::Exit;
     cl.status = usageError(err, "--labels names the stimuli of the results file: it needs --json");
@@ -126,7 +135,7 @@ CommandLine finish(const Given& g, const RunRequest& r, const CLI::App& app, std
   cl.request.jsonCells = g.jsonCells == "none"       ? ResultsCells::None
                          : g.jsonCells == "observed" ? ResultsCells::Observed
                                                      : ResultsCells::All;
-  if (!g.workArea.empty() && !cl.request.automaticSizes) cl.request.workArea = std::stoi(g.workArea);
+  if (!g.workArea.empty() && !cl.request.automaticSizes) cl.request.workArea = std::stoll(g.workArea);
   return cl;
 }
 

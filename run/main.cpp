@@ -12,6 +12,24 @@
 // The screen is a side channel: when its reader goes away (`korvex | head`),
 // writes to it fail quietly instead of ending the process, so the report is
 // still completed and the exit status tells whether it was.
+namespace {
+
+// The signal that is to end the run (0: none yet). The run looks at it as it
+// writes its records; a second signal ends the process at once.
+volatile std::sig_atomic_t interruptedBy = 0;
+
+extern "C" void interrupt(int signal) { interruptedBy = signal; }
+
+void catchEndingSignals() {
+  struct sigaction action {};
+  action.sa_handler = interrupt;
+  action.sa_flags = SA_RESETHAND;
+  sigemptyset(&action.sa_mask);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
   const bool terminal = isatty(STDOUT_FILENO) != 0;
@@ -25,5 +43,8 @@ int main(int argc, char** argv) {
     case korvex::CommandLine::Mode::Run:
       break;
   }
-  return korvex::MAIN(cl.request, std::cin, std::cout, terminal);
+  catchEndingSignals();
+  korvex::RunRequest request = cl.request;
+  request.interrupt = &interruptedBy;
+  return korvex::MAIN(request, std::cin, std::cout, terminal, &std::cerr);
 }

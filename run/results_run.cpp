@@ -1,5 +1,10 @@
 #include "run/results_run.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include <filesystem>
 #include <system_error>
 
@@ -41,17 +46,40 @@ std::string forbiddenTarget(const ResultsRequest& r) {
   return "";
 }
 
+// Why the results file could not be written where it is named, or "": a
+// folder of that name, or a folder that does not exist or is not writable.
+std::string unwritable(const std::string& path) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) return std::strerror(EISDIR);
+  std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  if (folder.empty()) folder = ".";
+  if (::access(folder.c_str(), W_OK | X_OK) != 0) return std::strerror(errno);
+  return "";
+}
+
+// The exit status of a usage error: labels that do not fit.
+constexpr int kUsageError = 2;
+
 }  // namespace
 
 bool ResultsFile::start(const ResultsRequest& request) {
   *this = ResultsFile{};
   if (request.json.empty()) return true;
-  if (const std::string other = forbiddenTarget(request); !other.empty())
+  // Standard output ("-") is no file of the run's; any other name is
+  // checked before the computation starts.
+  const bool toOutput = request.json == "-";
+  if (const std::string why = toOutput ? "" : unwritable(request.json); !why.empty())
+    return refuse("THE RESULTS FILE " + request.json + " CANNOT BE CREATED: " + why + ".", "");
+  if (const std::string other = toOutput ? "" : forbiddenTarget(request); !other.empty())
     return refuse("THE RESULTS FILE " + request.json + " IS " + other + ".",
                   "IT IS NOT WRITTEN, SO THAT THE FILE IS KEPT. NAME ANOTHER RESULTS FILE.");
   if (!request.labels.empty()) {
     std::string error;
-    if (!readNames(request.labels, names_, error)) return refuse("THE LABELS CANNOT BE USED:", error + ".");
+    if (!readNames(request.labels, names_, error, &subjectsLine_)) {
+      refuse("THE LABELS CANNOT BE USED:", error + ".");
+      RS.STATUS = kUsageError;
+      return false;
+    }
   }
   on_ = true;
   request_ = request;
@@ -63,6 +91,17 @@ bool ResultsFile::finish(int status) {
   if (!on_) return true;
   RESULTS.finish();
   on_ = false;
+  if (!request_.labels.empty()) {
+    // Every problem must have a name for each of its stimuli (and subjects).
+    for (const ProblemResults& p : RESULTS.problems()) {
+      if (p.N == 0) continue;  // a problem refused before its counts
+      if (const std::string why = namesMismatch(names_, request_.labels, subjectsLine_, p.N, p.NS); !why.empty()) {
+        refuse("THE LABELS CANNOT BE USED:", why + "; THE RESULTS FILE IS NOT WRITTEN.");
+        RS.STATUS = kUsageError;
+        return false;
+      }
+    }
+  }
   std::string error;
   const bool written =
       writeResultsFile(request_.json, RESULTS.problems(), names_, request_.deck, status, request_.cells, error);

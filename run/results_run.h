@@ -9,6 +9,11 @@
 // directory, or a file the run writes itself (NPLT, CPLOT.DAT). An existing
 // file of that name is replaced whole when the document is complete, and
 // kept when it cannot be written.
+//
+// The labels file must be a regular file of text lines of at most 64 KiB
+// with exactly as many names as each problem has stimuli (and subjects,
+// when it gives them): otherwise the run ends with a usage error (status 2)
+// naming the file and the line, and the results file is not written.
 #pragma once
 
 #include <string>
@@ -41,6 +46,7 @@ class ResultsFile {
   bool on_ = false;
   ResultsRequest request_;
   Names names_;
+  int subjectsLine_ = 0;
 };
 
 }  // namespace korvex

@@ -101,6 +101,69 @@ void evaluate(const Vec<float>& H, const Vec<const float>& x, int L, const Vec<c
   }
 }
 
+// The values of the basis of the centred fit at one cell: t^0 ... t^(np-1)
+// (with a constant term) or v t^0 ... v t^(np-1) (without one), t the datum
+// centred on the middle of the observed range and scaled by its half-width.
+void centredBasis(float* b, int np, float v, float t, int INTCPT) {
+  float p = INTCPT == 1 ? 1.0f : v;
+  for (int i = 0; i < np; ++i) {
+    b[i] = p;
+    p *= t;
+  }
+}
+
+// The fit in the centred basis, taken only when the normal system of the
+// powers is singular in single precision (data whose squares differ only in
+// their last digits): the same least-squares polynomial, spanned by a basis
+// whose normal system is well conditioned. Data all equal keep the system
+// singular, and MINV ends the run.
+template <class Power>
+void centredFit(const Vec<float>& H, const Vec<const float>& D, const Vec<const float>& x, int L, const Mat<float>& A,
+                const Vec<float>& C, int np, int INTCPT, Power var) {
+  double lo = 0.0, hi = 0.0;
+  bool first = true;
+  for (int k = 1; k <= L; ++k) {
+    if (x(k) == PB.MISSING) continue;
+    const double v = static_cast<double>(var(k));
+    lo = first ? v : std::fmin(lo, v);
+    hi = first ? v : std::fmax(hi, v);
+    first = false;
+  }
+  const double middle = 0.5 * (lo + hi), half = 0.5 * (hi - lo);
+  auto centred = [&](int k) {
+    return half > 0.0 ? static_cast<float>((static_cast<double>(var(k)) - middle) / half) : 0.0f;
+  };
+  float Ystore[kOrder] = {};
+  float b[kOrder] = {};
+  const Vec<float> Y(Ystore, kOrder);
+  for (int i = 1; i <= np; ++i)
+    for (int j = 1; j <= np; ++j) A(i, j) = 0.0f;
+  for (int k = 1; k <= L; ++k) {
+    if (x(k) == PB.MISSING) continue;
+    centredBasis(b, np, var(k), centred(k), INTCPT);
+    for (int i = 1; i <= np; ++i) {
+      Y(i) += b[i - 1] * D(k);
+      for (int j = 1; j <= np; ++j) A(i, j) += b[i - 1] * b[j - 1];
+    }
+  }
+  MINV(A.p, np, kOrder);
+  for (int i = 1; i <= np; ++i) {
+    float c = 0.0f;
+    for (int j = 1; j <= np; ++j) c += A(i, j) * Y(j);
+    C(i) = c;
+  }
+  for (int k = 1; k <= L; ++k) {
+    if (x(k) == PB.MISSING) {
+      H(k) = PB.MISSING;
+      continue;
+    }
+    centredBasis(b, np, var(k), centred(k), INTCPT);
+    float h = 0.0f;
+    for (int i = 1; i <= np; ++i) h += C(i) * b[i - 1];
+    H(k) = h < 0.0f ? 0.0f : h;
+  }
+}
+
 }  // namespace
 
 void POLYF(float* Hp, const float* Dp, int L, const float* xp, float* Ap, float* Cp, int NDEG, int INTCPT, int nobs) {
@@ -121,7 +184,10 @@ void POLYF(float* Hp, const float* Dp, int L, const float* xp, float* Ap, float*
     dropConstantTerm(A, Y, np);
     np = g;
   }
-  MINV(A.p, np, kOrder);
+  if (!invertRegular(A.p, np, kOrder)) {
+    centredFit(H, D, x, L, A, C, np, INTCPT, var);
+    return;
+  }
   for (int i = 1; i <= np; ++i) {
     float c = 0.0f;
     for (int j = 1; j <= np; ++j) c += A(i, j) * Y(j);

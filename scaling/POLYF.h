@@ -9,9 +9,19 @@
 // H(k) = MISSING. nobs is the number of observed cells (the order-0 power
 // sum). A (5 x 5, leading dimension 5) and C (5) are the caller's scratch:
 // the normal equations, inverted in place by MINV, and the coefficients.
-// Fitted values below 0 become 0. A singular system (for instance fewer
+// Fitted values below 0 become 0.
+//
+// A normal system of the powers that is singular in single precision (data
+// whose squares differ only in their last digits, such as data near 1E10
+// that differ by parts in a million) is not the end: the fit is made again
+// in the basis t^0 ... t^g (interval) or u t^0 ... u t^(g-1) (ratio), with
+// t the (scaled) variable centred on the middle of its observed range and
+// divided by its half-width, which spans the same polynomials with a well
+// conditioned normal system; C then holds the coefficients of that basis.
+// Only a system that is singular in that basis too (for instance fewer
 // observed cells, or fewer distinct data, than coefficients) ends the run
-// through MINV.
+// through MINV. A system that is regular in the powers is solved as before,
+// so its results are unchanged.
 //
 // Range of the power sums: x^(2*NDEG) overflows single precision for large
 // unconditional data (a quartic in the squares of data near 3000 needs

@@ -1,6 +1,7 @@
 #include "session/job.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <exception>
 #include <span>
 #include <string>
@@ -59,34 +60,34 @@ void writeBanner() {
 
 namespace {
 
-// A problem beyond 32-bit counts has no layout: it is refused whatever the
-// capacity, even the largest the command line takes.
-bool tooLarge(const WorkArea& AREA, int NREQ) { return NREQ == kBeyondAnyWorkArea || AREA.capacity - NREQ < 0; }
+// A problem some array of which exceeds the program's 32-bit word indices
+// is refused whatever the capacity, even the largest the command line takes.
+bool tooLarge(const WorkArea& AREA, std::int64_t NREQ) { return !regionsIndexable() || AREA.capacity < NREQ; }
 
 // The capacity and the required size in I8; a capacity of more than eight
 // digits widens both fields alike, keeping a blank before the number.
-void writeSizes(int capacity, int NREQ) {
-  const int digits = static_cast<int>(numberText(std::max(capacity, NREQ)).size());
-  const int width = digits > 8 ? digits + 1 : 8;
-  const std::string w = std::to_string(width);
-  WRITE(REPORT, "(/' MAXIMUM PROBLEM SIZE :',I" + w + ",' WORDS'/' REQUIRED PROBLEM SIZE:',I" + w + ")", capacity,
-        NREQ);
+void writeSizes(std::int64_t capacity, std::int64_t NREQ) {
+  const std::string c = std::to_string(capacity), r = std::to_string(NREQ);
+  const size_t digits = std::max(c.size(), r.size());
+  const size_t width = digits > 8 ? digits + 1 : 8;
+  const auto field = [width](const std::string& s) { return std::string(width - s.size(), ' ') + s; };
+  WRITE(REPORT, "(/' MAXIMUM PROBLEM SIZE :',A,' WORDS'/' REQUIRED PROBLEM SIZE:',A)", field(c), field(r));
 }
 
 }  // namespace
 
-void jobLoop(int capacity) {
+void jobLoop(std::int64_t capacity) {
   const bool automatic = currentRun().settings.automaticSizes;
   WorkArea AREA;
-  int NREQ = 0;
+  std::int64_t NREQ = 0;
   int IEND = 0;
   for (;;) {
     IEND = -1;
     STEP0(NREQ, IEND);
     if (IEND != 0) return;
-    AREA.capacity = automatic && NREQ != kBeyondAnyWorkArea ? NREQ : capacity;
+    AREA.capacity = automatic ? NREQ : capacity;
     if (tooLarge(AREA, NREQ)) {
-      memoryMessage(NREQ);
+      memoryMessage(NREQ, regionsIndexable());
       return;
     }
     AREA.allocate();
@@ -126,7 +127,9 @@ int runJob(Run& run, Console& console, const std::function<void()>& body, const 
   } catch (const RunEnded& e) {
     status = e.status;
   }
-  if (finish && !finish(status) && status == 0) status = 1;
+  // A finish that fails gives its own status (a usage error of the
+  // results' labels), else 1.
+  if (finish && !finish(status) && status == 0) status = RS.STATUS != 0 ? RS.STATUS : 1;
   if (!closeUnits() && status == 0) status = 1;
   return status;
 }

@@ -11,6 +11,8 @@
 // after a fatal error. Nothing leaves it as an exception but out-of-memory.
 #pragma once
 
+#include <cstdint>
+
 #include <functional>
 
 #include "core/run.h"
@@ -27,7 +29,7 @@ void writeBanner();
 // size check compares each problem's need with `capacity` words, or with
 // the need itself when the run sizes automatically (the report shows the
 // capacity used).
-void jobLoop(int capacity);
+void jobLoop(std::int64_t capacity);
 
 // The files written out, then " KORVEX END" on the screen.
 void endOfRun();

@@ -1,6 +1,7 @@
 #include "session/results_json.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string_view>
 #include <thread>
@@ -636,27 +638,83 @@ json realNumber(float x) {
   return std::strtod(std::string(buf, r.ptr).c_str(), nullptr);
 }
 
-bool readNames(const std::string& path, Names& names, std::string& error) {
+namespace {
+
+// The longest line a labels file may have.
+constexpr size_t kLongestName = 64 * 1024;
+
+// Whether the bytes are UTF-8 text without control characters other than
+// the tab (a name is printable text).
+bool textLine(std::string_view line) {
+  for (size_t k = 0; k < line.size();) {
+    const auto c = static_cast<unsigned char>(line[k]);
+    if (c < 0x80) {
+      if (c < 0x20 && c != '\t') return false;
+      if (c == 0x7F) return false;
+      ++k;
+      continue;
+    }
+    const size_t n = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
+    if (n == 0 || k + n > line.size()) return false;
+    for (size_t j = 1; j < n; ++j)
+      if ((static_cast<unsigned char>(line[k + j]) & 0xC0) != 0x80) return false;
+    k += n;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool readNames(const std::string& path, Names& names, std::string& error, int* subjectsLine) {
+  const std::string file = "THE LABELS FILE " + path;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    error = file + " CANNOT BE READ: " + std::strerror(errno);
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    error = file + " IS NOT A REGULAR FILE";
+    return false;
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    error = "THE LABELS FILE " + path + " CANNOT BE READ";
+    error = file + " CANNOT BE READ";
     return false;
   }
   names = Names{};
   bool subjects = false;
   std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) lines.push_back(withoutLineEnd(line));
+  std::string line;
+  for (int c = in.get(); c != std::char_traits<char>::eof(); c = in.get()) {
+    if (c == '\n') {
+      lines.push_back(withoutLineEnd(line));
+      line.clear();
+      continue;
+    }
+    line.push_back(static_cast<char>(c));
+    if (line.size() > kLongestName) {
+      error = file + ", LINE " + std::to_string(lines.size() + 1) + ", IS LONGER THAN " +
+              std::to_string(kLongestName) + " BYTES";
+      return false;
+    }
+  }
+  if (!line.empty()) lines.push_back(withoutLineEnd(line));
   while (!lines.empty() && lines.back().find_first_not_of(" \t") == std::string::npos) lines.pop_back();
   for (size_t k = 0; k < lines.size(); ++k) {
+    if (!textLine(lines[k])) {
+      error = file + ", LINE " + std::to_string(k + 1) + ", IS NOT TEXT (UTF-8 WITHOUT CONTROL CHARACTERS)";
+      return false;
+    }
     std::string name = lines[k];
     const size_t a = name.find_first_not_of(" \t"), b = name.find_last_not_of(" \t");
     name = a == std::string::npos ? std::string() : name.substr(a, b - a + 1);
     if (name == "--") {
       if (subjects) {
-        error = "THE LABELS FILE " + path + ", LINE " + std::to_string(k + 1) + ", HAS A SECOND LINE --";
+        error = file + ", LINE " + std::to_string(k + 1) + ", HAS A SECOND LINE --";
         return false;
       }
       subjects = true;
+      if (subjectsLine != nullptr) *subjectsLine = static_cast<int>(k + 1);
       continue;
     }
     (subjects ? names.subjects : names.stimuli).push_back(name);
@@ -669,6 +727,19 @@ void appendReal(std::string& out, float x) {
   out.append(text, realText(text, x));
 }
 
+std::string namesMismatch(const Names& names, const std::string& path, int subjectsLine, int stimuli, int subjects) {
+  const std::string file = "THE LABELS FILE " + path;
+  const int nStimuli = static_cast<int>(names.stimuli.size());
+  if (nStimuli != stimuli)
+    return file + ", LINE " + std::to_string(std::min(nStimuli, stimuli) + 1) + ": " + std::to_string(nStimuli) +
+           " STIMULUS NAMES FOR " + std::to_string(stimuli) + " STIMULI";
+  const int nSubjects = static_cast<int>(names.subjects.size());
+  if (subjectsLine > 0 && nSubjects != subjects)
+    return file + ", LINE " + std::to_string(subjectsLine + std::min(nSubjects, subjects) + 1) + ": " +
+           std::to_string(nSubjects) + " SUBJECT NAMES FOR " + std::to_string(subjects) + " MATRICES";
+  return "";
+}
+
 std::string resultsText(const std::vector<ProblemResults>& problems, const Names& names, const std::string& deck,
                         int status, ResultsCells cells) {
   Output out(-1);
@@ -676,13 +747,52 @@ std::string resultsText(const std::vector<ProblemResults>& problems, const Names
   return out.take();
 }
 
+namespace {
+
+// A target that is not a regular file (standard output, a device, a FIFO)
+// is written as it is: renaming over it would replace the node.
+bool writeDirectly(const std::string& path, int fd, const std::vector<ProblemResults>& problems, const Names& names,
+                   const std::string& deck, int status, ResultsCells cells, std::string& error) {
+  const bool own = fd < 0;
+  if (own) fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error = "THE FILE " + path + " CANNOT BE OPENED: " + std::strerror(errno);
+    return false;
+  }
+  Output out(fd);
+  writeDocument(out, problems, names, deck, status, cells);
+  const bool complete = out.flush();
+  const int saved = errno;
+  const bool closed = !own || ::close(fd) == 0;
+  if (!complete || !closed) {
+    error = "THE FILE " + path + " CANNOT BE WRITTEN: " + std::strerror(!complete ? saved : errno);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool writeResultsFile(const std::string& path, const std::vector<ProblemResults>& problems, const Names& names,
                       const std::string& deck, int status, ResultsCells cells, std::string& error) {
+  if (path == "-")
+    return writeDirectly("(STANDARD OUTPUT)", STDOUT_FILENO, problems, names, deck, status, cells, error);
+  // A symbolic link is written through: the file it names is replaced and
+  // keeps its mode; the link stays.
+  std::string target = path;
+  struct stat st {};
+  const bool exists = ::stat(path.c_str(), &st) == 0;
+  if (exists && !S_ISREG(st.st_mode)) return writeDirectly(path, -1, problems, names, deck, status, cells, error);
+  if (struct stat link {}; ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+    std::error_code ec;
+    const std::filesystem::path resolved = std::filesystem::weakly_canonical(path, ec);
+    if (!ec) target = resolved.string();
+  }
   // A temporary name of our own beside the target, never an existing file.
   std::string temp;
   int fd = -1;
   for (int n = 0; n < 100 && fd < 0; ++n) {
-    temp = path + ".korvex-" + std::to_string(::getpid()) + "-" + std::to_string(n);
+    temp = target + ".korvex-" + std::to_string(::getpid()) + "-" + std::to_string(n);
     fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) break;
   }
@@ -690,16 +800,21 @@ bool writeResultsFile(const std::string& path, const std::vector<ProblemResults>
     error = "THE FILE " + path + " CANNOT BE CREATED: " + std::strerror(errno);
     return false;
   }
+  if (exists) ::fchmod(fd, st.st_mode & 07777);
   bool complete = false;
   {
     Output out(fd);
     writeDocument(out, problems, names, deck, status, cells);
     complete = out.flush();
   }
-  const int saved = errno;
+  int saved = errno;
+  // Synced before the rename, so that a crash leaves the old file or the
+  // whole new one.
+  const bool synced = complete && ::fsync(fd) == 0;
+  if (complete && !synced) saved = errno;
   const bool closed = ::close(fd) == 0;
-  if (!complete || !closed || std::rename(temp.c_str(), path.c_str()) != 0) {
-    const int why = !complete ? saved : errno;
+  if (!complete || !synced || !closed || std::rename(temp.c_str(), target.c_str()) != 0) {
+    const int why = !complete || !synced ? saved : errno;
     std::remove(temp.c_str());
     error = "THE FILE " + path + " CANNOT BE WRITTEN: " + std::strerror(why);
     return false;

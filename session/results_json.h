@@ -32,7 +32,17 @@ namespace korvex {
 
 // Reads a labels file. On failure returns false with a one-line reason
 // (naming the file, and the line where the fault is).
-bool readNames(const std::string& path, Names& names, std::string& error);
+// The file must be a regular file of UTF-8 text lines (no control
+// characters but the tab) of at most 64 KiB each. subjectsLine, when given,
+// receives the line of the "--" before the subjects (0: none).
+bool readNames(const std::string& path, Names& names, std::string& error, int* subjectsLine = nullptr);
+
+// Why the names read from `path` do not fit a problem of `stimuli` stimuli
+// and `subjects` matrices, naming the file and the line where they stop
+// fitting (subjectsLine as readNames gave it); "" when they fit: exactly as
+// many stimulus names, and exactly as many subject names when the file
+// gives them.
+std::string namesMismatch(const Names& names, const std::string& path, int subjectsLine, int stimuli, int subjects);
 
 // The document of the collected results as text: objects one member a
 // line; every array of plain values (a row of a table, each per-cell array
@@ -42,10 +52,14 @@ std::string resultsText(const std::vector<ProblemResults>& problems, const Names
                         int status, ResultsCells cells = ResultsCells::All);
 
 // Writes the document (as resultsText) to `path` as it is composed, through
-// a new temporary file beside it (a name no existing file has), renamed over
-// the target when complete, so an existing file is either replaced whole or
-// kept; the text never stands whole in memory. Returns false with a reason
-// when it cannot be written.
+// a new temporary file beside it (a name no existing file has), synced and
+// renamed over the target when complete, so an existing file is either
+// replaced whole or kept, and keeps its mode; the text never stands whole in
+// memory. A symbolic link is written through: the temporary file goes
+// beside the file it names, which is replaced; the link stays. A target
+// that is not a regular file (a device, a FIFO) is written directly, never
+// renamed over; "-" is standard output. Returns false with a reason when it
+// cannot be written.
 bool writeResultsFile(const std::string& path, const std::vector<ProblemResults>& problems, const Names& names,
                       const std::string& deck, int status, ResultsCells cells, std::string& error);
 

@@ -18,6 +18,7 @@ class FilteredConsole final : public Console {
   FilteredConsole(Console& inner, const ConsoleUse& use) : inner_(inner), use_(use) {}
 
   void writeLine(std::string_view cp437) override {
+    if (use_.diagnostics != nullptr) copyDiagnostic(cp437);
     if (use_.quiet) {
       writeQuiet(cp437);
     } else {
@@ -56,8 +57,22 @@ class FilteredConsole final : public Console {
     inner_.writeLine(rec);
   }
 
+  void copyDiagnostic(std::string_view rec) {
+    std::ostream& err = *use_.diagnostics;
+    if (beginsMessage(rec)) {
+      diagnosing_ = true;
+      err << "korvex: " << rec.substr(1) << '\n';
+    } else if (diagnosing_ && continuesMessage(rec)) {
+      err << rec << '\n';
+    } else if (!rec.empty()) {
+      diagnosing_ = false;
+    }
+    err.flush();
+  }
+
   Console& inner_;
   ConsoleUse use_;
+  bool diagnosing_ = false;
   bool inMessage_ = false;
   int heldEmpty_ = 0;
 };

@@ -7,9 +7,15 @@
 // just before it, and the records that continue it (indented by two or more
 // blanks or beginning " *****", with the empty records between them). The
 // first other record ends the message.
+//
+// With `diagnostics`, every warning and fatal error is also written there
+// as the quiet console would show it, whether or not the run is quiet, its
+// first line prefixed "korvex: " in place of the leading blank and without
+// the empty records: standard error of a run given a deck.
 #pragma once
 
 #include <memory>
+#include <ostream>
 
 #include "core/units.h"
 
@@ -21,6 +27,7 @@ struct ConsoleUse {
   bool hitrWaits = true;  // HITR's pauses
   bool plotWaits = true;  // the pause after each screen plot
   bool quiet = false;     // only warnings and fatal errors reach the screen
+  std::ostream* diagnostics = nullptr;  // also receives the warnings and fatal errors
 };
 
 // The console `inner` used as `use` says; `inner` lives as long as the result.

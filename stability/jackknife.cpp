@@ -95,45 +95,86 @@ Problem withoutSubject(const Problem& problem, int subject) {
   return p;
 }
 
-JackknifeResult jackknife(const Problem& problem, LeaveOut leaveOut, const Settings& settings) {
-  const Observed o = observe(problem, settings);
-  const Table& X = o.solution().configuration;
+namespace {
+
+int replicatesOf(const Problem& problem, LeaveOut leaveOut, const Table& X) {
+  if (leaveOut == LeaveOut::Stimulus) return static_cast<int>(X.size());
+  if (problem.matrices.size() < 2) throw Error("korvex: leaving a subject out needs at least 2 matrices");
+  return static_cast<int>(problem.matrices.size());
+}
+
+}  // namespace
+
+std::vector<JackknifeReplicate> jackknifeReplicates(const Problem& problem, LeaveOut leaveOut,
+                                                    const SolutionResults& solution, int first, int count,
+                                                    const Settings& settings) {
+  checkSettings(settings);
+  const Table& X = solution.configuration;
+  if (X.empty()) throw Error("korvex: the solution has no configuration to align to");
+  const int total = replicatesOf(problem, leaveOut, X);
+  if (first < 0 || count < 0 || first + count > total)
+    throw Error("korvex: the jackknife has replicates 0 ... " + std::to_string(total - 1) + " only");
   const std::size_t n = X.size(), p = X.front().size();
   const bool byStimulus = leaveOut == LeaveOut::Stimulus;
-  if (!byStimulus && problem.matrices.size() < 2)
-    throw Error("korvex: leaving a subject out needs at least 2 matrices");
-  const int count = byStimulus ? static_cast<int>(n) : static_cast<int>(problem.matrices.size());
-  JackknifeResult j;
-  j.observed = fitFigures(o.solution());
-  j.leaveOut = leaveOut;
-  j.solution = X;
-  j.configurations.assign(static_cast<std::size_t>(count), Table());
-  // Bits of one word are not written safely from several threads: the
-  // flags are bytes until every replicate is done.
-  std::vector<char> ok(static_cast<std::size_t>(count), 0);
-  j.errors.assign(static_cast<std::size_t>(count), std::string());
-  j.fits.assign(static_cast<std::size_t>(count), FitFigures{});
   const bool rectangular = problem.shape == Shape::Rectangular;
   const int columns = problem.matrices.front().cols;
-  runTasks(count, settings.threads, [&](int i) {
-    const auto at = static_cast<std::size_t>(i);
-    Problem q = replicateProblem(byStimulus ? withoutStimulus(problem, i) : withoutSubject(problem, i), o.dimensions);
+  std::vector<JackknifeReplicate> out(static_cast<std::size_t>(count));
+  runTasks(count, settings.threads, [&](int t) {
+    JackknifeReplicate& r = out[static_cast<std::size_t>(t)];
+    const int i = first + t;
+    r.index = i;
+    Problem q = replicateProblem(byStimulus ? withoutStimulus(problem, i) : withoutSubject(problem, i),
+                                 static_cast<int>(p));
     if (!problem.configuration && !problem.columnConfiguration)
       startFrom(q, X, byStimulus ? i : -1, columns, rectangular);
     ReplicateFit f = fitReplicate(q);
-    j.errors[at] = std::move(f.error);
+    r.error = std::move(f.error);
     if (!f.ok) return;
     Table full = f.solution.configuration;
     if (byStimulus) full.insert(full.begin() + i, std::vector<float>(p, std::numeric_limits<float>::quiet_NaN()));
     if (full.size() != n) {
-      j.errors[at] = "korvex: the replicate has other points than the solution";
+      r.error = "korvex: the replicate has other points than the solution";
       return;
     }
-    ok[at] = 1;
-    j.fits[at] = fitFigures(f.solution);
-    j.configurations[at] = std::move(full);
+    r.ok = true;
+    r.fit = fitFigures(f.solution);
+    r.configuration = std::move(full);
   });
-  j.ok.assign(ok.begin(), ok.end());
+  return out;
+}
+
+JackknifeResult jackknife(const Problem& problem, LeaveOut leaveOut, const Settings& settings) {
+  const Observed o = observe(problem, settings);
+  const int count = replicatesOf(problem, leaveOut, o.solution().configuration);
+  return summarizeJackknife(problem, leaveOut, o.solution(),
+                            jackknifeReplicates(problem, leaveOut, o.solution(), 0, count, settings));
+}
+
+JackknifeResult summarizeJackknife(const Problem& problem, LeaveOut leaveOut, const SolutionResults& solution,
+                                   std::vector<JackknifeReplicate> replicates) {
+  const Table& X = solution.configuration;
+  if (X.empty()) throw Error("korvex: the solution has no configuration to align to");
+  const std::size_t n = X.size(), p = X.front().size();
+  const bool byStimulus = leaveOut == LeaveOut::Stimulus;
+  const int count = replicatesOf(problem, leaveOut, X);
+  std::vector<JackknifeReplicate*> at(static_cast<std::size_t>(count), nullptr);
+  for (auto& r : replicates) {
+    if (r.index < 0 || r.index >= count || at[static_cast<std::size_t>(r.index)])
+      throw Error("korvex: the jackknife needs each of its " + std::to_string(count) + " replicates once");
+    at[static_cast<std::size_t>(r.index)] = &r;
+  }
+  if (static_cast<int>(replicates.size()) != count)
+    throw Error("korvex: the jackknife needs each of its " + std::to_string(count) + " replicates once");
+  JackknifeResult j;
+  j.observed = fitFigures(solution);
+  j.leaveOut = leaveOut;
+  j.solution = X;
+  for (JackknifeReplicate* r : at) {
+    j.configurations.push_back(std::move(r->configuration));
+    j.ok.push_back(r->ok);
+    j.errors.push_back(std::move(r->error));
+    j.fits.push_back(r->fit);
+  }
   const Freedom model = freedomOf(problem.model);
   const Freedom freedom = byStimulus && model == Freedom::Rotation ? Freedom::Similarity : model;
   auto missingOf = [&](int i) { return byStimulus ? i : -1; };

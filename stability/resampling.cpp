@@ -153,6 +153,17 @@ std::vector<BootstrapReplicate> bootstrapReplicates(const Problem& problem, cons
   return runBootstrap(problem, solution, sample, first, count, settings);
 }
 
+std::vector<BootstrapReplicate> bootstrapReplicates(const Problem& problem, const SolutionResults& solution,
+                                                    const std::vector<std::vector<Matrix>>& samples, int first,
+                                                    const Settings& settings) {
+  if (first < 0) throw Error("korvex: the replicates' first index must not be negative");
+  if (solution.configuration.empty()) throw Error("korvex: the solution has no configuration to align to");
+  const Sampler sample = [&samples, first](int r, std::mt19937_64&, std::vector<int>&) {
+    return samples[static_cast<std::size_t>(r - first)];
+  };
+  return runBootstrap(problem, solution, sample, first, static_cast<int>(samples.size()), settings);
+}
+
 BootstrapResult summarizeBootstrap(const Problem& problem, const SolutionResults& solution,
                                    std::vector<BootstrapReplicate> replicates, double level) {
   BootstrapResult b;
@@ -220,12 +231,8 @@ BootstrapResult bootstrap(const Problem& problem, const std::vector<std::vector<
                           const Settings& settings) {
   if (samples.empty()) throw Error("korvex: the bootstrap needs at least one replicate's matrices");
   const Observed o = observe(problem, settings);
-  const Sampler sample = [&samples](int r, std::mt19937_64&, std::vector<int>&) {
-    return samples[static_cast<std::size_t>(r)];
-  };
-  return summarizeBootstrap(
-      problem, o.solution(),
-      runBootstrap(problem, o.solution(), sample, 0, static_cast<int>(samples.size()), settings), settings.level);
+  return summarizeBootstrap(problem, o.solution(), bootstrapReplicates(problem, o.solution(), samples, 0, settings),
+                            settings.level);
 }
 
 }  // namespace korvex::stability

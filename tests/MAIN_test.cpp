@@ -112,7 +112,8 @@ TEST(MAIN, UnusableFilesAreRefusedWithAMessage) {
   EXPECT_TRUE(test::contains(folder.screen, "\n File   .            cannot be read!\n")) << folder.screen;
   const auto report = runDeck(kEndDeck, "deck.dek\nno/such/folder.out\n");
   EXPECT_NE(report.status, 0);
-  EXPECT_TRUE(test::contains(report.screen, "        THE OUTPUT FILE no/such/folder.out CANNOT BE CREATED.\n"));
+  EXPECT_TRUE(test::contains(
+      report.screen, "        THE OUTPUT FILE no/such/folder.out CANNOT BE CREATED: No such file or directory.\n"));
   EXPECT_TRUE(report.screen.ends_with("\n KORVEX END\n"));
 }
 
@@ -190,6 +191,7 @@ TEST(MAIN, FullWorkAreaIsAcceptedOneWordMoreIsRefused) {
 
   const std::string memory =
       "\n KORVEX FATAL ERROR:  NOT ENOUGH MEMORY AVAILABLE.\n"
+      " *****THE PROBLEM NEEDS 38001 WORDS (152004 BYTES).\n"
       " *****RECOMPILE PROGRAM SO THAT THE MAIN ROUTINE HAS ITS DIMENSION AND DATA STATEMENTS CHANGED TO READ:\n"
       "\n"
       "          DIMENSION AREA(  38001)\n"
@@ -213,7 +215,9 @@ TEST(MAIN, ProblemTooLargeToCountIsRefusedByTheSizeCheck) {
   const auto r = runDeck("HUGE\n" + i4({9999, 9999, 9999}) + "\n\n\n");
   EXPECT_NE(r.status, 0);
   EXPECT_TRUE(test::contains(r.report,
-                             " *****THE PROBLEM NEEDS MORE THAN 2147483647 WORDS, MORE THAN ANY WORK AREA HOLDS.\n"
+                             " *****THE PROBLEM NEEDS 2499300266017 WORDS (9997201064068 BYTES).\n"
+                             " *****ONE OF ITS ARRAYS WOULD HOLD MORE THAN 2147483639 WORDS, MORE THAN ANY WORK "
+                             "AREA HOLDS.\n"
                              " *****REDUCE THE NUMBER OF STIMULI OR OF MATRICES.\n"))
       << r.report;
   EXPECT_FALSE(test::contains(r.report, "*******)")) << r.report;

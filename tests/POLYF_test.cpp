@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "core/parameters.h"
+#include "core/units.h"
 #include "core/run.h"
 
 namespace korvex {
@@ -164,6 +166,86 @@ TEST(POLYF, LargeDataFitAgreesWithADoublePrecisionReference) {
     const long double u = static_cast<long double>(data[k]) * static_cast<long double>(data[k]) / 9.0e6L;
     const double want = static_cast<double>(evaluate(c, 1, u));
     EXPECT_NEAR(r.H[k], want, 1e-3 * (1 + want)) << k;
+  }
+}
+
+// The least-squares values of a fit of D on the squared data in long double,
+// (the single-precision squares the caller passes) in the well-conditioned
+// basis t^j (with a constant term) or u t^j
+// (without), t the squares centred on the middle of their range and divided
+// by its half-width: the same polynomials as the powers span.
+std::vector<double> centredReference(const std::vector<float>& data, const std::vector<float>& D, int NDEG,
+                                     int INTCPT) {
+  const int np = NDEG + (INTCPT == 1 ? 1 : 0);
+  std::vector<long double> u;
+  for (float v : data) u.push_back(static_cast<long double>(v * v) / 1.0e20L);  // the squares the caller passes
+  const auto [lo, hi] = std::minmax_element(u.begin(), u.end());
+  const long double mid = (*lo + *hi) / 2, half = (*hi - *lo) / 2;
+  auto basis = [&](size_t k, int i) {
+    return (INTCPT == 1 ? 1.0L : u[k]) * std::pow((u[k] - mid) / half, static_cast<long double>(i));
+  };
+  std::vector<long double> M(np * np, 0.0L), y(np, 0.0L);
+  for (size_t k = 0; k < data.size(); ++k)
+    for (int i = 0; i < np; ++i) {
+      y[i] += basis(k, i) * static_cast<long double>(D[k]);
+      for (int j = 0; j < np; ++j) M[i * np + j] += basis(k, i) * basis(k, j);
+    }
+  for (int c = 0; c < np; ++c)
+    for (int r = 0; r < np; ++r) {
+      if (r == c) continue;
+      const long double f = M[r * np + c] / M[c * np + c];
+      for (int j = 0; j < np; ++j) M[r * np + j] -= f * M[c * np + j];
+      y[r] -= f * y[c];
+    }
+  std::vector<double> h;
+  for (size_t k = 0; k < data.size(); ++k) {
+    long double v = 0;
+    for (int i = 0; i < np; ++i) v += y[i] / M[i * np + i] * basis(k, i);
+    h.push_back(static_cast<double>(v < 0 ? 0 : v));
+  }
+  return h;
+}
+
+// Data near 1E10, well inside the data limit, that differ by parts in a
+// million: their squares differ only in the last digits of single precision.
+// No degree, with or without a constant term, stops the run, and every
+// fitted value is finite. Where the normal system of the powers is singular
+// in single precision (the cases listed, which used to end the run), the fit
+// is made in the centred basis and gives the least-squares values of a long
+// double reference within what single precision resolves; the other cases
+// keep the results of the powers, bit for bit as before.
+TEST(POLYF, DataNear1E10FitWithoutASingularSystem) {
+  struct Singular {
+    double spread;
+    int INTCPT, NDEG;
+  };
+  const Singular singular[] = {{2.0e-6, 1, 4}, {2.0e-6, 0, 3}, {2.0e-5, 1, 1}, {2.0e-5, 1, 2},
+                               {2.0e-5, 1, 3}, {2.0e-5, 1, 4}, {2.0e-5, 0, 2}};
+  for (const double spread : {2.0e-6, 2.0e-5}) {
+    std::vector<float> data, D;
+    for (int k = 0; k < 24; ++k) {
+      data.push_back(static_cast<float>(1.0e10 * (1.0 + spread * k / 23.0)));
+      const double t = k / 23.0;
+      D.push_back(static_cast<float>(2.0 + t + 0.5 * t * t + 0.01 * std::sin(3.0 * k)));
+    }
+    for (int INTCPT : {1, 0})
+      for (int NDEG = 1; NDEG <= 4; ++NDEG) {
+        SCOPED_TRACE(testing::Message() << "spread " << spread << " INTCPT " << INTCPT << " NDEG " << NDEG);
+        Result r;
+        try {
+          r = fit(data, D, NDEG, INTCPT);
+        } catch (const RunEnded&) {
+          ADD_FAILURE() << "the fit stopped the run";
+          continue;
+        }
+        for (float h : r.H) EXPECT_TRUE(std::isfinite(h));
+        const bool centred = std::any_of(std::begin(singular), std::end(singular), [&](const Singular& c) {
+          return c.spread == spread && c.INTCPT == INTCPT && c.NDEG == NDEG;
+        });
+        if (!centred) continue;
+        const std::vector<double> want = centredReference(data, D, NDEG, INTCPT);
+        for (size_t k = 0; k < data.size(); ++k) EXPECT_NEAR(r.H[k], want[k], 0.02) << k;
+      }
   }
 }
 

@@ -26,7 +26,7 @@ using test::i4;
 // The outcome of reading the control cards of the problems of a deck.
 struct Cards {
   int IEND = -1;
-  int NREQ = -1;
+  std::int64_t NREQ = -1;
   bool ended = false;  // the run was ended by an input error
   int status = 0;
   std::string report;
@@ -621,7 +621,7 @@ TEST(STEP0, HugeProblemIsGivenASizeThatTheSizeCheckRefuses) {
 // named as the other remedy.
 TEST(MemoryMessage, PrintsTheWholeNumberOfWordsAndBothRemedies) {
   struct Case {
-    int NREQ;
+    std::int64_t NREQ;
     const char* area;
     const char* option;
   };
@@ -632,6 +632,8 @@ TEST(MemoryMessage, PrintsTheWholeNumberOfWordsAndBothRemedies) {
        "--work-area 123456789   (-w 123456789)\n"},
       {2147483646, "DIMENSION AREA(2147483646)\n          DATA MAXSIZ/2147483646/\n",
        "--work-area 2147483646   (-w 2147483646)\n"},
+      {2799720012, "DIMENSION AREA(2799720012)\n          DATA MAXSIZ/2799720012/\n",
+       "--work-area 2799720012   (-w 2799720012)\n"},
   };
   for (const Case& c : cases) {
     test::ReportCapture cap;
@@ -639,8 +641,11 @@ TEST(MemoryMessage, PrintsTheWholeNumberOfWordsAndBothRemedies) {
     const std::string report = cap.report();
     EXPECT_EQ(report,
               "\n KORVEX FATAL ERROR:  NOT ENOUGH MEMORY AVAILABLE.\n"
-              " *****RECOMPILE PROGRAM SO THAT THE MAIN ROUTINE HAS ITS DIMENSION AND DATA STATEMENTS CHANGED TO "
-              "READ:\n\n          " +
+              " *****THE PROBLEM NEEDS " +
+                  std::to_string(c.NREQ) + " WORDS (" + std::to_string(4 * c.NREQ) +
+                  " BYTES).\n"
+                  " *****RECOMPILE PROGRAM SO THAT THE MAIN ROUTINE HAS ITS DIMENSION AND DATA STATEMENTS CHANGED TO "
+                  "READ:\n\n          " +
                   std::string(c.area) + "\n *****OR RUN IT WITH A WORK AREA OF THAT SIZE:\n\n          korvex " +
                   c.option + "\n *****RUN ABORTED.\n");
     EXPECT_EQ(cap.screen(), report);

@@ -1,7 +1,9 @@
 // Approved outputs: every deck of the repository (examples/, tests/data/decks/,
 // tests/data/variants/) runs whole, and its report, screen transcript, NPLT and
 // CPLOT.DAT must equal, byte for byte, the files kept under
-// tests/data/expected/<folder>/<deck>.{report,screen,nplt,cplot}.
+// tests/data/expected/<folder>/<deck>.{report,screen,nplt,cplot}; the results
+// document that `korvex --json` writes for the deck (with the deck's labels
+// file, when it has one) is approved as <deck>.json.
 //
 // A difference fails with the first differing lines. To approve a change,
 // regenerate the expected files and review the diff before committing it:
@@ -72,6 +74,27 @@ std::string firstDifference(const std::string& expected, const std::string& actu
   return out.str();
 }
 
+// The results document of the installed program's command line for the
+// deck, run as deck.dek in a fresh folder; empty when none was written.
+std::string resultsDocument(const ApprovedDeck& d, const std::string& deck) {
+  const char* exe = std::getenv("KORVEX_EXE");
+  if (exe == nullptr) return "";
+  const fs::path dir = makeTempDir("korvex-approved-");
+  writeFile(dir / "deck.dek", deck);
+  std::string command = "cd '" + dir.string() + "' && '" + exe + "' -q --json results.json";
+  const fs::path labels = fs::path(KORVEX_SOURCE_DIR) / d.folder / (d.name + ".labels");
+  if (fs::exists(labels)) {
+    fs::copy_file(labels, dir / "deck.labels");
+    command += " --labels deck.labels";
+  }
+  command += " deck.dek >/dev/null 2>&1 </dev/null";
+  [[maybe_unused]] const int status = std::system(command.c_str());
+  const std::string doc = fs::exists(dir / "results.json") ? readFile(dir / "results.json") : "";
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+  return doc;
+}
+
 class Approved : public ::testing::TestWithParam<ApprovedDeck> {};
 
 TEST_P(Approved, OutputsEqualTheApprovedFiles) {
@@ -79,6 +102,8 @@ TEST_P(Approved, OutputsEqualTheApprovedFiles) {
   const std::string deck = readFile(fs::path(KORVEX_SOURCE_DIR) / d.folder / (d.name + ".dek"));
   ASSERT_FALSE(deck.empty());
   const RunResult r = runDeck(deck);
+  if (std::getenv("KORVEX_EXE") == nullptr) GTEST_SKIP() << "KORVEX_EXE is not set";
+  const std::string json = resultsDocument(d, deck);
   struct Output {
     const char* suffix;
     std::string bytes;
@@ -87,9 +112,14 @@ TEST_P(Approved, OutputsEqualTheApprovedFiles) {
   const Output outputs[] = {{".report", r.report, r.exists("KORVEX.OUT")},
                             {".screen", r.screen, true},
                             {".nplt", r.file("NPLT"), r.exists("NPLT")},
-                            {".cplot", r.file("CPLOT.DAT"), r.exists("CPLOT.DAT")}};
+                            {".cplot", r.file("CPLOT.DAT"), r.exists("CPLOT.DAT")},
+                            {".json", json, !json.empty()}};
   const fs::path dir = expectedDir(d);
   if (std::getenv("KORVEX_UPDATE_EXPECTED") != nullptr) {
+    // An update is a deliberate act on a developer's machine: under CI it
+    // would pass whatever the outputs are, so there it fails.
+    if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true")
+      FAIL() << "KORVEX_UPDATE_EXPECTED is set under CI (CI=true): approved outputs are never updated there";
     fs::create_directories(dir);
     for (const Output& o : outputs) {
       const fs::path p = dir / (d.name + o.suffix);

@@ -96,6 +96,8 @@ TEST(CommandLine, HelpAndVersionEndWithStatusZero) {
                            "  1  a fatal error", "  2  a usage error", "Example:"})
     EXPECT_NE(help.out.find(text), std::string::npos) << text;
   EXPECT_EQ(parse({"-h"}).out, help.out);
+  std::istringstream lines(help.out);
+  for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
 
   const Parsed version = parse({"--version"});
   EXPECT_EQ(version.cl.mode, CommandLine::Mode::Exit);
@@ -113,7 +115,7 @@ TEST(CommandLine, UsageErrorsAreOneLineAndTheUsageLine) {
       {"-w", "-5", "d.dek"},
       {"-w", "lots", "d.dek"},
       {"-w", "4e6", "d.dek"},
-      {"-w", "99999999999", "d.dek"},
+      {"-w", "99999999999999999999", "d.dek"},
       {"-w"},
       {"--report-encoding", "latin1", "d.dek"},
       {""},
@@ -182,7 +184,14 @@ TEST(CommandLineRun, WritesTheDialoguesFilesForEveryExampleDeck) {
     EXPECT_EQ(b.out.find("Enter name"), std::string::npos);
     EXPECT_EQ(b.out.find("Hit <RETURN>"), std::string::npos);
     EXPECT_TRUE(b.out.ends_with("\n KORVEX END\n"));
-    EXPECT_EQ(b.err, "");
+    // Standard error holds the screen's warnings, and only those.
+    const bool warned = b.out.find(" KORVEX WARNING") != std::string::npos;
+    EXPECT_EQ(b.err.empty(), !warned);
+    std::istringstream err(b.err);
+    for (std::string line; std::getline(err, line);) {
+      const std::string shown = line.starts_with("korvex: ") ? " " + line.substr(8) : line;
+      EXPECT_NE(b.out.find(shown + "\n"), std::string::npos) << line;
+    }
   }
 }
 
@@ -228,7 +237,8 @@ TEST(CommandLineRun, FatalErrorsEndWithStatusOneAndKeepEveryFile) {
       {"deck.dek deck.dek", "        THE OUTPUT FILE deck.dek IS THE INPUT FILE deck.dek.\n"},
       {"deck.dek ./fort.8", "        THE OUTPUT FILE ./fort.8 IS THE DATA FILE fort.8.\n"},
       {"- deck.dek < deck.dek", "        THE OUTPUT FILE deck.dek IS THE INPUT FILE /dev/stdin.\n"},
-      {"deck.dek no/such/folder.out", "        THE OUTPUT FILE no/such/folder.out CANNOT BE CREATED.\n"},
+      {"deck.dek no/such/folder.out",
+       "        THE OUTPUT FILE no/such/folder.out CANNOT BE CREATED: No such file or directory.\n"},
   };
   for (const Case& c : cases) {
     const auto r = runShell(korvex + " " + c.args, dir);
@@ -405,17 +415,36 @@ TEST(LargeProblem, WorkAreaOptionRunsADeckTheDefaultRefuses) {
       std::string::npos);
 }
 
-// A problem whose counts do not fit 32-bit arithmetic has no layout: the
-// largest capacity the option takes refuses it like the default does.
-TEST(LargeProblem, ProblemBeyondAnyWorkAreaIsRefusedWithTheLargestCapacity) {
+// The size check states the true need of a problem in words and bytes, even
+// past 32-bit arithmetic; a capacity one word short refuses it (the sizes
+// are worked out by hand from the layout of the regions). A problem one of
+// whose arrays would exceed 32-bit word indices is refused whatever the
+// capacity.
+TEST(LargeProblem, MemoryMessageStatesTheTrueNeed) {
+  struct Case {
+    const char* cards;
+    const char* capacity;
+    const char* need;
+    bool anyWorkArea;
+  };
+  const Case cases[] = {
+      {"99999999   1   1   4", "", " *****THE PROBLEM NEEDS 2799700046 WORDS (11198800184 BYTES).\n", true},
+      {"99999999   1   1   4", " -w 2799700045", " *****THE PROBLEM NEEDS 2799700046 WORDS (11198800184 BYTES).\n",
+       true},
+      {"9000900010   3   0   1   1   1   0", " -w 2147483647",
+       " *****THE PROBLEM NEEDS 2186983099 WORDS (8747932396 BYTES).\n", true},
+      {"999999999999", " -w 9999999999999", " *****THE PROBLEM NEEDS 2499300266017 WORDS (9997201064068 BYTES).\n",
+       false},
+  };
   const std::string korvex = korvexCommand();
   TempDir top;
-  const fs::path dir =
-      runFolder(top, "run", "HUGE\n9000900010   3   0   1   1   1   0  0.0000\n   1   2   2\n\n(10F8.3)\nEND\n");
-  for (const char* capacity : {"", " -w 2147483647"}) {
-    const auto refused = runShell(korvex + " -q" + capacity + " deck.dek", dir);
-    EXPECT_EQ(refused.status, 1) << capacity;
-    EXPECT_NE(refused.out.find("MORE THAN ANY WORK AREA HOLDS"), std::string::npos) << refused.out;
+  for (const Case& c : cases) {
+    const fs::path dir = runFolder(top, "run", std::string("HUGE\n") + c.cards + "\n   1   2   2\n\n(10F8.3)\nEND\n");
+    const auto refused = runShell(korvex + " -q" + c.capacity + " deck.dek", dir);
+    EXPECT_EQ(refused.status, 1) << c.cards << c.capacity;
+    EXPECT_NE(refused.out.find(c.need), std::string::npos) << refused.out;
+    EXPECT_EQ(refused.out.find("MORE THAN ANY WORK AREA HOLDS") == std::string::npos, c.anyWorkArea) << refused.out;
+    fs::remove_all(dir);
   }
 }
 

@@ -193,7 +193,8 @@ TEST(Replies, AReplyLongerThanAnyBufferIsTakenWhole) {
   f.put("deck.dek", "END\n");
   f.run("deck.dek\n" + name + "\n");
   EXPECT_EQ(f.status, 1);
-  EXPECT_TRUE(has(f.screen, "THE OUTPUT FILE " + name + " CANNOT BE CREATED.")) << f.screen.substr(0, 400);
+  EXPECT_TRUE(has(f.screen, "THE OUTPUT FILE " + name + " CANNOT BE CREATED: File name too long."))
+      << f.screen.substr(0, 400);
   f.expectPlacedFilesKept();
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,28 @@ TEST(Manual, RendersWithoutWarningsAndHasEverySection) {
     EXPECT_NE(r.out.find(text), std::string::npos) << text;
 }
 
+const fs::path kDeckManual = fs::path(KORVEX_SOURCE_DIR) / "doc" / "korvex-deck.5";
+
+// The deck's page names every card and every field of the parameter cards.
+TEST(Manual, DeckPageRendersWithoutWarningsAndNamesEveryCardAndField) {
+  if (!test::haveProgram("man")) GTEST_SKIP() << "man is not installed";
+  TempDir dir;
+  const auto r = renderManual(kDeckManual, dir.path());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  for (const char* section : {"NAME", "DESCRIPTION", "TITLE CARD", "PARAMETER CARD 1", "PARAMETER CARD 2",
+                              "PARAMETER CARD 3", "FORMAT CARD", "DATA", "BLOCKS OF INITIAL VALUES", "END CARD",
+                              "EXAMPLE", "SEE ALSO"})
+    EXPECT_NE(r.out.find("\n" + std::string(section) + "\n"), std::string::npos) << section;
+  for (const char* field :
+       {"NROW", "NCOL", "NS", "NDTYP", "NSIM", "NPS", "NWC", "NDEG", "NDMX", "CUT", "NWE", "NDIM", "NDMN", "NNC",
+        "MAXIT", "EPSI", "STMIN", "NDIR", "NDT", "NPT", "NPH", "INDATA", "INITX", "INITXC", "INITW", "INITWS", "NOULB",
+        "IDEBUG"})
+    EXPECT_TRUE(std::regex_search(r.out, std::regex("\\n {7}([A-Z]+, )*" + std::string(field) + "\\b"))) << field;
+  for (const char* line : {"(9I4,F8.4)", "(5I4,2F8.0,I4)", "(12I4)"})
+    EXPECT_NE(r.out.find(line), std::string::npos) << line;
+}
+
 TEST(Manual, ThePlottingCompanionsPageRendersWithoutWarnings) {
   if (!test::haveProgram("man")) GTEST_SKIP() << "man is not installed";
   TempDir dir;
@@ -74,6 +97,9 @@ TEST(Install, FreshPrefixGetsTheProgramTheManualAndTheExamples) {
   ASSERT_TRUE(fs::exists(exe));
   EXPECT_TRUE(fs::exists(prefix / "bin" / "korvex-plot"));
   EXPECT_EQ(readFile(manual), readFile(kManual));
+  EXPECT_EQ(readFile(prefix / "share" / "man" / "man5" / "korvex-deck.5"), readFile(kDeckManual));
+  EXPECT_EQ(readFile(prefix / "share" / "korvex" / "results.schema.json"),
+            readFile(fs::path(KORVEX_SOURCE_DIR) / "doc" / "results.schema.json"));
   EXPECT_EQ(readFile(prefix / "share" / "man" / "man1" / "korvex-plot.1"),
             readFile(fs::path(KORVEX_SOURCE_DIR) / "doc" / "korvex-plot.1"));
   EXPECT_TRUE(fs::exists(prefix / "share" / "korvex" / "python" / "korvex" / "plots" / "page.js"));

@@ -444,7 +444,8 @@ TEST(ResultsFile, AnExistingFileIsReplacedWholeAndNothingElseIsLeft) {
 TEST(ResultsOption, JsonWithLabelsWritesTheNamedDocument) {
   test::TempDir dir;
   test::writeFile(dir / "wish.dek", test::exampleDeck("wish-o32.dek"));
-  test::writeFile(dir / "wish.labels", "BRAZIL\nCONGO\n");
+  const std::string labels = test::readFile(fs::path(KORVEX_SOURCE_DIR) / "examples" / "wish-o32.labels");
+  test::writeFile(dir / "wish.labels", labels);
   const auto r =
       test::runShell(test::korvexCommand() + " -q --json wish.json --labels wish.labels wish.dek", dir.path());
   ASSERT_EQ(r.status, 0) << r.out << r.err;
@@ -454,10 +455,12 @@ TEST(ResultsOption, JsonWithLabelsWritesTheNamedDocument) {
   EXPECT_EQ(doc["deck"], "wish.dek");
   const json& stimuli = doc["problems"][0]["stimuli"];
   ASSERT_EQ(stimuli.size(), 12u);
-  EXPECT_EQ(stimuli[0]["name"], "BRAZIL");
-  EXPECT_EQ(stimuli[1]["name"], "CONGO");
-  EXPECT_FALSE(stimuli[2].contains("name"));
-  EXPECT_EQ(stimuli[2]["symbol"], "C");
+  std::istringstream names(labels);
+  for (const json& s : stimuli) {
+    std::string name;
+    std::getline(names, name);
+    EXPECT_EQ(s["name"], name);
+  }
   EXPECT_EQ(doc["problems"][0]["solutions"].size(), 2u);
   EXPECT_EQ(schemaErrors(dir / "wish.json"), "");
   // The report is the one of a run without the option.

@@ -466,6 +466,42 @@ TEST(Replicates, ComputedInPiecesSummarizeToTheWholeAnalysis) {
   EXPECT_EQ(whole.stability, joined.stability);
 }
 
+TEST(Replicates, PrecomputedSamplesInPiecesAreTheReplicatesOfTheWhole) {
+  std::mt19937_64 g(29);
+  const Table truth = knownConfiguration(7);
+  const Problem p = replicatedProblem(truth, 3, 0.1, g);
+  std::vector<std::vector<Matrix>> samples;
+  for (int r = 0; r < 9; ++r) samples.push_back({noisyMatrix(truth, 1.0, 1.0, 0.1, g)});
+  const BootstrapResult whole = bootstrap(p, samples, settings(1, 0));
+  const Observed o = observe(p, settings(1, 0));
+  const std::vector<std::vector<Matrix>> tail(samples.begin() + 4, samples.end());
+  const auto piece = bootstrapReplicates(p, o.solution(), tail, 4, settings(1, 0, 2));
+  ASSERT_EQ(piece.size(), 5u);
+  for (std::size_t t = 0; t < piece.size(); ++t) {
+    EXPECT_EQ(piece[t].index, static_cast<int>(t) + 4);
+    EXPECT_TRUE(sameBits(piece[t].configuration, whole.replicates[t + 4].configuration));
+  }
+}
+
+TEST(Replicates, JackknifeInPiecesInAnyOrderIsTheWholeJackknife) {
+  std::mt19937_64 g(31);
+  const Problem p = replicatedProblem(knownConfiguration(8), 4, 0.1, g);
+  for (const LeaveOut leaveOut : {LeaveOut::Stimulus, LeaveOut::Subject}) {
+    const JackknifeResult whole = jackknife(p, leaveOut, settings(1, 0, 3));
+    const Observed o = observe(p, settings(1, 0));
+    const int count = static_cast<int>(whole.configurations.size());
+    auto pieces = jackknifeReplicates(p, leaveOut, o.solution(), 3, count - 3, settings(1, 0, 1));
+    const auto front = jackknifeReplicates(p, leaveOut, o.solution(), 0, 3, settings(1, 0, 2));
+    pieces.insert(pieces.end(), front.begin(), front.end());
+    const JackknifeResult joined = summarizeJackknife(p, leaveOut, o.solution(), pieces);
+    EXPECT_EQ(whole.stability, joined.stability);
+    EXPECT_EQ(whole.crossValidity, joined.crossValidity);
+    EXPECT_TRUE(sameBits(whole.centroid, joined.centroid));
+    pieces.pop_back();
+    EXPECT_THROW(summarizeJackknife(p, leaveOut, o.solution(), pieces), Error);
+  }
+}
+
 TEST(Replicates, SeedsOfNeighbouringReplicatesAndMasterSeedsDiffer) {
   EXPECT_NE(replicateSeed(0, 0), replicateSeed(0, 1));
   EXPECT_NE(replicateSeed(0, 1), replicateSeed(1, 0));

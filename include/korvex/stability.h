@@ -238,6 +238,11 @@ KORVEX_API BootstrapResult bootstrap(const Problem& problem, const std::vector<s
 KORVEX_API std::vector<BootstrapReplicate> bootstrapReplicates(const Problem& problem, const SolutionResults& solution,
                                                                const Resampler& resample, int first, int count,
                                                                const Settings& settings = {});
+// The same for precomputed samples: samples[t] holds the matrices of
+// replicate first + t (seeds are not used).
+KORVEX_API std::vector<BootstrapReplicate> bootstrapReplicates(const Problem& problem, const SolutionResults& solution,
+                                                               const std::vector<std::vector<Matrix>>& samples,
+                                                               int first, const Settings& settings = {});
 KORVEX_API BootstrapResult summarizeBootstrap(const Problem& problem, const SolutionResults& solution,
                                               std::vector<BootstrapReplicate> replicates, double level);
 
@@ -302,6 +307,24 @@ struct JackknifeResult {
 // starts each replicate from the observed solution without the left-out
 // point. Settings::replicates and seed are not used.
 KORVEX_API JackknifeResult jackknife(const Problem& problem, LeaveOut leaveOut, const Settings& settings = {});
+
+// Pieces: the leave-one-out fits first ... first + count - 1 (stimuli or
+// subjects, 0-based), each its configuration with all points (the left-out
+// stimulus's row NaN) not yet aligned, and the jackknife of every such fit
+// (one per stimulus or subject, in any order) against the observed solution.
+struct JackknifeReplicate {
+  int index = 0;
+  bool ok = false;
+  std::string error;
+  FitFigures fit;
+  Table configuration;
+};
+KORVEX_API std::vector<JackknifeReplicate> jackknifeReplicates(const Problem& problem, LeaveOut leaveOut,
+                                                               const SolutionResults& solution, int first, int count,
+                                                               const Settings& settings = {});
+KORVEX_API JackknifeResult summarizeJackknife(const Problem& problem, LeaveOut leaveOut,
+                                              const SolutionResults& solution,
+                                              std::vector<JackknifeReplicate> replicates);
 
 // The problem without stimulus `point` (0-based, in the configuration's
 // order) or without subject `subject`.

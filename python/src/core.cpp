@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -59,6 +60,16 @@ constexpr std::pair<const char*, korvex::Shape> kShapes[] = {{"symmetric", korve
 constexpr std::pair<const char*, korvex::MissingStart> kMissingStarts[] = {{"bounds", korvex::MissingStart::Bounds},
                                                                           {"means", korvex::MissingStart::Means}};
 
+korvex::Matrix matrixOf(const py::handle& m) {
+  const FloatArray a = py::cast<FloatArray>(m);
+  if (a.ndim() != 2) throw py::value_error("korvex: every data matrix must be a 2-D array");
+  korvex::Matrix x;
+  x.rows = static_cast<int>(a.shape(0));
+  x.cols = static_cast<int>(a.shape(1));
+  x.values.assign(a.data(), a.data() + a.size());
+  return x;
+}
+
 korvex::Table tableOf(const FloatArray& a) {
   if (a.ndim() != 2) throw py::value_error("korvex: a start must be a 2-D array");
   korvex::Table t(static_cast<std::size_t>(a.shape(0)));
@@ -83,13 +94,7 @@ korvex::Problem problemOf(const py::dict& d) {
   korvex::Problem p;
   p.title = number<std::string>(d, "title", p.title);
   for (const py::handle m : py::cast<py::list>(d["matrices"])) {
-    const FloatArray a = py::cast<FloatArray>(m);
-    if (a.ndim() != 2) throw py::value_error("korvex: every data matrix must be a 2-D array");
-    korvex::Matrix x;
-    x.rows = static_cast<int>(a.shape(0));
-    x.cols = static_cast<int>(a.shape(1));
-    x.values.assign(a.data(), a.data() + a.size());
-    p.matrices.push_back(std::move(x));
+    p.matrices.push_back(matrixOf(m));
   }
   p.shape = named(d, "shape", kShapes, p.shape);
   p.similarities = number(d, "similarities", p.similarities);
@@ -442,15 +447,9 @@ py::array_t<double> cubeOf(const std::vector<const korvex::Table*>& tables, std:
   return a;
 }
 
-py::dict bootstrapReplicates(const py::dict& problem, const py::dict& observed, int first, int count, std::uint64_t seed,
-                             int threads) {
-  const korvex::Problem p = problemOf(problem);
-  const korvex::SolutionResults solution = solutionFrom(observed);
-  const auto reps = unlocked([&] {
-    return st::bootstrapReplicates(p, solution, {}, first, count, settingsOf(solution.dimensions, seed, threads));
-  });
+py::dict bootstrapReplicatesOf(const std::vector<st::BootstrapReplicate>& reps, const korvex::SolutionResults& solution,
+                               std::size_t subjects) {
   const std::size_t n = solution.configuration.size(), dims = static_cast<std::size_t>(solution.dimensions);
-  const std::size_t subjects = p.matrices.size();
   std::vector<const korvex::Table*> x, w;
   bool weighted = false;
   for (const auto& r : reps) {
@@ -469,6 +468,57 @@ py::dict bootstrapReplicates(const py::dict& problem, const py::dict& observed, 
     for (std::size_t j = 0; j < subjects; ++j) v(r, j) = j < reps[r].subjects.size() ? reps[r].subjects[j] : -1;
   d["subjects"] = drawn;
   return d;
+}
+
+py::dict bootstrapReplicates(const py::dict& problem, const py::dict& observed, int first, int count, std::uint64_t seed,
+                             int threads) {
+  const korvex::Problem p = problemOf(problem);
+  const korvex::SolutionResults solution = solutionFrom(observed);
+  const auto reps = unlocked([&] {
+    return st::bootstrapReplicates(p, solution, {}, first, count, settingsOf(solution.dimensions, seed, threads));
+  });
+  return bootstrapReplicatesOf(reps, solution, p.matrices.size());
+}
+
+// Replicates of samples the caller made (the matrices of replicates first,
+// first + 1, ...), e.g. from resampled rows of raw data.
+py::dict sampleReplicates(const py::dict& problem, const py::dict& observed, const py::list& samples, int first,
+                          int threads) {
+  const korvex::Problem p = problemOf(problem);
+  const korvex::SolutionResults solution = solutionFrom(observed);
+  std::vector<std::vector<korvex::Matrix>> m;
+  for (const py::handle sample : samples) {
+    m.emplace_back();
+    for (const py::handle x : py::cast<py::list>(sample)) m.back().push_back(matrixOf(x));
+  }
+  const auto reps = unlocked([&] {
+    return st::bootstrapReplicates(p, solution, m, first, settingsOf(solution.dimensions, 0, threads));
+  });
+  return bootstrapReplicatesOf(reps, solution, p.matrices.size());
+}
+
+// The rows (0-based) of replicates first ... first + count - 1 of a bootstrap
+// of `rows` raw rows: each replicate's draw with replacement from its own
+// generator, as the subject bootstrap draws subjects.
+// With several data sets (rows[s] rows each), one generator per replicate
+// draws each set's rows in turn: row t of the result holds set 0's draw,
+// then set 1's, each counted within its set.
+py::array_t<std::int64_t> resampledRows(const std::vector<int>& rows, std::uint64_t seed, int first, int count) {
+  std::size_t total = 0;
+  for (int n : rows) {
+    if (n < 1) throw py::value_error("korvex: every data set needs at least one row");
+    total += static_cast<std::size_t>(n);
+  }
+  if (first < 0 || count < 0) throw py::value_error("korvex: the first replicate and count must not be negative");
+  py::array_t<std::int64_t> out({static_cast<std::size_t>(count), total});
+  auto v = out.mutable_unchecked<2>();
+  for (int t = 0; t < count; ++t) {
+    std::mt19937_64 generator(st::replicateSeed(seed, first + t));
+    py::ssize_t at = 0;
+    for (int n : rows)
+      for (int i : st::resampledSubjects(n, generator)) v(t, at++) = i;
+  }
+  return out;
 }
 
 korvex::Table tableAt(const py::detail::unchecked_reference<double, 3>& v, py::ssize_t r) {
@@ -523,25 +573,71 @@ py::dict summarizeBootstrap(const py::dict& problem, const py::dict& observed, c
   return d;
 }
 
-py::dict jackknifeOf(const py::dict& problem, const std::string& leaveOut, int dimensions, int threads) {
-  const korvex::Problem p = problemOf(problem);
+st::LeaveOut leaveOutOf(const std::string& leaveOut) {
   if (leaveOut != "stimulus" && leaveOut != "subject")
     throw py::value_error("korvex: leave_out must be 'stimulus' or 'subject'; got " + leaveOut);
-  const auto which = leaveOut == "stimulus" ? st::LeaveOut::Stimulus : st::LeaveOut::Subject;
+  return leaveOut == "stimulus" ? st::LeaveOut::Stimulus : st::LeaveOut::Subject;
+}
+
+py::dict jackknifeDict(const st::JackknifeResult& j) {
+  py::dict d;
+  d["stability"] = j.stability;
+  d["cross_validity"] = j.crossValidity;
+  d["dispersion"] = j.dispersion;
+  d["used"] = j.used;
+  d["centroid"] = arrayOf(j.centroid);
+  std::vector<const korvex::Table*> x;
+  for (std::size_t i = 0; i < j.configurations.size(); ++i) x.push_back(j.ok[i] ? &j.configurations[i] : nullptr);
+  d["coordinates"] = cubeOf(x, j.solution.size(), j.solution.empty() ? 0 : j.solution.front().size());
+  d["errors"] = j.errors;
+  return d;
+}
+
+py::dict jackknifeOf(const py::dict& problem, const std::string& leaveOut, int dimensions, int threads) {
+  const korvex::Problem p = problemOf(problem);
+  const auto which = leaveOutOf(leaveOut);
   const auto j = unlocked([&] {
     return std::make_shared<st::JackknifeResult>(st::jackknife(p, which, settingsOf(dimensions, 0, threads)));
   });
-  py::dict d;
-  d["stability"] = j->stability;
-  d["cross_validity"] = j->crossValidity;
-  d["dispersion"] = j->dispersion;
-  d["used"] = j->used;
-  d["centroid"] = arrayOf(j->centroid);
+  return jackknifeDict(*j);
+}
+
+// The leave-one-out fits first ... first + count - 1, not yet aligned.
+py::dict jackknifeReplicates(const py::dict& problem, const std::string& leaveOut, const py::dict& observed, int first,
+                             int count, int threads) {
+  const korvex::Problem p = problemOf(problem);
+  const auto which = leaveOutOf(leaveOut);
+  const korvex::SolutionResults solution = solutionFrom(observed);
+  const auto reps = unlocked([&] {
+    return st::jackknifeReplicates(p, which, solution, first, count, settingsOf(solution.dimensions, 0, threads));
+  });
+  std::vector<st::FitReplicate> figures;
   std::vector<const korvex::Table*> x;
-  for (std::size_t i = 0; i < j->configurations.size(); ++i) x.push_back(j->ok[i] ? &j->configurations[i] : nullptr);
-  d["coordinates"] = cubeOf(x, j->solution.size(), j->solution.empty() ? 0 : j->solution.front().size());
-  d["errors"] = j->errors;
+  for (const auto& r : reps) {
+    figures.push_back({r.index, r.ok, r.error, r.fit});
+    x.push_back(r.ok ? &r.configuration : nullptr);
+  }
+  py::dict d = fitReplicatesOf(figures);
+  d["configurations"] = cubeOf(x, solution.configuration.size(), static_cast<std::size_t>(solution.dimensions));
   return d;
+}
+
+py::dict summarizeJackknife(const py::dict& problem, const std::string& leaveOut, const py::dict& observed,
+                            const py::dict& reps) {
+  const korvex::Problem p = problemOf(problem);
+  const auto which = leaveOutOf(leaveOut);
+  const korvex::SolutionResults solution = solutionFrom(observed);
+  const auto x = py::cast<py::array_t<double>>(reps["configurations"]).unchecked<3>();
+  const auto errors = py::cast<std::vector<std::string>>(reps["errors"]);
+  std::vector<st::JackknifeReplicate> replicates;
+  for (const auto& f : fitReplicatesFrom(reps)) {
+    const auto r = static_cast<py::ssize_t>(replicates.size());
+    replicates.push_back({f.index, f.ok, errors[static_cast<std::size_t>(r)], f.fit, f.ok ? tableAt(x, r) : korvex::Table()});
+  }
+  const auto j = unlocked([&] {
+    return std::make_shared<st::JackknifeResult>(st::summarizeJackknife(p, which, solution, std::move(replicates)));
+  });
+  return jackknifeDict(*j);
 }
 
 }  // namespace
@@ -580,6 +676,16 @@ PYBIND11_MODULE(_core, m) {
         "Bootstrap replicates over subjects, aligned to the observed solution, in threads.");
   m.def("stability_summarize_bootstrap", &summarizeBootstrap, py::arg("problem"), py::arg("observed"),
         py::arg("replicates"), py::arg("level"));
+  m.def("stability_sample_replicates", &sampleReplicates, py::arg("problem"), py::arg("observed"), py::arg("samples"),
+        py::arg("first"), py::arg("threads"),
+        "Bootstrap replicates of the caller's samples (the matrices of replicates first, first + 1, ...), in threads.");
+  m.def("stability_resampled_rows", &resampledRows, py::arg("rows"), py::arg("seed"), py::arg("first"),
+        py::arg("count"), "The raw rows each bootstrap replicate draws with replacement, from its own seed.");
+  m.def("stability_jackknife_replicates", &jackknifeReplicates, py::arg("problem"), py::arg("leave_out"),
+        py::arg("observed"), py::arg("first"), py::arg("count"), py::arg("threads"),
+        "The leave-one-out fits first ... first + count - 1 of the jackknife, in threads.");
+  m.def("stability_summarize_jackknife", &summarizeJackknife, py::arg("problem"), py::arg("leave_out"),
+        py::arg("observed"), py::arg("replicates"));
   m.def("stability_jackknife", &jackknifeOf, py::arg("problem"), py::arg("leave_out"), py::arg("dimensions"),
         py::arg("threads"));
 }

@@ -1,0 +1,250 @@
+// The R interface: a problem built from R values, fitted in-process by the
+// library, and its results handed back as R lists shaped like the results
+// document (the same names), so that one R function turns either into the
+// package's objects.
+#include <Rcpp.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "korvex/korvex.h"
+
+namespace {
+
+using korvex::Table;
+
+template <typename E>
+E choice(const Rcpp::List& params, const char* name, std::initializer_list<std::pair<const char*, E>> table) {
+  const std::string value = Rcpp::as<std::string>(params[name]);
+  for (const auto& [label, e] : table)
+    if (value == label) return e;
+  Rcpp::stop("korvex: unknown %s \"%s\"", name, value);
+}
+
+Table tableOf(const Rcpp::NumericMatrix& m) {
+  Table t(static_cast<std::size_t>(m.nrow()), std::vector<float>(static_cast<std::size_t>(m.ncol())));
+  for (int i = 0; i < m.nrow(); ++i)
+    for (int j = 0; j < m.ncol(); ++j) t[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] = static_cast<float>(m(i, j));
+  return t;
+}
+
+// R's column-major matrix as the library's row-major one; NA and NaN cells
+// are missing.
+korvex::Matrix matrixOf(const Rcpp::NumericMatrix& m) {
+  korvex::Matrix out{m.nrow(), m.ncol(), std::vector<float>(static_cast<std::size_t>(m.nrow()) * m.ncol())};
+  for (int i = 0; i < m.nrow(); ++i)
+    for (int j = 0; j < m.ncol(); ++j) {
+      const double x = m(i, j);
+      out.values[static_cast<std::size_t>(i) * m.ncol() + j] = std::isnan(x) ? std::nanf("") : static_cast<float>(x);
+    }
+  return out;
+}
+
+korvex::Problem problemOf(const Rcpp::List& matrices, const Rcpp::List& params) {
+  using korvex::Conditionality, korvex::Level, korvex::Model, korvex::Shape, korvex::Ties;
+  korvex::Problem p;
+  p.title = Rcpp::as<std::string>(params["title"]);
+  for (R_xlen_t k = 0; k < matrices.size(); ++k) p.matrices.push_back(matrixOf(Rcpp::NumericMatrix(matrices[k])));
+  p.shape = choice<Shape>(params, "shape",
+                          {{"symmetric", Shape::Symmetric}, {"asymmetric", Shape::Asymmetric}, {"rectangular", Shape::Rectangular}});
+  p.model = choice<Model>(params, "model",
+                          {{"euclidean", Model::Euclidean},
+                           {"subject", Model::SubjectWeights},
+                           {"stimulus", Model::StimulusWeights},
+                           {"both", Model::BothWeights},
+                           {"generalized", Model::Generalized}});
+  p.level = choice<Level>(params, "level",
+                          {{"ratio", Level::Ratio}, {"interval", Level::Interval}, {"ordinal", Level::Ordinal},
+                           {"nominal", Level::Nominal}, {"polynomial", Level::Interval}});
+  p.ties = choice<Ties>(params, "ties", {{"primary", Ties::Primary}, {"secondary", Ties::Secondary}});
+  p.conditionality = choice<Conditionality>(
+      params, "conditionality",
+      {{"matrix", Conditionality::Matrix}, {"row", Conditionality::Row}, {"unconditional", Conditionality::Unconditional}});
+  p.similarities = Rcpp::as<bool>(params["similarities"]);
+  p.degree = Rcpp::as<int>(params["degree"]);
+  p.maxDimensions = Rcpp::as<int>(params["ndim"]);
+  p.minDimensions = Rcpp::as<int>(params["min_ndim"]);
+  p.negativeWeights = Rcpp::as<bool>(params["negative_weights"]);
+  p.maxIterations = Rcpp::as<int>(params["max_iter"]);
+  p.epsilon = static_cast<float>(Rcpp::as<double>(params["eps"]));
+  p.minSstress = Rcpp::as<double>(params["min_sstress"]);
+  p.directions = Rcpp::as<int>(params["directions"]);
+  p.missingStart = choice<korvex::MissingStart>(params, "missing_start",
+                                                {{"bounds", korvex::MissingStart::Bounds}, {"means", korvex::MissingStart::Means}});
+  const auto start = [&](const char* name, std::optional<korvex::Start>& to) {
+    if (params.containsElementNamed(name) && !Rf_isNull(params[name]))
+      to = korvex::Start{{tableOf(Rcpp::NumericMatrix(params[name]))}, korvex::StartUse::Start};
+  };
+  start("init_conf", p.configuration);
+  start("init_column_conf", p.columnConfiguration);
+  start("init_weights", p.subjectWeights);
+  start("init_stimulus_weights", p.stimulusWeights);
+  return p;
+}
+
+Rcpp::NumericVector reals(const std::vector<float>& v) { return Rcpp::NumericVector(v.begin(), v.end()); }
+
+Rcpp::NumericMatrix table(const Table& t) {
+  const int rows = static_cast<int>(t.size()), cols = rows == 0 ? 0 : static_cast<int>(t.front().size());
+  Rcpp::NumericMatrix m(rows, cols);
+  for (int i = 0; i < rows; ++i)
+    for (int j = 0; j < cols; ++j) m(i, j) = static_cast<double>(t[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)]);
+  return m;
+}
+
+Rcpp::List partitions(const std::vector<korvex::PartitionFit>& v) {
+  Rcpp::IntegerVector matrix, row;
+  Rcpp::NumericVector stress, rsq;
+  for (const auto& f : v) {
+    matrix.push_back(f.matrix);
+    row.push_back(f.row);
+    stress.push_back(static_cast<double>(f.stress));
+    rsq.push_back(static_cast<double>(f.rsq));
+  }
+  return Rcpp::List::create(Rcpp::_["matrix"] = matrix, Rcpp::_["row"] = row, Rcpp::_["stress"] = stress,
+                                 Rcpp::_["rsq"] = rsq);
+}
+
+Rcpp::List history(const std::vector<korvex::IterationStep>& v) {
+  Rcpp::IntegerVector iteration;
+  Rcpp::NumericVector sstress, improvement;
+  for (const auto& s : v) {
+    iteration.push_back(s.iteration);
+    sstress.push_back(static_cast<double>(s.sstress));
+    improvement.push_back(s.improvement ? static_cast<double>(*s.improvement) : NA_REAL);
+  }
+  return Rcpp::List::create(Rcpp::_["iteration"] = iteration, Rcpp::_["sstress"] = sstress,
+                                 Rcpp::_["improvement"] = improvement);
+}
+
+// The sweeps of a generalized subject: the largest coefficient change,
+// SSTRESS and its decrease.
+Rcpp::List sweeps(const korvex::GeneralizedSubject& g) {
+  Rcpp::IntegerVector sweep;
+  Rcpp::NumericVector change, sstress, improvement;
+  for (std::size_t k = 0; k < g.history.size(); ++k) {
+    sweep.push_back(g.history[k].iteration);
+    change.push_back(k < g.change.size() ? static_cast<double>(g.change[k]) : NA_REAL);
+    sstress.push_back(static_cast<double>(g.history[k].sstress));
+    improvement.push_back(static_cast<double>(g.history[k].improvement.value_or(0.0f)));
+  }
+  return Rcpp::List::create(Rcpp::_["sweep"] = sweep, Rcpp::_["change"] = change, Rcpp::_["sstress"] = sstress,
+                                 Rcpp::_["improvement"] = improvement);
+}
+
+Rcpp::List generalized(const korvex::GeneralizedSubject& g) {
+  return Rcpp::List::create(Rcpp::_["subject"] = g.subject, Rcpp::_["initial_directions"] = table(g.initialDirections),
+                            Rcpp::_["initial_sstress"] = static_cast<double>(g.initialSstress),
+                            Rcpp::_["history"] = sweeps(g),
+                            Rcpp::_["stress"] = static_cast<double>(g.stress), Rcpp::_["rsq"] = static_cast<double>(g.rsq),
+                            Rcpp::_["weight_matrix"] = table(g.weightMatrix),
+                            Rcpp::_["principal_directions"] = table(g.principalDirections),
+                            Rcpp::_["personal_space"] = table(g.personalSpace),
+                            Rcpp::_["oblique_correlations"] = table(g.correlations),
+                            Rcpp::_["oblique_weights"] = reals(g.obliqueWeights),
+                            Rcpp::_["oblique_space"] = table(g.obliqueSpace));
+}
+
+// Cells of the data vector (see korvex/results.h for their order) as one
+// R object per matrix: the strict lower triangle in the order of a dist
+// object for symmetric data, else a column-major matrix (NROW x NCOL of the
+// row stimuli against the column stimuli for rectangular data). Missing
+// cells are NA.
+Rcpp::List cellsOf(const std::vector<float>& v, const korvex::ProblemResults& p) {
+  Rcpp::List out;
+  const std::size_t ncell = static_cast<std::size_t>(p.NCELL), n = static_cast<std::size_t>(p.N);
+  if (v.size() != ncell * static_cast<std::size_t>(p.NS) || p.missing.size() != v.size()) return out;
+  const auto value = [&](std::size_t at) { return p.missing[at] ? NA_REAL : static_cast<double>(v[at]); };
+  for (std::size_t k = 0; k < static_cast<std::size_t>(p.NS); ++k) {
+    const std::size_t base = k * ncell;
+    if (p.NSIM <= 1) {
+      Rcpp::NumericVector d(static_cast<R_xlen_t>(ncell));
+      std::size_t c = 0;
+      for (std::size_t i = 1; i < n; ++i)
+        for (std::size_t j = 0; j < i; ++j) d[static_cast<R_xlen_t>(n * j - j * (j + 1) / 2 + i - j - 1)] = value(base + c++);
+      out.push_back(d);
+    } else {
+      const int rows = p.NSIM >= 4 ? p.NROW : p.N, cols = p.NSIM >= 4 ? p.NCOL : p.N, first = p.NSIM >= 4 ? p.NCOL : 0;
+      Rcpp::NumericMatrix m(rows, cols);
+      for (int i = 0; i < rows; ++i)
+        for (int j = 0; j < cols; ++j) m(i, j) = value(base + static_cast<std::size_t>(first + i) * n + static_cast<std::size_t>(j));
+      out.push_back(m);
+    }
+  }
+  return out;
+}
+
+Rcpp::List solution(const korvex::SolutionResults& s, const korvex::ProblemResults& p) {
+  Rcpp::List e = Rcpp::List::create(Rcpp::_["dimensions"] = s.dimensions, Rcpp::_["history"] = history(s.history),
+                                    Rcpp::_["stop"] = Rcpp::List::create(Rcpp::_["code"] = s.stopCode, Rcpp::_["text"] = s.stopText));
+  if (s.finalSstress) e["sstress"] = static_cast<double>(*s.finalSstress);
+  if (s.stopCode == "abandoned" || !s.overall) return e;
+  e["fit"] = Rcpp::List::create(Rcpp::_["stress"] = static_cast<double>(s.overall->stress),
+                                Rcpp::_["rsq"] = static_cast<double>(s.overall->rsq), Rcpp::_["matrices"] = partitions(s.matrices),
+                                Rcpp::_["rows"] = partitions(s.rows), Rcpp::_["row_averages"] = partitions(s.rowAverages));
+  e["configuration"] = table(s.configuration);
+  if (!s.stressPerPoint.empty()) e["stress_per_point"] = reals(s.stressPerPoint);
+  if (!s.stressPerPointBySubject.empty()) e["stress_per_point_by_subject"] = table(s.stressPerPointBySubject);
+  if (!s.subjectWeights.empty())
+    e["subject_weights"] = Rcpp::List::create(Rcpp::_["weights"] = table(s.subjectWeights), Rcpp::_["weirdness"] = reals(s.weirdness),
+                                              Rcpp::_["rms"] = reals(s.rmsWeights), Rcpp::_["flattened"] = table(s.flattenedWeights));
+  if (!s.stimulusWeights.empty()) e["stimulus_weights"] = table(s.stimulusWeights);
+  if (!s.generalized.empty()) {
+    Rcpp::List g;
+    for (const auto& x : s.generalized) g.push_back(generalized(x));
+    e["generalized"] = g;
+  }
+  e["disparity"] = cellsOf(s.disparities, p);
+  e["distance"] = cellsOf(s.distances, p);
+  return e;
+}
+
+Rcpp::List problemResults(const korvex::ProblemResults& p) {
+  Rcpp::CharacterVector warnings;
+  Rcpp::IntegerVector warningDimensions;
+  for (const auto& w : p.warnings) {
+    warnings.push_back(w.text);
+    warningDimensions.push_back(w.dimensions);
+  }
+  Rcpp::List solutions;
+  for (const auto& s : p.solutions) solutions.push_back(solution(s, p));
+  return Rcpp::List::create(
+      Rcpp::_["title"] = p.title, Rcpp::_["warnings"] = warnings, Rcpp::_["warning_dimensions"] = warningDimensions,
+      Rcpp::_["counts"] = Rcpp::IntegerVector::create(Rcpp::_["N"] = p.N, Rcpp::_["NROW"] = p.NROW, Rcpp::_["NCOL"] = p.NCOL,
+                                                      Rcpp::_["NS"] = p.NS, Rcpp::_["NSIM"] = p.NSIM, Rcpp::_["NCELL"] = p.NCELL),
+      Rcpp::_["data"] = cellsOf(p.observations, p), Rcpp::_["solutions"] = solutions);
+}
+
+}  // namespace
+
+// Fits the problem in-process. A bad argument or a fatal error of the
+// analysis becomes an R error carrying the program's message.
+// [[Rcpp::export(.korvex_fit)]]
+Rcpp::List korvex_fit(Rcpp::List matrices, Rcpp::List params) {
+  const korvex::Problem p = problemOf(matrices, params);
+  korvex::Options options;
+  try {
+    const korvex::Analysis a = korvex::fit(p, options);
+    return Rcpp::List::create(Rcpp::_["report"] = a.report, Rcpp::_["screen"] = a.screen,
+                              Rcpp::_["problem"] = problemResults(a.problem()));
+  } catch (const korvex::AnalysisError& e) {
+    Rcpp::stop(std::string(e.what()));
+  } catch (const korvex::Error& e) {
+    Rcpp::stop(std::string(e.what()));
+  }
+}
+
+// The input deck that holds the same problem: the command line gives the
+// same results from it, bit for bit.
+// [[Rcpp::export(.korvex_deck)]]
+std::string korvex_deck_text(Rcpp::List matrices, Rcpp::List params) {
+  try {
+    return korvex::deckOf(problemOf(matrices, params));
+  } catch (const korvex::Error& e) {
+    Rcpp::stop(std::string(e.what()));
+  }
+}
+
+// [[Rcpp::export(.korvex_version)]]
+std::string korvex_version() { return korvex::version(); }
