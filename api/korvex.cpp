@@ -108,7 +108,7 @@ Analysis analyse(std::string_view deck, const GivenProblem* given, const Options
       fatalError("COMPUTATIONS TERMINATED.", std::span<const std::string>(&reason, 1));
     }
     setReportUtf8(options.utf8Report);
-    if (options.results) RESULTS.start();
+    if (options.results) RESULTS.start(options.cells);
     jobLoop(capacity);
     endOfRun();
   };
@@ -174,8 +174,8 @@ Analysis fit(const Problem& problem, const Options& options) {
 
 std::string deckOf(const Problem& problem) { return deckText(givenProblem(problem)); }
 
-std::string resultsDocument(const Analysis& analysis, const Names& names) {
-  return resultsDocument(analysis.problems, names, "", analysis.status).dump();
+std::string resultsDocument(const Analysis& analysis, const Names& names, ResultsCells cells) {
+  return resultsText(analysis.problems, names, "", analysis.status, cells);
 }
 
 }  // namespace korvex

@@ -179,7 +179,7 @@ void runDialogue() {
 
 void runNamed(const RunRequest& request, std::istream& in, ResultsFile& results) {
   writeBanner();
-  if (openNamedFiles(request, in) && results.start({request.json, request.labels, request.deck, request.report}))
+  if (openNamedFiles(request, in) && results.start({request.json, request.labels, request.deck, request.report, request.jsonCells}))
     jobLoop(request.workArea);
   endOfRun();
 }

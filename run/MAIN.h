@@ -12,6 +12,7 @@
 
 #include "core/parameters.h"
 #include "core/program.h"
+#include "korvex/results.h"
 
 namespace korvex {
 
@@ -25,6 +26,7 @@ struct RunRequest {
   bool utf8Report = false;            // report in UTF-8 instead of code page 437
   std::string json;                   // the results file (JSON); empty: none
   std::string labels;                 // names of stimuli and subjects for the results file
+  ResultsCells jsonCells = ResultsCells::All;  // the per-cell arrays of the results file
   int threads = 0;                    // threads of the analysis; 0: the machine's cores
   // The flag the program's signal handler sets to the signal's number; the
   // run then ends with the report marked as interrupted (RunSettings).

@@ -66,6 +66,9 @@ struct Options {
   bool utf8Report = false;
   // Whether the results are collected as values (Analysis::problems).
   bool results = true;
+  // The per-cell values the results keep (ResultsCells): less saves memory
+  // at large N.
+  ResultsCells cells = ResultsCells::All;
   // The files of the run in the current directory (the report as
   // reportName, NPLT, CPLOT.DAT, data files fort.N) instead of in memory.
   bool currentDirectory = false;
@@ -201,7 +204,9 @@ KORVEX_API std::string deckOf(const Problem& problem);
 // The results document
 // ---------------------------------------------------------------------------
 // The results of an analysis as the JSON results document the command line
-// writes with --json (doc/results.schema.json).
-KORVEX_API std::string resultsDocument(const Analysis& analysis, const Names& names = {});
+// writes with --json (doc/results.schema.json), with the per-cell arrays
+// `cells` chooses (of those the analysis kept: Options::cells).
+KORVEX_API std::string resultsDocument(const Analysis& analysis, const Names& names = {},
+                                       ResultsCells cells = ResultsCells::All);
 
 }  // namespace korvex
