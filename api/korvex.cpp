@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "api/problem_cards.h"
+#include "api/split_loops.h"
 #include "core/codes.h"
 #include "core/program.h"
 #include "core/row_format.h"
@@ -76,13 +77,16 @@ std::string readWhole(const std::string& name) {
 
 // One analysis on a run of its own: the deck (or the given problem) opened,
 // the report in memory or in the current directory, every problem run.
-Analysis analyse(std::string_view deck, const GivenProblem* given, const Options& options) {
+Analysis analyse(std::string_view deck, const GivenProblem* given, const Options& options, bool splitAtAnySize = false) {
   // Up to the capacity whose bytes still fit 64-bit arithmetic.
   if (options.workArea < 0 || options.workArea > std::numeric_limits<std::int64_t>::max() / 4)
     throw Error("korvex: the work area must be 0 (automatic) or a positive number of words");
+  if (options.threads < 0) throw Error("korvex: the thread count must be 0 (the machine's cores) or more");
   Run run;
   run.settings.filesInMemory = !options.currentDirectory;
   run.settings.automaticSizes = options.workArea == 0;
+  run.settings.threads = resolvedThreads(options.threads);
+  run.settings.threadsAtAnySize = splitAtAnySize;
   run.given = given;
   ScreenText screen;
   Analysis a;
@@ -104,7 +108,7 @@ Analysis analyse(std::string_view deck, const GivenProblem* given, const Options
       fatalError("COMPUTATIONS TERMINATED.", std::span<const std::string>(&reason, 1));
     }
     setReportUtf8(options.utf8Report);
-    if (options.results) RESULTS.start();
+    if (options.results) RESULTS.start(options.cells);
     jobLoop(capacity);
     endOfRun();
   };
@@ -144,6 +148,10 @@ const ProblemResults& Analysis::problem() const {
 
 Analysis runDeck(std::string_view deck, const Options& options) { return analyse(deck, nullptr, options); }
 
+Analysis runDeckSplittingEveryLoop(std::string_view deck, const Options& options) {
+  return analyse(deck, nullptr, options, true);
+}
+
 Analysis runDeckFile(const std::string& path, const Options& options) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw Error("korvex: the deck " + path + " cannot be read");
@@ -166,8 +174,8 @@ Analysis fit(const Problem& problem, const Options& options) {
 
 std::string deckOf(const Problem& problem) { return deckText(givenProblem(problem)); }
 
-std::string resultsDocument(const Analysis& analysis, const Names& names) {
-  return resultsDocument(analysis.problems, names, "", analysis.status).dump();
+std::string resultsDocument(const Analysis& analysis, const Names& names, ResultsCells cells) {
+  return resultsText(analysis.problems, names, "", analysis.status, cells);
 }
 
 }  // namespace korvex

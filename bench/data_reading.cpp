@@ -111,7 +111,8 @@ void BM_additiveConstant(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(Walk(X, N));
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(N) * N * (N - 1) / 2);
 }
-BENCHMARK(BM_additiveConstant<additiveConstant>)
+float additiveConstantOneThread(const Mat<const float>& X, int N) { return additiveConstant(X, N); }
+BENCHMARK(BM_additiveConstant<additiveConstantOneThread>)
     ->Name("BM_additiveConstant/contiguous")
     ->RangeMultiplier(2)
     ->Arg(100)

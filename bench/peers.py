@@ -99,7 +99,8 @@ class Runner:
         return self.cases[key]
 
     def korvex_args(self, case: Case, json: bool) -> list[str]:
-        args = [str(self.korvex), "-q", "-w", str(work_area(case.shape))]
+        # One thread, as each peer's fit call runs (bench_threads measures the threads).
+        args = [str(self.korvex), "-q", "--threads", "1", "-w", str(work_area(case.shape))]
         if json:
             args += ["--json", "results.json"]
         return args + ["deck.dek", "deck.out"]
@@ -328,7 +329,7 @@ def report(plan: Plan, runner: Runner, r: RPeers) -> None:
     medians = [median(growth[n]) for n in sizes]
     print(f"growth of the plain run, N = {sizes[0]} ... {sizes[-1]}: N^{growth_exponent(sizes, medians):.2f}"
           f"  ({', '.join(f'{n}: {t:.3f} s' for n, t in zip(sizes, medians))})")
-    print("threads: not measured (korvex has no thread count yet)")
+    print("threads: measured by build/bench_threads (the library with 1 and 8 threads)")
     print(f"{plan.listed_size} stimuli, ordinal, listings and plots, 3 then 2 dimensions: "
           f"{median(listed_time) * 1e3:.1f} ms; one isoMDS 2-dimensional fit call: {median(iso_time) * 1e3:.1f} ms; "
           f"ratio {median(listed_ratio):.2f}")

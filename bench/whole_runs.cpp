@@ -3,8 +3,9 @@
 // default settings and no listings; and the 50-stimulus ordinal deck with
 // its listings and plots, 3 then 2 dimensions. Each case writes its deck into
 // a temporary folder of its own and runs the executable there; the time of
-// a run is the wall time of the process, and per_iteration divides it by the
-// iterations of the run's histories.
+// a run is the wall time of the process on one thread (bench_threads
+// measures the threads), and per_iteration divides it by the iterations of
+// the run's histories.
 //
 //   bench_whole_runs --benchmark_counters_tabular=true
 //   bench_whole_runs --benchmark_filter='Ordinal/.*/1$' --benchmark_repetitions=5
@@ -133,7 +134,7 @@ int runProcess(const fs::path& dir, long workArea) {
   const std::string exe = KORVEX_EXE;
   const std::string words = std::to_string(workArea);
   const std::string deck = (dir / "deck.dek").string(), report = (dir / "deck.out").string();
-  std::vector<std::string> args = {exe, "-q", "-w", words, deck, report};
+  std::vector<std::string> args = {exe, "-q", "--threads", "1", "-w", words, deck, report};
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);

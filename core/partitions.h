@@ -6,6 +6,8 @@
 // forEachPartition, so they are numbered and delimited in one place.
 #pragma once
 
+#include <cmath>
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -63,18 +65,21 @@ struct CellPoints {
   int column = 1;  // point of the column of the cell
 };
 
-inline CellPoints cellPoints(int c) {
-  const ParameterBlock& P = PB;
-  const int m = (c - 1) / P.NCELL + 1;
-  int o = (c - 1) % P.NCELL;
-  if (!symmetric(P)) return {m, o / P.N + 1, o % P.N + 1};
-  int i = 2;
-  while (o >= i - 1) {
-    o -= i - 1;
-    ++i;
-  }
-  return {m, i, o + 1};
+// The same for a problem of N points and NCELL cells a matrix, its cells the
+// strict lower triangle (lowerTriangle) or the full matrix.
+inline CellPoints cellPointsOf(std::int64_t c, int N, std::int64_t NCELL, bool lowerTriangle) {
+  const auto m = static_cast<int>((c - 1) / NCELL + 1);
+  const std::int64_t o = (c - 1) % NCELL;
+  if (!lowerTriangle) return {m, static_cast<int>(o / N + 1), static_cast<int>(o % N + 1)};
+  // Row i of the triangle starts at offset (i - 1)(i - 2) / 2: t = i - 1 is
+  // the largest with t(t - 1) / 2 <= o, from the root, corrected exactly.
+  auto t = static_cast<std::int64_t>((1.0 + std::sqrt(1.0 + 8.0 * static_cast<double>(o))) / 2.0);
+  while (t > 1 && t * (t - 1) / 2 > o) --t;
+  while ((t + 1) * t / 2 <= o) ++t;
+  return {m, static_cast<int>(t + 1), static_cast<int>(o - t * (t - 1) / 2) + 1};
 }
+
+inline CellPoints cellPoints(int c) { return cellPointsOf(c, PB.N, PB.NCELL, symmetric(PB)); }
 
 // Whether the problem has cells that hold no datum: missing cells, or the
 // cells of rectangular data outside the block of row stimuli against column

@@ -159,9 +159,10 @@ Capture::~Capture() {
   if (owner_ != nullptr && kind_ != None) owner_->endCapture(kind_);
 }
 
-void Results::start() {
+void Results::start(ResultsCells cells) {
   *this = Results{};
   active_ = true;
+  cells_ = cells;
 }
 
 void Results::finish() {
@@ -244,12 +245,13 @@ void Results::endCapture(Capture::Kind kind) {
 }
 
 void Results::observations(std::span<const float> record) {
+  if (cells_ == ResultsCells::None) return;
   if (ProblemResults* p = problem()) p->observations.insert(p->observations.end(), record.begin(), record.end());
 }
 
 void Results::missingCells(std::span<const float> data, float missing) {
   ProblemResults* p = problem();
-  if (p == nullptr) return;
+  if (p == nullptr || cells_ == ResultsCells::None) return;
   p->missing.clear();
   for (const float x : data) p->missing.push_back(x == missing);
   p->observed = observedCells(data);
@@ -295,7 +297,7 @@ void Results::rowAverage(int row, float rsq, FitCells cells) {
 
 void Results::fitCells(const float* disparities, const float* distances, int ntot) {
   SolutionResults* s = solution();
-  if (s == nullptr) return;
+  if (s == nullptr || cells_ != ResultsCells::All) return;
   s->fitDisparities.assign(disparities, disparities + ntot);
   s->fitDistances.assign(distances, distances + ntot);
 }
@@ -334,7 +336,7 @@ void Results::flattenedWeights(const float* W, int ld, int rows, int cols) {
 
 void Results::finalPass(const float* disparities, const float* distances, int ntot) {
   SolutionResults* s = solution();
-  if (s == nullptr) return;
+  if (s == nullptr || cells_ == ResultsCells::None) return;
   s->disparities.assign(disparities, disparities + ntot);
   s->distances.assign(distances, distances + ntot);
 }

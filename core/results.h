@@ -55,7 +55,9 @@ class Capture {
 class Results {
  public:
   bool active() const { return active_; }
-  void start();   // collect from now on (clears what was collected)
+  // Collects from now on (clears what was collected), keeping the per-cell
+  // values `cells` names.
+  void start(ResultsCells cells = ResultsCells::All);
   void finish();  // passive again; what was collected stays
   const std::vector<ProblemResults>& problems() const { return problems_; }
 
@@ -113,6 +115,7 @@ class Results {
   GeneralizedSubject* subject();
 
   bool active_ = false;
+  ResultsCells cells_ = ResultsCells::All;
   Capture::Kind capturing_ = Capture::None;
   std::string stopCode_;
   std::vector<std::string> captured_;

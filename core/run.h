@@ -25,6 +25,7 @@
 #include "core/parameters.h"
 #include "core/results.h"
 #include "core/run_state.h"
+#include "core/workers.h"
 #include "format/format.h"
 
 namespace korvex {
@@ -43,6 +44,12 @@ struct RunSettings {
   // Whether the size check takes the problem's exact size as the capacity
   // and a blank NDMX reserves NTOT + 1 tie cells (always enough).
   bool automaticSizes = false;
+  // The threads the analysis may use (see core/workers.h): 1 is the run's
+  // own thread alone; results are the same bit for bit for every count.
+  int threads = 1;
+  // Loops are split among the threads whatever their size (the tests'
+  // setting: the smallest decks then take the threaded paths too).
+  bool threadsAtAnySize = false;
   // A signal number the caller's signal handler stores when the run is to
   // end (0 while it is not); the run looks at it whenever it writes a
   // record and then ends as interruptRun says. Null: never interrupted.
@@ -77,6 +84,8 @@ struct Run {
   // A problem given as values instead of cards (the library's fit), or null.
   const GivenProblem* given = nullptr;
   GivenCursor givenCursor;  // how far the readers have taken it
+  // The worker threads, started at the first loop split among them.
+  std::unique_ptr<Workers, WorkersDeleter> workers;
 };
 
 namespace detail {
@@ -104,6 +113,17 @@ class RunBinding {
  private:
   Run* previous_;
 };
+
+// As splitLoop (core/workers.h), with the run bound to the threads for
+// reading: the pieces may read the parameter block (and only read it; no
+// WRITE, no RESULTS call, no change of the run state).
+template <class Body>
+void splitLoopReadingRun(Run& run, int first, int last, double workPerItem, Body&& body) {
+  splitLoop(run, first, last, workPerItem, [&](int from, int to) {
+    const RunBinding bound(run);
+    body(from, to);
+  });
+}
 
 }  // namespace korvex
 

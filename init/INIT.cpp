@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "core/matrix_product.h"
 #include "core/parameters.h"
@@ -10,6 +11,7 @@
 #include "kernels/EIGK.h"
 #include "kernels/MINV.h"
 #include "core/run.h"
+#include "core/workers.h"
 
 namespace korvex {
 
@@ -18,15 +20,40 @@ constexpr int kStartFromIdentity = 1;
 
 bool isNullDirection(double product) { return !(product > 0.0); }
 
-// The bilinear form v_l' B_k v_m of columns l and m of the N-point basis V
-// with matrix k of Bk, summed in double precision (inner sum over j first).
-double bilinear(const Arr3<const float>& Bk, int k, const Mat<const float>& V, int l, int m, int N) {
-  double outer = 0.0;
-  for (int i = 1; i <= N; ++i) {
-    double inner = 0.0;
-    for (int j = 1; j <= N; ++j) inner += dbl(Bk(j, i, k)) * dbl(V(j, l));
-    outer += inner * dbl(V(i, m));
+// The inner sums of the bilinear forms v_l' B_k v_m of the columns of the
+// N-point basis V with every matrix k of Bk: inner(l, i, k) = sum over j of
+// B_k(j, i) v(j, l), in double precision in ascending j (the same for every
+// m). Each is a sum of its own, so with a run the pairs (i, k) are split
+// among its threads.
+struct InnerSums {
+  int N, NDIM;
+  std::vector<double> values;  // (l, i, k), l fastest
+  double operator()(int l, int i, int k) const {
+    return values[((static_cast<std::size_t>(k) - 1) * N + (i - 1)) * NDIM + (l - 1)];
   }
+};
+
+InnerSums innerSums(const Arr3<const float>& Bk, const Mat<const float>& V, int N, int NS, int NDIM, Run& run) {
+  InnerSums sums{N, NDIM, std::vector<double>(static_cast<std::size_t>(NS) * N * NDIM)};
+  splitLoop(run, 1, NS * N, 2.0 * N * NDIM, [&](int first, int last) {
+    for (int item = first; item <= last; ++item) {
+      const int k = (item - 1) / N + 1, i = (item - 1) % N + 1;
+      double* out = &sums.values[static_cast<std::size_t>(item - 1) * NDIM];
+      for (int l = 1; l <= NDIM; ++l) {
+        double inner = 0.0;
+        for (int j = 1; j <= N; ++j) inner += dbl(Bk(j, i, k)) * dbl(V(j, l));
+        out[l - 1] = inner;
+      }
+    }
+  });
+  return sums;
+}
+
+// The bilinear form v_l' B_k v_m from its inner sums, the outer sum over i
+// in double precision in ascending i.
+double bilinear(const InnerSums& inner, int k, const Mat<const float>& V, int l, int m, int N) {
+  double outer = 0.0;
+  for (int i = 1; i <= N; ++i) outer += inner(l, i, k) * dbl(V(i, m));
   return outer;
 }
 
@@ -48,16 +75,18 @@ struct Start {
 // The NDIM dominant eigenvectors of B (WMAT) and their eigenvalues.
 void groupSpace(Start& s) {
   const Regions& R = s.R;
-  CJEIG(R.WMAT.at(1), s.V.p, R.CONFIG.p, s.N, s.NDIM + 1, s.H.p, R.WSTIM.p, s.E.at(1), kStartFromIdentity, s.MDIM1);
+  CJEIG(R.WMAT.at(1), s.V.p, R.CONFIG.p, s.N, s.NDIM + 1, s.H.p, R.WSTIM.p, s.E.at(1), kStartFromIdentity, s.MDIM1,
+        &currentRun());
   for (int l = 1; l <= s.NDIM; ++l) s.e[l] = s.E(l);
 }
 
 // C_k(l,m) = v_l' B_k v_m / sqrt(e_l e_m) for every matrix.
 void projectedProducts(const Start& s) {
+  const InnerSums inner = innerSums(s.Bk, s.V, s.N, s.NS, s.NDIM, currentRun());
   for (int k = 1; k <= s.NS; ++k) {
     for (int m = 1; m <= s.NDIM; ++m) {
       for (int l = m; l <= s.NDIM; ++l) {
-        const double outer = bilinear(s.Bk, k, s.V, l, m, s.N);
+        const double outer = bilinear(inner, k, s.V, l, m, s.N);
         const double product = dbl(s.e[l]) * dbl(s.e[m]);
         const double factor = isNullDirection(product) ? 0.0 : 1.0 / std::sqrt(product);
         const float c = static_cast<float>(outer * factor);
@@ -148,10 +177,11 @@ void inverseCrossProducts(const Start& s) {
 // CONFIG (in WMAT, MDIM x MDIM).
 void subjectWeights(const Start& s) {
   const Mat<float> Pk = s.R.WMAT.mat(s.MDIM, s.MDIM);
+  const InnerSums inner = innerSums(s.Bk, s.X, s.N, s.NS, s.NDIM, currentRun());
   for (int k = 1; k <= s.NS; ++k) {
     for (int m = 1; m <= s.NDIM; ++m) {
       for (int l = m; l <= s.NDIM; ++l) {
-        const double outer = bilinear(s.Bk, k, s.X, l, m, s.N);
+        const double outer = bilinear(inner, k, s.X, l, m, s.N);
         Pk(l, m) = static_cast<float>(outer);
         Pk(m, l) = static_cast<float>(outer);
       }

@@ -21,6 +21,7 @@
 #include "kernels/SHEL9.h"
 #include "scaling/DISTP.h"
 #include "core/run.h"
+#include "core/workers.h"
 
 namespace korvex {
 
@@ -196,7 +197,7 @@ void modelStart(const Regions& R) {
     }
   } else {
     CJEIG(R.WMAT.p, R.CONFIG.p, R.groupSpace.p, N, NDIM + 1, R.normalMatrix.p, R.WSTIM.p, R.itemWork.p,
-          kStartFromIdentity, PB.MDIM1);
+          kStartFromIdentity, PB.MDIM1, &currentRun());
     const Vec<const float> E = R.itemWork;
     for (int a = 1; a <= NDIM; ++a) {
       const double e = std::sqrt(std::fabs(dbl(E(a))));
@@ -291,20 +292,39 @@ void historyHeading(int formula) {
   reportAndScreen(heading, formula);
 }
 
-// Sort order and tie blocks of ordinal partition p, its L cells after offset
-// o: the data are sorted as keys in DIST (read as a cell vector).
-void ordinalPartition(const Regions& R, int p, int o, int L) {
+// The sort order of an ordinal partition of L cells after offset o: the
+// data are sorted as keys in DIST (read as a cell vector). Each partition
+// is sorted in its own cells, so with a run the partitions are sorted in
+// its threads.
+void sortPartition(const Regions& R, int o, int L) {
   const Vec<int> order = R.ORDER;
   const Vec<float> key = R.DIST.storage();
   const Vec<const float> data = R.DISP;
-  const Vec<int> tieEnd = R.TIEEND;
   for (int i = 1; i <= L; ++i) {
     order(o + i) = i;
     key(o + i) = data(o + i);
   }
   SHEL9(key.at(o + 1), order.at(o + 1), L);
+}
+
+// The tie blocks of sorted partition p, after those of the partitions
+// before it.
+void tieBlocks(const Regions& R, int p, int o, int L) {
+  const Vec<const float> key = R.DIST.storage();
+  const Vec<int> tieEnd = R.TIEEND;
   if (p > 1) tieEnd(p) = tieEnd(p - 1);
   BLOC2(key.at(o + 1), R.TIEBLK.at(1), tieEnd(p), L);
+}
+
+void ordinalPartitions(const Regions& R) {
+  std::vector<Partition> parts;
+  forEachPartition([&](const Partition& t) { parts.push_back(t); });
+  const int count = static_cast<int>(parts.size());
+  const double cells = static_cast<double>(PB.NTOT) / count;
+  splitLoop(currentRun(), 1, count, 4.0 * cells * std::log2(cells + 2.0), [&](int first, int last) {
+    for (int p = first; p <= last; ++p) sortPartition(R, parts[p - 1].first - 1, parts[p - 1].length);
+  });
+  for (const Partition& t : parts) tieBlocks(R, t.number, t.first - 1, t.length);
 }
 
 // Category codes of one nominal partition of L cells after offset o (the
@@ -344,7 +364,7 @@ int nominalPartition(const Regions& R, int o, int L, bool hasMissing) {
 void partitions(const Regions& R) {
   R.TIEEND(1) = 1;  // the tie-block table starts empty: the next free word is 1
   if (level(PB) == MeasurementLevel::ordinal) {
-    forEachPartition([&](const Partition& t) { ordinalPartition(R, t.number, t.first - 1, t.length); });
+    ordinalPartitions(R);
   } else if (level(PB) == MeasurementLevel::nominal) {
     forEachPartition([&](const Partition& t) {
       if (unconditional(PB)) {

@@ -23,6 +23,7 @@
 #include "listing/OUTA.h"
 #include "listing/OUTS.h"
 #include "core/run.h"
+#include "core/workers.h"
 
 namespace korvex {
 
@@ -464,16 +465,20 @@ void completeSymmetric(const Shape& s, const Arrays& a, int k, int missing, doub
 
 // --- Initial-configuration data -------------------------------------------
 
-// DIST(., ., k) = (X - a)^2 with a zero diagonal.
+// DIST(., ., k) = (X - a)^2 with a zero diagonal; each row i fills its
+// cells (i, j) and (j, i), j < i, so the rows are split among the run's
+// threads.
 void storeInitialData(const Shape& s, const Arrays& a, int k, float constant) {
   for (int i = 1; i <= s.N; ++i) a.B(i, i, k) = 0.0f;
-  for (int i = 2; i <= s.N; ++i) {
-    for (int j = 1; j <= i - 1; ++j) {
-      const float d = a.X(i, j) - constant;
-      a.B(i, j, k) = d * d;
-      a.B(j, i, k) = d * d;
+  splitLoop(currentRun(), 2, s.N, 2.0 * s.N, [&](int first, int last) {
+    for (int i = first; i <= last; ++i) {
+      for (int j = 1; j <= i - 1; ++j) {
+        const float d = a.X(i, j) - constant;
+        a.B(i, j, k) = d * d;
+        a.B(j, i, k) = d * d;
+      }
     }
-  }
+  });
   if (!s.debug) return;
   WRITE(REPORT, "(/' DATA SQUARED WITH ADDITIVE CONSTANT ESTIMATED',' (INICON DATA)')");
   for (int i = 1; i <= s.N; ++i) WRITE(REPORT, "(1X,15F8.2)", Strided<float>{&a.B(i, 1, k), s.N, s.N});
@@ -492,7 +497,7 @@ void prepareMatrix(const Shape& s, const Arrays& a, int k, const Counts& n, doub
   if (s.debug) listRows(s, a.X, "(/' NORMALIZED DATA AND MEANS')");
   storeDataVector(s, a, k);
   completeSymmetric(s, a, k, n.missing, cut);
-  const float constant = level(PB) == MeasurementLevel::ratio ? 0.0f : additiveConstant(a.X, s.N);
+  const float constant = level(PB) == MeasurementLevel::ratio ? 0.0f : additiveConstant(a.X, s.N, &currentRun());
   storeInitialData(s, a, k, constant);
 }
 

@@ -1,9 +1,12 @@
 #include "input/additive_constant.h"
 
 #include <algorithm>
+#include <atomic>
 #include <experimental/simd>
 #include <limits>
 #include <vector>
+
+#include "core/workers.h"
 
 namespace korvex {
 
@@ -54,16 +57,48 @@ float minPair(float a, const Mat<const float>& X, int i, int j) {
   return a;
 }
 
-// Every pair i != j, j >= 2: a few rows i at a time against each row j, so
-// that row j is read from the nearest cache once for all of them.
+// The passes of kRowsPerPass rows i each.
+int passes(int N) { return (N + kRowsPerPass - 1) / kRowsPerPass; }
+
+// Every pair i != j, j >= 2 of the passes first ... last: a few rows i at a
+// time against each row j, so that row j is read from the nearest cache once
+// for all of them.
 template <class Visit>
-void forEachPair(int N, Visit visit) {
-  for (int i0 = 1; i0 <= N; i0 += kRowsPerPass) {
+void forEachPairOfPasses(int N, int first, int last, Visit visit) {
+  for (int i0 = 1 + (first - 1) * kRowsPerPass; i0 <= std::min(N, last * kRowsPerPass); i0 += kRowsPerPass) {
     const int i1 = std::min(N, i0 + kRowsPerPass - 1);
     for (int j = 2; j <= N; ++j)
       for (int i = i0; i <= i1; ++i)
         if (i != j) visit(i, j);
   }
+}
+
+// The least of the terms of every pair, from the least cell a. With a run,
+// the passes are split among its threads; the pieces share the least term
+// found so far, so that each prunes against the others' findings too. Any
+// value shared is a term (or a), so a skipped block still holds no smaller
+// term, and the least of the pieces' minima is the minimum of all terms,
+// whatever the split and the timing.
+template <class PairMin>
+float minOverPairs(float a, int N, Run* run, PairMin pairMin) {
+  const int n = passes(N);
+  if (run == nullptr) {
+    forEachPairOfPasses(N, 1, n, [&](int i, int j) { a = pairMin(a, i, j); });
+    return a;
+  }
+  std::atomic<float> shared{a};
+  const double termsPerPass = static_cast<double>(kRowsPerPass) * N * N / 2.0;
+  splitLoop(*run, 1, n, termsPerPass, [&](int first, int last) {
+    float m = a;
+    for (int p = first; p <= last; ++p) {
+      m = std::min(m, shared.load(std::memory_order_relaxed));
+      forEachPairOfPasses(N, p, p, [&](int i, int j) { m = pairMin(m, i, j); });
+      float seen = shared.load(std::memory_order_relaxed);
+      while (m < seen && !shared.compare_exchange_weak(seen, m, std::memory_order_relaxed)) {
+      }
+    }
+  });
+  return std::min(a, shared.load());
 }
 
 // The stimuli in an order in which neighbours in the data lie close
@@ -170,19 +205,17 @@ float minBoundedPair(float a, const Mat<const float>& X, const BlockBounds& boun
 
 }  // namespace
 
-float additiveConstant(const Mat<const float>& X, int N) {
+float additiveConstant(const Mat<const float>& X, int N, Run* run) {
   float a = X(2, 1);
   for (int i = 2; i <= N; ++i)
     for (int j = 1; j <= i - 1; ++j) a = std::min(a, X(i, j));
   if (N < kBoundedFrom) {
-    forEachPair(N, [&](int i, int j) { a = minPair(a, X, i, j); });
-    return a;
+    return minOverPairs(a, N, run, [&](float m, int i, int j) { return minPair(m, X, i, j); });
   }
   const std::vector<float> y = reordered(X, N, nearestNeighbourChain(X, N));
   const Mat<const float> Y(y.data(), N, N);
   const BlockBounds bounds(Y, N);
-  forEachPair(N, [&](int i, int j) { a = minBoundedPair(a, Y, bounds, i, j); });
-  return a;
+  return minOverPairs(a, N, run, [&](float m, int i, int j) { return minBoundedPair(m, Y, bounds, i, j); });
 }
 
 }  // namespace korvex

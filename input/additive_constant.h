@@ -16,7 +16,9 @@
 // nearest neighbours (the minimum does not depend on their order) and a
 // block of 16 terms is skipped when a single-precision bound on all of them
 // is not below the running minimum; rounding is monotone, so the result is
-// the same bit for bit. N >= 2. Cost at most N^3 / 2 terms (on data of
+// the same bit for bit. With a run of several threads (run not null) the
+// rows i are split among them and the least of their minima taken: the
+// same value (only the sign of a zero may differ, as above). N >= 2. Cost at most N^3 / 2 terms (on data of
 // points in a space, a small part of them) and an N x N copy of X.
 #pragma once
 
@@ -24,6 +26,8 @@
 
 namespace korvex {
 
-float additiveConstant(const Mat<const float>& X, int N);
+struct Run;
+
+float additiveConstant(const Mat<const float>& X, int N, Run* run = nullptr);
 
 }  // namespace korvex

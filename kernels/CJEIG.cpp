@@ -34,11 +34,13 @@
 // Preconditions: 1 <= K <= N, ND >= K. Nothing is done when K < 1 or N < 1.
 #include "kernels/CJEIG.h"
 
+#include <algorithm>
 #include <cmath>
 #include <experimental/simd>
 
 #include "core/precision.h"
 #include "core/view.h"
+#include "core/workers.h"
 #include "kernels/EIGK.h"
 #include "kernels/orthonormal_completion.h"
 
@@ -109,10 +111,11 @@ float rangeScale(Mat<const float> x, int N, int K) {
 // each sum in double in ascending l. Neighbouring i are summed side by side
 // in vector lanes, A read down its columns; each lane meets the same exact
 // products in the same order as the sum of its own.
-void timesColumn(Mat<const float> a, Mat<const float> v, int N, int j, Mat<float> w) {
+void timesColumnRows(Mat<const float> a, Mat<const float> v, int j, Mat<float> w, int first, int last) {
   constexpr int L = static_cast<int>(Sums::size());
-  int i = 1;
-  for (; i + 2 * L - 1 <= N; i += 2 * L) {
+  const int N = a.ld;
+  int i = first;
+  for (; i + 2 * L - 1 <= last; i += 2 * L) {
     Sums s0(0.0), s1(0.0);
     for (int l = 1; l <= N; ++l) {
       const float* column = &a(i, l);
@@ -125,11 +128,26 @@ void timesColumn(Mat<const float> a, Mat<const float> v, int N, int j, Mat<float
       w(i + L + k, j) = static_cast<float>(s1[k]);
     }
   }
-  for (; i <= N; ++i) {
+  for (; i <= last; ++i) {
     double s = 0.0;
     for (int l = 1; l <= N; ++l) s += prod(a(i, l), v(l, j));
     w(i, j) = static_cast<float>(s);
   }
+}
+
+// Every column of W = A V; with a run, blocks of rows i in its threads (each
+// w(i, j) is its own sum, the same in any block).
+void timesColumns(Mat<const float> a, Mat<const float> v, int N, int K, Mat<float> w, Run* run) {
+  constexpr int rowsPerBlock = 2 * static_cast<int>(Sums::size());
+  if (run == nullptr) {
+    for (int j = 1; j <= K; ++j) timesColumnRows(a, v, j, w, 1, N);
+    return;
+  }
+  const int blocks = (N + rowsPerBlock - 1) / rowsPerBlock;
+  splitLoop(*run, 1, blocks, 2.0 * K * N * rowsPerBlock, [&](int from, int to) {
+    const int first = (from - 1) * rowsPerBlock + 1, last = std::min(N, to * rowsPerBlock);
+    for (int j = 1; j <= K; ++j) timesColumnRows(a, v, j, w, first, last);
+  });
 }
 
 void copy(Mat<float> to, Mat<const float> from, int N, int K) {
@@ -139,7 +157,8 @@ void copy(Mat<float> to, Mat<const float> from, int N, int K) {
 
 }  // namespace
 
-void CJEIG(const float* A, float* V, float* W, int N, int K, float* H, float* X, float* E, int ISTART, int ND) {
+void CJEIG(const float* A, float* V, float* W, int N, int K, float* H, float* X, float* E, int ISTART, int ND,
+           Run* run) {
   if (N < 1 || K < 1) return;
   Mat<const float> a(A, N, N);
   Mat<float> v(V, N, K), w(W, N, K), h(H, ND, K), x(X, N, K);
@@ -151,7 +170,7 @@ void CJEIG(const float* A, float* V, float* W, int N, int K, float* H, float* X,
 
   for (int it = 1; it <= MAXIT; ++it) {
     // Ritz step: W = A V, H = V'W, H -> U by EIGK, X = W U.
-    for (int j = 1; j <= K; ++j) timesColumn(a, v, N, j, w);
+    timesColumns(a, v, N, K, w, run);
     for (int j = 1; j <= K; ++j)
       for (int i = 1; i <= K; ++i) {
         double s = 0.0;

@@ -2,10 +2,15 @@
 // At most 30 iterations; column K is carried as an untested guard, so ask for one
 // vector more than is used. V, W, X: N x K (leading dimension N); H: K x K at ND.
 // The basis returned is always orthonormal and finite (see CJEIG.cpp).
+// With a run (not null), the products A V are formed in its threads, with
+// the same bits.
 #pragma once
 
 namespace korvex {
 
-void CJEIG(const float* A, float* V, float* W, int N, int K, float* H, float* X, float* E, int ISTART, int ND);
+struct Run;
+
+void CJEIG(const float* A, float* V, float* W, int N, int K, float* H, float* X, float* E, int ISTART, int ND,
+           Run* run = nullptr);
 
 }  // namespace korvex

@@ -97,7 +97,7 @@ void modelStep(const Regions& R, int& IZERO) {
   const bool stimulusWeights = hasStimulusWeights(PB) && !keepsFixed(PB.INITWS);
   if (model(PB) != ModelCode::simpleEuclidean) squaredDifferences(R.CONFIG.p, R.WORK.at(1), N, NDIM);
   if (subjectWeights) {
-    refitSubjectWeights(refit(R, true), PB.NNC, IZERO);
+    refitSubjectWeights(refit(R, true), PB.NNC, IZERO, &currentRun());
     if (IZERO == 1) return;
   }
   if (stimulusWeights) {

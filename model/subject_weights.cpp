@@ -5,7 +5,9 @@
 #include <cmath>
 #include <utility>
 
+#include "core/parameters.h"
 #include "core/view.h"
+#include "core/workers.h"
 #include "kernels/MINV.h"
 #include "model/weight_rules.h"
 
@@ -39,7 +41,7 @@ void nonNegativeSubjectWeights(int m, const WeightRefit& f) {
   });
 }
 
-void refitSubjectWeights(const WeightRefit& f, int NNC, int& IZERO) {
+void refitSubjectWeights(const WeightRefit& f, int NNC, int& IZERO, Run* run) {
   const int N = f.N, NS = f.NS, NDIM = f.NDIM;
   IZERO = 0;
   if (N < 1 || NS < 1 || NDIM < 1) return;
@@ -67,7 +69,26 @@ void refitSubjectWeights(const WeightRefit& f, int NNC, int& IZERO) {
   }
   MINV(AM.p, NDIM, AM.ld);
 
-  for (int m = 1; m <= NS; ++m) {
+  // Each subject's weights are refitted apart from the others': with a run
+  // the subjects are split among its threads, each piece with work values
+  // of its own; the piece of the last subject leaves its work values in C
+  // and V, as the walk over the subjects in turn does.
+  auto eachSubject = [&](const Vec<float>& leftIn, bool rightHandSides, auto refitOne) {
+    auto piece = [&](int first, int last) {
+      float cw[kMaxDimensions + 2] = {}, vw[kMaxDimensions + 2] = {};
+      WeightRefit g = f;
+      g.C = Vec<float>(cw, NDIM);
+      g.V = Vec<float>(vw, NDIM);
+      for (int m = first; m <= last; ++m) refitOne(m, g);
+      if (last == NS)
+        for (int a = 1; a <= NDIM; ++a) leftIn(a) = rightHandSides ? g.C(a) : g.V(a);
+    };
+    if (run == nullptr)
+      piece(1, NS);
+    else
+      splitLoop(*run, 1, NS, 2.0 * NDIM * N * N, piece);
+  };
+  eachSubject(c, true, [&](int m, const WeightRefit& g) {
     for (int b = 1; b <= NDIM; ++b) {
       double sum = 0.0;
       for (int i = 1; i <= N; ++i) {
@@ -78,17 +99,17 @@ void refitSubjectWeights(const WeightRefit& f, int NNC, int& IZERO) {
         }
         sum += static_cast<double>(S(i, b)) * row;
       }
-      c(b) = static_cast<float>(sum);
+      g.C(b) = static_cast<float>(sum);
     }
     for (int a = 1; a <= NDIM; ++a) {
       double w = 0.0;
-      for (int b = 1; b <= NDIM; ++b) w += static_cast<double>(AM(a, b)) * static_cast<double>(c(b));
+      for (int b = 1; b <= NDIM; ++b) w += static_cast<double>(AM(a, b)) * static_cast<double>(g.C(b));
       W(m, a) = static_cast<float>(w);
     }
-  }
+  });
 
   if (NNC == 1) return;
-  for (int m = 1; m <= NS; ++m) nonNegativeSubjectWeights(m, f);
+  eachSubject(f.V, false, [&](int m, const WeightRefit& g) { nonNegativeSubjectWeights(m, g); });
   if (zeroDimension(W, NS, NDIM)) IZERO = 1;
 }
 

@@ -28,7 +28,11 @@
 
 namespace korvex {
 
-void refitSubjectWeights(const WeightRefit& f, int NNC, int& IZERO);
+// With a run (not null) the subjects are refitted in its threads, with the
+// same bits.
+struct Run;
+void refitSubjectWeights(const WeightRefit& f, int NNC, int& IZERO, Run* run);
+inline void refitSubjectWeights(const WeightRefit& f, int NNC, int& IZERO) { refitSubjectWeights(f, NNC, IZERO, nullptr); }
 
 // Non-negative refit of the weights of matrix m (row m of WSUBJ), started
 // from its unconstrained weights; V holds NDIM work values.

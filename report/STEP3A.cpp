@@ -145,18 +145,29 @@ FitTable unconditionalFit(Cells& cells) {
   return t;
 }
 
+// The measures of every matrix, each in its own fixed order: with a run
+// of several threads the matrices are measured in its threads (each piece
+// with a copy of its own), then summed in matrix order.
 FitTable matrixFits(Cells& cells) {
   const int NS = PB.NS;
   FitTable t;
+  std::vector<Partition> parts;
+  forEachPartition([&](const Partition& part) { parts.push_back(part); });
+  std::vector<float> ss(parts.size(), 0.0f), qs(parts.size(), 0.0f);
+  const int count = static_cast<int>(parts.size());
+  splitLoopReadingRun(currentRun(), 1, count, 20.0 * PB.NCELL, [&](int first, int last) {
+    Cells own{cells.R, cells.observed, {}};
+    for (int p = first; p <= last; ++p)
+      measure(own, parts[p - 1], ss[static_cast<size_t>(p - 1)], qs[static_cast<size_t>(p - 1)]);
+  });
   float sumS = 0.0f, sumQ = 0.0f;
-  forEachPartition([&](const Partition& part) {
-    float s = 0.0f, q = 0.0f;
-    measure(cells, part, s, q);
+  for (const Partition& part : parts) {
+    const float s = ss[static_cast<size_t>(part.number - 1)], q = qs[static_cast<size_t>(part.number - 1)];
     sumS += s;
     sumQ += q;
     t.matrices.push_back({std::sqrt(s), 1.0f - q});
     t.measured.push_back({part, s});
-  });
+  }
   t.overall = {std::sqrt(sumS / static_cast<float>(NS)), 1.0f - sumQ / static_cast<float>(NS)};
   return t;
 }

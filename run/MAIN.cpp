@@ -179,7 +179,7 @@ void runDialogue() {
 
 void runNamed(const RunRequest& request, std::istream& in, ResultsFile& results) {
   writeBanner();
-  if (openNamedFiles(request, in) && results.start({request.json, request.labels, request.deck, request.report}))
+  if (openNamedFiles(request, in) && results.start({request.json, request.labels, request.deck, request.report, request.jsonCells}))
     jobLoop(request.workArea);
   endOfRun();
 }
@@ -189,6 +189,7 @@ int runHere(Console& console, std::ostream& out, const std::function<void()>& bo
             const std::function<bool(int)>& finish = {}) {
   Run run;
   run.settings.filesInMemory = false;
+  run.settings.threads = resolvedThreads(0);
   const int status = runJob(run, console, body, finish);
   out.flush();
   return status;
@@ -219,6 +220,7 @@ int MAIN(const RunRequest& request, std::istream& in, std::ostream& out, bool te
   Run run;
   run.settings.filesInMemory = false;
   run.settings.automaticSizes = request.automaticSizes;
+  run.settings.threads = resolvedThreads(request.threads);
   run.settings.interrupt = request.interrupt;
   run.settings.punchFile = request.punch;
   run.settings.plotDataFile = request.plotData;

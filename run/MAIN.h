@@ -13,6 +13,7 @@
 #include "core/parameters.h"
 #include "core/program.h"
 #include "core/units.h"
+#include "korvex/results.h"
 
 namespace korvex {
 
@@ -29,6 +30,8 @@ struct RunRequest {
   std::string plotData = "CPLOT.DAT";  // the plot-data file, when a problem asks for one
   std::string json;                   // the results file (JSON); empty: none
   std::string labels;                 // names of stimuli and subjects for the results file
+  ResultsCells jsonCells = ResultsCells::All;  // the per-cell arrays of the results file
+  int threads = 0;                    // threads of the analysis; 0: the machine's cores
   // The flag the program's signal handler sets to the signal's number; the
   // run then ends with the report marked as interrupted (RunSettings).
   const volatile std::sig_atomic_t* interrupt = nullptr;
@@ -44,8 +47,9 @@ int MAIN(std::istream& in, std::ostream& out, bool terminal, bool plotPause = tr
 // A run without dialogue and without pauses: the deck and the report of
 // the request, checked as the dialogue checks them (the report is never the
 // deck or a data file of the current directory). `in` is read only as the
-// deck "-"; the screen is never cleared and is written in request.screen. The report "-" or the results file
-// "-" is standard output (`out`); the screen then goes to `err`. Every
+// deck "-"; the screen is never cleared and is written in request.screen.
+// The report "-" or the results file "-" is standard output (`out`); the
+// screen then goes to `err`. Every
 // warning and fatal error also goes to `err`, prefixed "korvex: ", quiet or
 // not (unless the screen itself is `err`).
 int MAIN(const RunRequest& request, std::istream& in, std::ostream& out, bool terminal, std::ostream* err = nullptr);

@@ -43,6 +43,7 @@ struct Given {
   std::string encoding = "cp437";
   std::string screen;  // empty: the locale's
   std::string workArea;  // a number of words, "auto", or empty for the default
+  std::string jsonCells;  // none, observed, all, or empty for the default
   bool noPlotPause = false;
 };
 
@@ -59,6 +60,9 @@ void addOptions(CLI::App& app, RunRequest& r, Given& g) {
             return range.empty() ? "" : "expected a positive number of words, or auto, not " + v;
           },
           ""));
+  app.add_option("--threads", r.threads, "threads to use (0, the default: every core)")
+      ->type_name("N")
+      ->check(CLI::Range(0, 4096).description(""));
   app.add_flag("-q,--quiet", r.quiet, "nothing on the screen but warnings and errors");
   app.add_option("--report-encoding", g.encoding, "characters of the report: cp437 (default) or utf-8")
       ->type_name("cp437|utf-8")
@@ -70,6 +74,14 @@ void addOptions(CLI::App& app, RunRequest& r, Given& g) {
   app.add_option("--plot-data", r.plotData, "the plot-data file of NPH 1 (default CPLOT.DAT)")->type_name("FILE");
   app.add_option("--json", r.json, "also write every result to FILE (- standard\noutput) as one JSON document\n(share/korvex/results.schema.json)")
       ->type_name("FILE");
+  app.add_option("--json-cells", g.jsonCells,
+                 "per-cell arrays of the results file: all\n"
+                 "(default) both \"cells\" (the observed cells:\n"
+                 "data, distance, disparity) and \"fit_cells\"\n"
+                 "(every cell as the fits take it); observed\n"
+                 "\"cells\" only; none neither")
+      ->type_name("none|observed|all")
+      ->check(CLI::IsMember({"none", "observed", "all"}).description(""));
   app.add_option("--labels", r.labels,
                  "names for the results file: the stimuli one a\nline, then a line -- and the subjects")
       ->type_name("FILE");
@@ -132,12 +144,20 @@ CommandLine finish(const Given& g, const RunRequest& r, const CLI::App& app, std
     cl.status = usageError(err, "--labels names the stimuli of the results file: it needs --json");
     return cl;
   }
+  if (!g.jsonCells.empty() && r.json.empty()) {
+    cl.mode = CommandLine::Mode::Exit;
+    cl.status = usageError(err, "--json-cells chooses the arrays of the results file: it needs --json");
+    return cl;
+  }
   cl.mode = CommandLine::Mode::Run;
   cl.request = r;
   cl.request.deck = g.deck;
   if (!g.report.empty()) cl.request.report = g.report;
   cl.request.utf8Report = g.encoding == "utf-8";
   cl.request.automaticSizes = g.workArea == "auto";
+  cl.request.jsonCells = g.jsonCells == "none"       ? ResultsCells::None
+                         : g.jsonCells == "observed" ? ResultsCells::Observed
+                                                     : ResultsCells::All;
   if (!g.workArea.empty() && !cl.request.automaticSizes) cl.request.workArea = std::stoll(g.workArea);
   return cl;
 }

@@ -93,7 +93,7 @@ bool ResultsFile::start(const ResultsRequest& request) {
   }
   on_ = true;
   request_ = request;
-  RESULTS.start();
+  RESULTS.start(request.cells);
   return true;
 }
 
@@ -114,7 +114,7 @@ bool ResultsFile::finish(int status) {
   }
   std::string error;
   const bool written =
-      writeResultsFile(request_.json, resultsDocument(RESULTS.problems(), names_, request_.deck, status), error);
+      writeResultsFile(request_.json, RESULTS.problems(), names_, request_.deck, status, request_.cells, error);
   if (!written) refuse("THE RESULTS FILE CANNOT BE WRITTEN:", error + ".");
   return written;
 }

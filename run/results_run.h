@@ -27,6 +27,7 @@ struct ResultsRequest {
   std::string labels;  // the names file; empty: none
   std::string deck;    // the input deck as named
   std::string report;  // the report file as named
+  ResultsCells cells = ResultsCells::All;  // the per-cell arrays of the document
 };
 
 class ResultsFile {

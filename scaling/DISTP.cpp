@@ -19,6 +19,7 @@
 #include "scaling/SES.h"
 #include "scaling/TRS.h"
 #include "core/run.h"
+#include "core/workers.h"
 
 namespace korvex {
 
@@ -54,41 +55,51 @@ bool takeFinalPassRequest(const Mat<int>& NOBSP) {
 // The model's squared distance of points i and j in matrix m, summed over
 // the dimensions in double precision. The asymmetric models round the
 // squared difference to single precision before weighting it.
-double squaredDistance(const Regions& R, int i, int j, int m) {
-  const Mat<const float> W = R.WSUBJ, X = R.CONFIG, S = R.WSTIM;
-  double d = 0.0;
-  for (int a = 1; a <= PB.NDIM; ++a) {
-    const double diff = static_cast<double>(X(i, a)) - static_cast<double>(X(j, a));
-    if (model(PB) == ModelCode::simpleEuclidean) {
-      d += diff * diff;
-    } else if (model(PB) == ModelCode::indscal) {
-      d += static_cast<double>(W(m, a)) * diff * diff;
-    } else {
-      const float t = static_cast<float>(diff * diff);
-      d += static_cast<double>(W(m, a)) * static_cast<double>(S(i, a)) * static_cast<double>(t);
+struct DistanceModel {
+  Mat<const float> W, X, S;
+  int NDIM;
+  ModelCode code;
+  double operator()(int i, int j, int m) const {
+    double d = 0.0;
+    for (int a = 1; a <= NDIM; ++a) {
+      const double diff = static_cast<double>(X(i, a)) - static_cast<double>(X(j, a));
+      if (code == ModelCode::simpleEuclidean) {
+        d += diff * diff;
+      } else if (code == ModelCode::indscal) {
+        d += static_cast<double>(W(m, a)) * diff * diff;
+      } else {
+        const float t = static_cast<float>(diff * diff);
+        d += static_cast<double>(W(m, a)) * static_cast<double>(S(i, a)) * static_cast<double>(t);
+      }
     }
+    return d;
   }
-  return d;
-}
+};
 
 // The squared distances of every used cell, in cell order, into DIST and a
 // copy into WORK (unless the data vector takes WORK next), each stored once
-// in single precision.
+// in single precision. Every cell is its own sum: the rows of the matrices
+// are split among the run's threads.
 void squaredDistances(const Regions& R, bool copyToWork) {
   const Vec<float> DIST = R.DIST.storage();
   const Vec<float> WORK = R.WORK;
   const bool symmetric = korvex::symmetric(PB);
-  int k = 0;
-  for (int m = 1; m <= PB.NS; ++m) {
-    for (int i = symmetric ? 2 : 1; i <= PB.N; ++i) {
-      const int jmax = symmetric ? i - 1 : PB.N;
+  const int N = PB.N, NS = PB.NS, NCELL = PB.NCELL;
+  const DistanceModel distance{R.WSUBJ, R.CONFIG, R.WSTIM, PB.NDIM, model(PB)};
+  const int rows = symmetric ? N - 1 : N;  // rows with cells in each matrix
+  splitLoop(currentRun(), 1, NS * rows, 3.0 * distance.NDIM * N, [&](int first, int last) {
+    for (int item = first; item <= last; ++item) {
+      const int m = (item - 1) / rows + 1;
+      const int i = (item - 1) % rows + (symmetric ? 2 : 1);
+      const int jmax = symmetric ? i - 1 : N;
+      int k = (m - 1) * NCELL + (symmetric ? (i - 1) * (i - 2) / 2 : (i - 1) * N);
       for (int j = 1; j <= jmax; ++j) {
         ++k;
-        DIST(k) = static_cast<float>(squaredDistance(R, i, j, m));
+        DIST(k) = static_cast<float>(distance(i, j, m));
         if (copyToWork) WORK(k) = DIST(k);
       }
     }
-  }
+  });
 }
 
 // The data vector of the interval and ratio fits, from record 1 of unit 11;
@@ -210,6 +221,16 @@ double partitionsWithData() {
   return static_cast<double>(rows) * PB.NS;
 }
 
+// Whether the scaling of each partition touches only its own cells and
+// cannot end the run: the secondary approach to ordinal ties (the primary
+// approach sorts in a shared key space, the nominal fit counts in a shared
+// work space, the linear fit may write a warning, and a polynomial fit of
+// data all equal ends the run with a message, which only the run's own
+// thread may write).
+bool partitionsScaleApart(const ParameterBlock& P) {
+  return level(P) == MeasurementLevel::ordinal && keepsTies(P);
+}
+
 }  // namespace
 
 ScalingFit DISTP(const Regions& R) {
@@ -222,9 +243,16 @@ ScalingFit DISTP(const Regions& R) {
   squaredDistances(R, !dataInWork);
   if (dataInWork) dataFromScratch(s.WORK, s.linearInterval);
 
-  double sumS = 0.0;
-  forEachPartition([&](const Partition& part) {
-    const Scaled t = scaledPartition(R, part);
+  // The partitions are scaled and their stresses summed in partition
+  // order; where a partition's scaling uses no work space shared with the
+  // others and writes nothing but its own cells, the partitions are scaled
+  // in the run's threads first, each value kept, and summed after.
+  std::vector<Scaled> scaled;
+  forEachPartition([&](const Partition& part) { scaled.push_back(scaledPartition(R, part)); });
+  const int count = static_cast<int>(scaled.size());
+  std::vector<float> stress(scaled.size(), 0.0f), q(scaled.size(), 0.0f);
+  auto scale = [&](int p) {
+    const Scaled& t = scaled[static_cast<std::size_t>(p - 1)];
     if (level(P) == MeasurementLevel::ordinal)
       ordinalScale(s, t);
     else if (level(P) == MeasurementLevel::nominal)
@@ -232,14 +260,23 @@ ScalingFit DISTP(const Regions& R) {
     else
       intervalScale(s, t);
     if (s.finalPass) return;
-    float stress = 0.0f, q = 0.0f;
-    LENGTH(s.DIST.at(part.first), s.DISP.at(part.first), part.length);
-    MSTRS(part.length, s.DISP.at(part.first), s.DIST.at(part.first), stress, q);
-    sumS += static_cast<double>(stress);
-    fit.rsqc = q;
-  });
-
+    LENGTH(s.DIST.at(t.part.first), s.DISP.at(t.part.first), t.part.length);
+    MSTRS(t.part.length, s.DISP.at(t.part.first), s.DIST.at(t.part.first), stress[p - 1], q[p - 1]);
+  };
+  if (count > 1 && partitionsScaleApart(P)) {
+    const double workPerPartition = 40.0 * static_cast<double>(P.NTOT) / count;
+    splitLoopReadingRun(currentRun(), 1, count, workPerPartition, [&](int first, int last) {
+      for (int p = first; p <= last; ++p) scale(p);
+    });
+  } else {
+    for (int p = 1; p <= count; ++p) scale(p);
+  }
   if (s.finalPass) return fit;
+  double sumS = 0.0;
+  for (int p = 1; p <= count; ++p) {
+    sumS += static_cast<double>(stress[p - 1]);
+    fit.rsqc = q[p - 1];
+  }
   fit.sstress = static_cast<float>(unconditional(P) ? std::sqrt(sumS) : std::sqrt(sumS / partitionsWithData()));
   return fit;
 }

@@ -12,8 +12,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <string_view>
+#include <thread>
+#include <algorithm>
 
 #include "core/codes.h"
+#include "core/partitions.h"
 #include "core/program.h"
 #include "core/units.h"
 #include "listing/plot_symbols.h"
@@ -123,28 +127,6 @@ json partitionFit(const PartitionFit& f, bool withStress) {
   return e;
 }
 
-// Row and column of cell c (0-based within its matrix) in the numbering of
-// the data matrix: symmetric data the strict lower triangle row by row,
-// other data the full matrix row by row; for rectangular data the row is
-// the row stimulus and the column the column stimulus.
-// The two points (configuration rows) of cell c (0-based within its matrix).
-std::pair<int, int> pointsOfCell(const ProblemResults& p, int c) {
-  if (symmetric(p.NSIM)) {
-    int i = 2;
-    while (c >= i - 1) {
-      c -= i - 1;
-      ++i;
-    }
-    return {i, c + 1};
-  }
-  return {c / p.N + 1, c % p.N + 1};
-}
-
-std::pair<int, int> cellPosition(const ProblemResults& p, int c) {
-  const auto [i, j] = pointsOfCell(p, c);
-  return {rectangular(p.NSIM) ? i - p.NCOL : i, j};
-}
-
 // The measures over the cells `covers` names ("all" or "observed").
 json fitOf(const FitMeasures& m, const char* covers) {
   json fit = json::object();
@@ -162,36 +144,6 @@ json fitOf(const FitMeasures& m, const char* covers) {
   if (!m.rows.empty()) fit["rows"] = list(m.rows, true);
   if (!m.rowAverages.empty()) fit["row_averages"] = list(m.rowAverages, false);
   return fit;
-}
-
-FitMeasures listedFit(const SolutionResults& s) { return {s.overall, s.matrices, s.rows, s.rowAverages}; }
-
-// Every cell as the fit measures take it, per matrix in cell order.
-json fitCellsOf(const ProblemResults& p, const SolutionResults& s) {
-  json a = json::array();
-  const size_t ntot = s.fitDisparities.size();
-  if (ntot == 0 || p.observed.size() != ntot || p.NCELL <= 0) return a;
-  for (int k = 0; k < p.NS; ++k) {
-    json rows = json::array(), cols = json::array(), seen = json::array(), dist = json::array(), disp = json::array();
-    for (int c = 0; c < p.NCELL; ++c) {
-      const size_t at = static_cast<size_t>(k) * static_cast<size_t>(p.NCELL) + static_cast<size_t>(c);
-      const auto [i, j] = pointsOfCell(p, c);
-      rows.push_back(i);
-      cols.push_back(j);
-      seen.push_back(static_cast<bool>(p.observed[at]));
-      disp.push_back(realNumber(s.fitDisparities[at]));
-      dist.push_back(realNumber(s.fitDistances[at]));
-    }
-    json m = json::object();
-    m["matrix"] = k + 1;
-    m["row_point"] = rows;
-    m["column_point"] = cols;
-    m["observed"] = seen;
-    m["disparity"] = disp;
-    m["distance"] = dist;
-    a.push_back(m);
-  }
-  return a;
 }
 
 json generalizedOf(const GeneralizedSubject& g) {
@@ -220,77 +172,416 @@ json generalizedOf(const GeneralizedSubject& g) {
   return e;
 }
 
-json cellsOf(const ProblemResults& p, const SolutionResults& s) {
-  json a = json::array();
-  const size_t ntot = s.disparities.size();
-  if (ntot == 0 || p.observations.size() != ntot || p.missing.size() != ntot || p.NCELL <= 0) return a;
-  for (int k = 0; k < p.NS; ++k) {
-    json rows = json::array(), cols = json::array(), data = json::array(), dist = json::array(), disp = json::array();
-    for (int c = 0; c < p.NCELL; ++c) {
-      const size_t at = static_cast<size_t>(k) * static_cast<size_t>(p.NCELL) + static_cast<size_t>(c);
-      if (p.missing[at]) continue;
-      const auto [i, j] = cellPosition(p, c);
-      if (rectangular(p.NSIM) && (i < 1 || j > p.NCOL)) continue;  // not a row stimulus against a column stimulus
-      rows.push_back(i);
-      cols.push_back(j);
-      data.push_back(realNumber(p.observations[at]));
-      dist.push_back(realNumber(s.distances[at]));
-      disp.push_back(realNumber(s.disparities[at]));
-    }
-    json m = json::object();
-    m["matrix"] = k + 1;
-    m["row"] = rows;
-    m["column"] = cols;
-    m["data"] = data;
-    m["distance"] = dist;
-    m["disparity"] = disp;
-    a.push_back(m);
+// The document's text, handed to a file descriptor in chunks (or kept whole
+// when there is none), so that a large document never stands in memory.
+class Output {
+ public:
+  explicit Output(int fd) : fd_(fd) { text_.reserve(kChunk + kChunk / 8); }
+  std::string& text() { return text_; }
+  // Passes the text on once a chunk has gathered.
+  void spill() {
+    if (fd_ >= 0 && text_.size() >= kChunk) flush();
   }
-  return a;
+  // Passes on what is left; false (errno set) when a write failed.
+  bool flush() {
+    if (fd_ < 0) return true;
+    size_t done = 0;
+    while (failed_ == 0 && done < text_.size()) {
+      const ssize_t w = ::write(fd_, text_.data() + done, text_.size() - done);
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) failed_ = w < 0 ? errno : EIO;
+      else done += static_cast<size_t>(w);
+    }
+    text_.clear();
+    if (failed_ != 0) errno = failed_;
+    return failed_ == 0;
+  }
+  std::string take() { return std::move(text_); }
+
+ private:
+  static constexpr size_t kChunk = size_t{1} << 20;
+  int fd_;
+  int failed_ = 0;
+  std::string text_;
+};
+
+void newLine(std::string& out, int depth) {
+  out += '\n';
+  out.append(static_cast<size_t>(depth), ' ');
 }
 
-json solutionOf(const ProblemResults& p, const SolutionResults& s) {
-  json e = json::object();
-  e["dimensions"] = s.dimensions;
-  e["history"] = historyOf(s.history);
-  e["stop"] = json{{"code", s.stopCode}, {"text", toUtf8(s.stopText)}};
-  if (s.finalSstress) e["sstress"] = realNumber(*s.finalSstress);
-  if (s.stopCode == "abandoned" || !s.overall) return e;
-  e["fit"] = fitOf(listedFit(s), "all");
-  e["observed_fit"] = fitOf(s.observedFit, "observed");
-  e["stress_formula"] = rectangular(p.NSIM) ? 2 : 1;
-  e["configuration"] = realTable(s.configuration);
+bool scalar(const json& v) { return !v.is_structured(); }
+
+bool flat(const json& v) {
+  for (const auto& e : v) {
+    if (!scalar(e)) return false;
+  }
+  return true;
+}
+
+// A number that realNumber made of a float is written as appendReal writes
+// the float (the library's own text of a double is not always the shortest).
+void appendJson(std::string& out, const json& v) {
+  if (v.is_number_float()) {
+    const double d = v.get<double>();
+    const auto f = static_cast<float>(d);
+    if (realNumber(f).get<double>() == d) {
+      appendReal(out, f);
+      return;
+    }
+  }
+  if (!v.is_structured()) {
+    out += v.dump(-1, ' ', false, json::error_handler_t::replace);
+    return;
+  }
+  const bool object = v.is_object();
+  out += object ? '{' : '[';
+  bool first = true;
+  for (auto it = v.begin(); it != v.end(); ++it) {
+    if (!first) out += ',';
+    first = false;
+    if (object) {
+      out += json(it.key()).dump(-1, ' ', false, json::error_handler_t::replace);
+      out += ':';
+    }
+    appendJson(out, *it);
+  }
+  out += object ? '}' : ']';
+}
+
+// A small value in the document's layout at this depth: objects one member
+// a line, arrays of objects or arrays one element a line; an array or an
+// object of plain values stands on one line.
+void appendValue(std::string& out, const json& v, int depth) {
+  if (scalar(v) || v.empty() || flat(v)) {
+    appendJson(out, v);
+    return;
+  }
+  const bool object = v.is_object();
+  out += object ? '{' : '[';
+  bool first = true;
+  for (auto it = v.begin(); it != v.end(); ++it) {
+    if (!first) out += ',';
+    first = false;
+    newLine(out, depth + 1);
+    if (object) {
+      out += json(it.key()).dump(-1, ' ', false, json::error_handler_t::replace);
+      out += ": ";
+    }
+    appendValue(out, *it, depth + 1);
+  }
+  newLine(out, depth);
+  out += object ? '}' : ']';
+}
+
+// An object written member by member.
+class ObjectOut {
+ public:
+  ObjectOut(Output& out, int depth) : out_(out), depth_(depth) {}
+  // Starts a member; its value follows at depth() + 1.
+  void key(const char* name) {
+    std::string& t = out_.text();
+    t += first_ ? '{' : ',';
+    first_ = false;
+    newLine(t, depth_ + 1);
+    t += '"';
+    t += name;  // the document's own keys need no escapes
+    t += "\": ";
+  }
+  void member(const char* name, const json& v) {
+    key(name);
+    appendValue(out_.text(), v, depth_ + 1);
+  }
+  void close() {
+    std::string& t = out_.text();
+    if (first_) {
+      t += "{}";
+      return;
+    }
+    newLine(t, depth_);
+    t += '}';
+  }
+  int depth() const { return depth_; }
+
+ private:
+  Output& out_;
+  int depth_;
+  bool first_ = true;
+};
+
+// An array written element by element, one a line.
+class ArrayOut {
+ public:
+  ArrayOut(Output& out, int depth) : out_(out), depth_(depth) {}
+  // Starts an element; it follows at depth() + 1.
+  void next() {
+    std::string& t = out_.text();
+    t += first_ ? '[' : ',';
+    first_ = false;
+    newLine(t, depth_ + 1);
+  }
+  void close() {
+    std::string& t = out_.text();
+    if (first_) {
+      t += "[]";
+      return;
+    }
+    newLine(t, depth_);
+    t += ']';
+  }
+  int depth() const { return depth_; }
+
+ private:
+  Output& out_;
+  int depth_;
+  bool first_ = true;
+};
+
+// Walks the cells of one matrix in cell order from cell c (0-based) with
+// the two points of each (configuration rows, 1-based).
+struct CellWalk {
+  bool lowerTriangle;
+  int N;
+  int i, j;
+  CellWalk(const ProblemResults& p, int c) : lowerTriangle(symmetric(p.NSIM)), N(p.N) {
+    const CellPoints at = cellPointsOf(c + 1, p.N, p.NCELL, lowerTriangle);
+    i = at.row;
+    j = at.column;
+  }
+  void advance() {
+    if (++j >= (lowerTriangle ? i : N + 1)) {
+      ++i;
+      j = 1;
+    }
+  }
+};
+
+// Room for the text of one element of a per-cell array with its comma (the
+// longest float is "-123456789000000.0", the longest int "-2147483648").
+constexpr size_t kElementText = 24;
+
+// The text of realNumber(x) at `out`; returns its end.
+char* realText(char* out, float x) {
+  if (!std::isfinite(x)) return std::copy_n("null", 4, out);
+  // The float's shortest text (fixed or with an exponent, as realNumber
+  // has it) as significant digits 0.ddd times 10^n, laid out as the JSON
+  // library writes the double that holds it: fixed from 1e-4 up to 1e15
+  // (".0" after an integer), else d.ddde+XX with two exponent digits or more.
+  char text[32];
+  const char* end = std::to_chars(text, text + sizeof text, x).ptr;
+  const char* p = text;
+  if (*p == '-') *out++ = *p++;
+  char digits[32];
+  int k = 0, n = 0;
+  bool point = false;
+  for (; p < end && *p != 'e'; ++p) {
+    if (*p == '.') {
+      point = true;
+    } else if (k == 0 && *p == '0') {
+      n -= point ? 1 : 0;  // a leading zero
+    } else {
+      digits[k++] = *p;
+      n += point ? 0 : 1;
+    }
+  }
+  if (p < end) {
+    const bool negative = p[1] == '-';
+    int e = 0;
+    for (p += 2; p < end; ++p) e = 10 * e + (*p - '0');
+    n += negative ? -e : e;
+  }
+  while (k > 1 && digits[k - 1] == '0') --k;
+  if (k == 0) {  // zero
+    digits[k++] = '0';
+    n = 1;
+  }
+  const auto put = [&](const char* from, int count) { out = std::copy_n(from, count, out); };
+  if (k <= n && n <= 15) {
+    put(digits, k);
+    out = std::fill_n(out, n - k, '0');
+    put(".0", 2);
+  } else if (0 < n && n <= 15) {
+    put(digits, n);
+    *out++ = '.';
+    put(digits + n, k - n);
+  } else if (-4 < n && n <= 0) {
+    put("0.", 2);
+    out = std::fill_n(out, -n, '0');
+    put(digits, k);
+  } else {
+    *out++ = digits[0];
+    if (k > 1) {
+      *out++ = '.';
+      put(digits + 1, k - 1);
+    }
+    const int e = n - 1;
+    *out++ = 'e';
+    *out++ = e < 0 ? '-' : '+';
+    if (std::abs(e) < 10) *out++ = '0';
+    out = std::to_chars(out, out + 4, std::abs(e)).ptr;
+  }
+  return out;
+}
+
+constexpr int kBlockCells = 1 << 16;
+
+// The elements ",v" of the cells [from, to) of matrix k that `keep`
+// accepts, each written by `write` (which returns the end of its text).
+template <class Keep, class Write>
+std::string cellBlock(const ProblemResults& p, int k, int from, int to, const Keep& keep, const Write& write) {
+  std::string text(static_cast<size_t>(to - from) * kElementText, '\0');
+  char* end = text.data();
+  CellWalk at(p, from);
+  const size_t base = static_cast<size_t>(k) * static_cast<size_t>(p.NCELL);
+  for (int c = from; c < to; ++c, at.advance()) {
+    const size_t cell = base + static_cast<size_t>(c);
+    if (!keep(cell, at)) continue;
+    *end++ = ',';
+    end = write(end, cell, at);
+  }
+  text.resize(static_cast<size_t>(end - text.data()));
+  return text;
+}
+
+// One line "key": [v, ...] of the cells of matrix k that `keep` accepts,
+// each written by `write`. Blocks of cells are written by several threads
+// at once and joined in order, so the text is the same for any number.
+template <class Keep, class Write>
+void cellRow(Output& out, ObjectOut& o, const char* key, const ProblemResults& p, int k, Keep keep, Write write) {
+  o.key(key);
+  out.text() += '[';
+  bool first = true;
+  const auto append = [&](const std::string& block) {
+    if (block.empty()) return;
+    out.text().append(block, first ? 1 : 0);
+    first = false;
+    out.spill();
+  };
+  const int blocks = (p.NCELL + kBlockCells - 1) / kBlockCells;
+  const int threads = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 8);
+  std::vector<std::string> texts(static_cast<size_t>(std::min(blocks, threads)));
+  for (int b0 = 0; b0 < blocks; b0 += threads) {
+    const int n = std::min(threads, blocks - b0);
+    const auto format = [&](int b) {
+      const int from = (b0 + b) * kBlockCells;
+      texts[static_cast<size_t>(b)] = cellBlock(p, k, from, std::min(p.NCELL, from + kBlockCells), keep, write);
+    };
+    if (n == 1) {
+      format(0);
+    } else {
+      std::vector<std::jthread> pool;
+      for (int b = 0; b < n; ++b) pool.emplace_back(format, b);
+    }
+    for (int b = 0; b < n; ++b) append(texts[static_cast<size_t>(b)]);
+  }
+  out.text() += ']';
+}
+
+char* intText(char* at, int v) { return std::to_chars(at, at + kElementText, v).ptr; }
+
+// The observed cells of the final pass, per matrix (rectangular data: a row
+// stimulus against a column stimulus, numbered within their kinds).
+void writeCells(Output& out, ObjectOut& solution, const ProblemResults& p, const SolutionResults& s) {
+  solution.key("cells");
+  ArrayOut a(out, solution.depth() + 1);
+  const size_t ntot = s.disparities.size();
+  const bool complete = ntot != 0 && p.observations.size() == ntot && p.missing.size() == ntot && p.NCELL > 0;
+  const bool rect = rectangular(p.NSIM);
+  const int ncol = p.NCOL;
+  const auto keep = [&](size_t cell, const CellWalk& at) {
+    return !p.missing[cell] && (!rect || (at.i > ncol && at.j <= ncol));
+  };
+  for (int k = 0; complete && k < p.NS; ++k) {
+    a.next();
+    ObjectOut m(out, a.depth() + 1);
+    m.member("matrix", k + 1);
+    cellRow(out, m, "row", p, k, keep,
+            [&](char* t, size_t, const CellWalk& at) { return intText(t, rect ? at.i - ncol : at.i); });
+    cellRow(out, m, "column", p, k, keep, [](char* t, size_t, const CellWalk& at) { return intText(t, at.j); });
+    const auto reals = [&](const char* key, const std::vector<float>& v) {
+      cellRow(out, m, key, p, k, keep, [&](char* t, size_t cell, const CellWalk&) { return realText(t, v[cell]); });
+    };
+    reals("data", p.observations);
+    reals("distance", s.distances);
+    reals("disparity", s.disparities);
+    m.close();
+  }
+  a.close();
+}
+
+// Every cell as the fit measures take it, per matrix in cell order.
+void writeFitCells(Output& out, ObjectOut& solution, const ProblemResults& p, const SolutionResults& s) {
+  solution.key("fit_cells");
+  ArrayOut a(out, solution.depth() + 1);
+  const size_t ntot = s.fitDisparities.size();
+  const bool complete = ntot != 0 && p.observed.size() == ntot && p.NCELL > 0;
+  const auto all = [](size_t, const CellWalk&) { return true; };
+  for (int k = 0; complete && k < p.NS; ++k) {
+    a.next();
+    ObjectOut m(out, a.depth() + 1);
+    m.member("matrix", k + 1);
+    cellRow(out, m, "row_point", p, k, all, [](char* t, size_t, const CellWalk& at) { return intText(t, at.i); });
+    cellRow(out, m, "column_point", p, k, all, [](char* t, size_t, const CellWalk& at) { return intText(t, at.j); });
+    cellRow(out, m, "observed", p, k, all, [&](char* t, size_t cell, const CellWalk&) {
+      const std::string_view v = p.observed[cell] ? "true" : "false";
+      return std::copy(v.begin(), v.end(), t);
+    });
+    const auto reals = [&](const char* key, const std::vector<float>& v) {
+      cellRow(out, m, key, p, k, all, [&](char* t, size_t cell, const CellWalk&) { return realText(t, v[cell]); });
+    };
+    reals("disparity", s.fitDisparities);
+    reals("distance", s.fitDistances);
+    m.close();
+  }
+  a.close();
+}
+
+void writeSolution(Output& out, int depth, const ProblemResults& p, const SolutionResults& s, ResultsCells cells) {
+  ObjectOut e(out, depth);
+  e.member("dimensions", s.dimensions);
+  e.member("history", historyOf(s.history));
+  e.member("stop", json{{"code", s.stopCode}, {"text", toUtf8(s.stopText)}});
+  if (s.finalSstress) e.member("sstress", realNumber(*s.finalSstress));
+  if (s.stopCode == "abandoned" || !s.overall) {
+    e.close();
+    return;
+  }
+  e.member("fit", fitOf({s.overall, s.matrices, s.rows, s.rowAverages}, "all"));
+  e.member("observed_fit", fitOf(s.observedFit, "observed"));
+  e.member("stress_formula", rectangular(p.NSIM) ? 2 : 1);
+  e.member("configuration", realTable(s.configuration));
   if (!s.subjectWeights.empty()) {
     json w = json::object();
     w["weights"] = realTable(s.subjectWeights);
     w["weirdness"] = realRow(s.weirdness);
     w["rms"] = realRow(s.rmsWeights);
     w["flattened"] = realTable(s.flattenedWeights);
-    e["subject_weights"] = w;
+    e.member("subject_weights", w);
   }
-  if (!s.stimulusWeights.empty()) e["stimulus_weights"] = realTable(s.stimulusWeights);
+  if (!s.stimulusWeights.empty()) e.member("stimulus_weights", realTable(s.stimulusWeights));
   if (!s.generalized.empty()) {
     json g = json::array();
     for (const GeneralizedSubject& x : s.generalized) g.push_back(generalizedOf(x));
-    e["generalized"] = g;
+    e.member("generalized", g);
   }
-  e["cells"] = cellsOf(p, s);
-  e["fit_cells"] = fitCellsOf(p, s);
-  e["stress_per_point"] = realRow(s.stressPerPoint);
-  if (!s.stressPerPointBySubject.empty()) e["stress_per_point_by_subject"] = realTable(s.stressPerPointBySubject);
-  return e;
+  if (cells != ResultsCells::None) writeCells(out, e, p, s);
+  if (cells == ResultsCells::All) writeFitCells(out, e, p, s);
+  e.member("stress_per_point", realRow(s.stressPerPoint));
+  if (!s.stressPerPointBySubject.empty()) e.member("stress_per_point_by_subject", realTable(s.stressPerPointBySubject));
+  e.close();
+  out.spill();
 }
 
-json problemOf(const ProblemResults& p, const Names& names) {
-  json e = json::object();
-  e["title"] = toUtf8(p.title);
-  e["data"] = json{{"shape", dataShape(p.NSIM)},
-                   {"similarities", similarities(p.NSIM)},
-                   {"stimuli", p.N},
-                   {"rows", p.NROW},
-                   {"columns", p.NCOL},
-                   {"matrices", p.NS}};
-  e["parameters"] = parametersOf(p);
+void writeProblem(Output& out, int depth, const ProblemResults& p, const Names& names, ResultsCells cells) {
+  ObjectOut e(out, depth);
+  e.member("title", toUtf8(p.title));
+  e.member("data", json{{"shape", dataShape(p.NSIM)},
+                        {"similarities", similarities(p.NSIM)},
+                        {"stimuli", p.N},
+                        {"rows", p.NROW},
+                        {"columns", p.NCOL},
+                        {"matrices", p.NS}});
+  e.member("parameters", parametersOf(p));
   json w = json::array();
   for (const Warning& x : p.warnings) {
     json o = json::object();
@@ -298,14 +589,37 @@ json problemOf(const ProblemResults& p, const Names& names) {
     o["text"] = toUtf8(x.text);
     w.push_back(o);
   }
-  e["warnings"] = w;
-  if (!p.fatal.empty()) e["fatal"] = toUtf8(p.fatal);
-  e["stimuli"] = stimuliOf(p, names);
-  e["subjects"] = subjectsOf(p, names);
-  json sols = json::array();
-  for (const SolutionResults& s : p.solutions) sols.push_back(solutionOf(p, s));
-  e["solutions"] = sols;
-  return e;
+  e.member("warnings", w);
+  if (!p.fatal.empty()) e.member("fatal", toUtf8(p.fatal));
+  e.member("stimuli", stimuliOf(p, names));
+  e.member("subjects", subjectsOf(p, names));
+  e.key("solutions");
+  ArrayOut a(out, depth + 1);
+  for (const SolutionResults& s : p.solutions) {
+    a.next();
+    writeSolution(out, depth + 2, p, s, cells);
+  }
+  a.close();
+  e.close();
+}
+
+void writeDocument(Output& out, const std::vector<ProblemResults>& problems, const Names& names,
+                   const std::string& deck, int status, ResultsCells cells) {
+  ObjectOut doc(out, 0);
+  doc.member("format", "korvex-results");
+  doc.member("format_version", kFormatVersion);
+  doc.member("program", json{{"name", "KORVEX"}, {"version", std::string(VERSION)}});
+  doc.member("deck", deck);
+  doc.member("status", status);
+  doc.key("problems");
+  ArrayOut a(out, 1);
+  for (const ProblemResults& p : problems) {
+    a.next();
+    writeProblem(out, 2, p, names, cells);
+  }
+  a.close();
+  doc.close();
+  out.text() += '\n';
 }
 
 std::string withoutLineEnd(std::string s) {
@@ -408,6 +722,11 @@ bool readNames(const std::string& path, Names& names, std::string& error, int* s
   return true;
 }
 
+void appendReal(std::string& out, float x) {
+  char text[kElementText];
+  out.append(text, realText(text, x));
+}
+
 std::string namesMismatch(const Names& names, const std::string& path, int subjectsLine, int stimuli, int subjects) {
   const std::string file = "THE LABELS FILE " + path;
   const int nStimuli = static_cast<int>(names.stimuli.size());
@@ -421,44 +740,28 @@ std::string namesMismatch(const Names& names, const std::string& path, int subje
   return "";
 }
 
-json resultsDocument(const std::vector<ProblemResults>& problems, const Names& names, const std::string& deck,
-                     int status) {
-  json doc = json::object();
-  doc["format"] = "korvex-results";
-  doc["format_version"] = kFormatVersion;
-  doc["program"] = json{{"name", "KORVEX"}, {"version", std::string(VERSION)}};
-  doc["deck"] = deck;
-  doc["status"] = status;
-  json a = json::array();
-  for (const ProblemResults& p : problems) a.push_back(problemOf(p, names));
-  doc["problems"] = a;
-  return doc;
+std::string resultsText(const std::vector<ProblemResults>& problems, const Names& names, const std::string& deck,
+                        int status, ResultsCells cells) {
+  Output out(-1);
+  writeDocument(out, problems, names, deck, status, cells);
+  return out.take();
 }
 
 namespace {
 
-// Writes all of text to fd; false (errno set) when the system refuses.
-bool writeAll(int fd, const std::string& text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t w = ::write(fd, text.data() + done, text.size() - done);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return false;
-    done += static_cast<size_t>(w);
-  }
-  return true;
-}
-
 // A target that is not a regular file (standard output, a device, a FIFO)
 // is written as it is: renaming over it would replace the node.
-bool writeDirectly(const std::string& path, int fd, const std::string& text, std::string& error) {
+bool writeDirectly(const std::string& path, int fd, const std::vector<ProblemResults>& problems, const Names& names,
+                   const std::string& deck, int status, ResultsCells cells, std::string& error) {
   const bool own = fd < 0;
   if (own) fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
   if (fd < 0) {
     error = "THE FILE " + path + " CANNOT BE OPENED: " + std::strerror(errno);
     return false;
   }
-  const bool complete = writeAll(fd, text);
+  Output out(fd);
+  writeDocument(out, problems, names, deck, status, cells);
+  const bool complete = out.flush();
   const int saved = errno;
   const bool closed = !own || ::close(fd) == 0;
   if (!complete || !closed) {
@@ -470,15 +773,16 @@ bool writeDirectly(const std::string& path, int fd, const std::string& text, std
 
 }  // namespace
 
-bool writeResultsFile(const std::string& path, const json& doc, std::string& error) {
-  const std::string text = doc.dump(1, ' ', false, json::error_handler_t::replace) + "\n";
-  if (path == "-") return writeDirectly("(STANDARD OUTPUT)", STDOUT_FILENO, text, error);
+bool writeResultsFile(const std::string& path, const std::vector<ProblemResults>& problems, const Names& names,
+                      const std::string& deck, int status, ResultsCells cells, std::string& error) {
+  if (path == "-")
+    return writeDirectly("(STANDARD OUTPUT)", STDOUT_FILENO, problems, names, deck, status, cells, error);
   // A symbolic link is written through: the file it names is replaced and
   // keeps its mode; the link stays.
   std::string target = path;
   struct stat st {};
   const bool exists = ::stat(path.c_str(), &st) == 0;
-  if (exists && !S_ISREG(st.st_mode)) return writeDirectly(path, -1, text, error);
+  if (exists && !S_ISREG(st.st_mode)) return writeDirectly(path, -1, problems, names, deck, status, cells, error);
   if (struct stat link {}; ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
     std::error_code ec;
     const std::filesystem::path resolved = std::filesystem::weakly_canonical(path, ec);
@@ -497,7 +801,12 @@ bool writeResultsFile(const std::string& path, const json& doc, std::string& err
     return false;
   }
   if (exists) ::fchmod(fd, st.st_mode & 07777);
-  const bool complete = writeAll(fd, text);
+  bool complete = false;
+  {
+    Output out(fd);
+    writeDocument(out, problems, names, deck, status, cells);
+    complete = out.flush();
+  }
   int saved = errno;
   // Synced before the rename, so that a crash leaves the old file or the
   // whole new one.

@@ -1,6 +1,7 @@
-// The results file: one JSON document for the whole deck, built from what
-// the results collector (core/results.h) recorded during the run. Its layout
-// is described by doc/results.schema.json.
+// The results file: one JSON document for the whole deck, written as a
+// stream from what the results collector (core/results.h) recorded during
+// the run, with no document tree. Its layout is described by
+// doc/results.schema.json.
 //
 // Texts of the report (title, option listing, warnings, messages) are its
 // code page 437 characters in UTF-8; names are taken as the labels file has
@@ -43,21 +44,29 @@ bool readNames(const std::string& path, Names& names, std::string& error, int* s
 // gives them.
 std::string namesMismatch(const Names& names, const std::string& path, int subjectsLine, int stimuli, int subjects);
 
-// The document of the collected results. `deck` names the input deck.
-nlohmann::ordered_json resultsDocument(const std::vector<ProblemResults>& problems, const Names& names,
-                                       const std::string& deck, int status);
+// The document of the collected results as text: objects one member a
+// line; every array of plain values (a row of a table, each per-cell array
+// of "cells" and "fit_cells") on one line. `deck` names the input deck;
+// `cells` chooses the per-cell arrays (ResultsCells).
+std::string resultsText(const std::vector<ProblemResults>& problems, const Names& names, const std::string& deck,
+                        int status, ResultsCells cells = ResultsCells::All);
 
-// Writes the document to `path` through a new temporary file beside it
-// (a name no existing file has), synced and renamed over the target when
-// complete, so an existing file is either replaced whole or kept, and keeps
-// its mode. A symbolic link is written through: the temporary file goes
+// Writes the document (as resultsText) to `path` as it is composed, through
+// a new temporary file beside it (a name no existing file has), synced and
+// renamed over the target when complete, so an existing file is either
+// replaced whole or kept, and keeps its mode; the text never stands whole in
+// memory. A symbolic link is written through: the temporary file goes
 // beside the file it names, which is replaced; the link stays. A target
 // that is not a regular file (a device, a FIFO) is written directly, never
 // renamed over; "-" is standard output. Returns false with a reason when it
 // cannot be written.
-bool writeResultsFile(const std::string& path, const nlohmann::ordered_json& doc, std::string& error);
+bool writeResultsFile(const std::string& path, const std::vector<ProblemResults>& problems, const Names& names,
+                      const std::string& deck, int status, ResultsCells cells, std::string& error);
 
 // A float in its shortest round-trip decimal form, as a JSON number.
 nlohmann::ordered_json realNumber(float x);
+
+// Appends the text of realNumber(x) (as the JSON library writes it).
+void appendReal(std::string& out, float x);
 
 }  // namespace korvex

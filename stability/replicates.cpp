@@ -107,7 +107,11 @@ Problem replicateProblem(const Problem& problem, int dimensions) {
 ReplicateFit fitReplicate(const Problem& replicate) {
   ReplicateFit r;
   try {
-    Analysis a = fit(replicate);
+    // The replicates run side by side in threads of their own: each fit on
+    // one thread (the same bytes as any other count).
+    Options one;
+    one.threads = 1;
+    Analysis a = fit(replicate, one);
     auto& solutions = a.problems.front().solutions;
     if (solutions.empty() || solutions.front().configuration.empty()) {
       r.error = "korvex: the replicate's solution was abandoned";

@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "core/run.h"
 #include "tests/support/additive_reference.h"
 
 namespace korvex {
@@ -111,6 +112,30 @@ TEST(AdditiveConstant, BoundedWalkKeepsThePlainMinimum) {
       const std::vector<float> x = planeMatrix(s, seed);
       const Mat<const float> X(x.data(), s.N, s.N);
       EXPECT_EQ(additiveConstant(X, s.N), test::additiveConstantByRows(X, s.N)) << s.name << " seed " << seed;
+    }
+  }
+}
+
+// The rows split among 2, 7 and 16 threads (every split, whatever its
+// size), the plain and the bounded walks: the minimum of the walk along the
+// rows, the same value.
+TEST(AdditiveConstant, ThreadsKeepThePlainMinimum) {
+  const Shape shapes[] = {
+      {"plane", 197, 0.0f, 0.0, 0.0, false},     {"coarse ties", 164, 0.25f, 0.0, 0.0, false},
+      {"missing", 190, 0.0f, 0.2, 0.0, false},   {"gross errors", 177, 0.0f, 0.0, 0.02, false},
+      {"plain walk", 100, 0.0f, 0.0, 0.0, false}, {"three", 3, 0.0f, 0.0, 0.0, false},
+  };
+  for (const int threads : {2, 7, 16}) {
+    korvex::Run run;
+    run.settings.threads = threads;
+    run.settings.threadsAtAnySize = true;
+    for (const Shape& s : shapes) {
+      const std::vector<float> x = planeMatrix(s, 21u);
+      const Mat<const float> X(x.data(), s.N, s.N);
+      const float rows = test::additiveConstantByRows(X, s.N);
+      const float split = additiveConstant(X, s.N, &run);
+      EXPECT_EQ(split, rows) << s.name << ", " << threads << " threads";
+      EXPECT_EQ((1.0f - split) * (1.0f - split), (1.0f - rows) * (1.0f - rows));
     }
   }
 }

@@ -36,7 +36,7 @@ json documentOf(const std::string& deckText) {
   options.deckName = "deck.dek";
   const Analysis a = korvex::runDeck(deckText, options);
   EXPECT_EQ(a.status, 0);
-  return resultsDocument(a.problems, Names{}, "deck.dek", a.status);
+  return json::parse(resultsText(a.problems, Names{}, "deck.dek", a.status));
 }
 
 std::string approvedDeck(const std::string& path) { return test::readFile(fs::path(KORVEX_SOURCE_DIR) / path); }

@@ -35,8 +35,15 @@ using json = nlohmann::ordered_json;
 
 struct Collected {
   test::RunResult run;
+  Analysis analysis;
+  Names names;
   json doc;
 };
+
+bool writeDocument(const fs::path& file, const Collected& c, std::string& error) {
+  return writeResultsFile(file.string(), c.analysis.problems, c.names, "deck.dek", c.run.status, ResultsCells::All,
+                          error);
+}
 
 Names exampleNames(const std::string& deck) {
   Names names;
@@ -51,14 +58,14 @@ Names exampleNames(const std::string& deck) {
 // The dialogue's run of the deck, and the document of the library's run of
 // the same deck (the collector works alike in both).
 Collected collect(const std::string& deckText, const Names& names = {}) {
-  Collected c{test::runDeck(deckText), {}};
+  Collected c{test::runDeck(deckText), {}, names, {}};
   Options options;
   options.workArea = MAXSIZ;
   options.deckName = "deck.dek";
-  const Analysis a = korvex::runDeck(deckText, options);
-  EXPECT_EQ(a.status, c.run.status);
-  EXPECT_EQ(a.report, c.run.report);
-  c.doc = resultsDocument(a.problems, names, "deck.dek", c.run.status);
+  c.analysis = korvex::runDeck(deckText, options);
+  EXPECT_EQ(c.analysis.status, c.run.status);
+  EXPECT_EQ(c.analysis.report, c.run.report);
+  c.doc = json::parse(resultsText(c.analysis.problems, names, "deck.dek", c.run.status));
   return c;
 }
 
@@ -225,7 +232,7 @@ TEST_P(ExampleResults, ValidatesAgainstTheSchemaAndEqualsTheReport) {
   fs::create_directories(dir);
   const fs::path file = dir / (fs::path(deck).stem().string() + ".json");
   std::string error;
-  ASSERT_TRUE(writeResultsFile(file.string(), c.doc, error)) << error;
+  ASSERT_TRUE(writeDocument(file, c, error)) << error;
   EXPECT_EQ(schemaErrors(file), "");
   expectDocumentMatchesReport(c.doc, c.run.report);
 }
@@ -404,7 +411,7 @@ TEST(ResultsFile, EveryApprovedDeckGivesAValidDocument) {
       std::replace(tag.begin(), tag.end(), '/', '-');
       const fs::path file = dir / (tag + ".json");
       std::string error;
-      ASSERT_TRUE(writeResultsFile(file.string(), c.doc, error)) << error;
+      ASSERT_TRUE(writeDocument(file, c, error)) << error;
       files += " '" + file.string() + "'";
       ++count;
       size_t shown = 0;
@@ -423,12 +430,13 @@ TEST(ResultsFile, EveryApprovedDeckGivesAValidDocument) {
 TEST(ResultsFile, AnExistingFileIsReplacedWholeAndNothingElseIsLeft) {
   test::TempDir dir;
   test::writeFile(dir / "out.json", "old contents");
-  const json doc = resultsDocument({}, Names{}, "deck.dek", 0);
   std::string error;
-  ASSERT_TRUE(writeResultsFile((dir / "out.json").string(), doc, error)) << error;
-  EXPECT_EQ(json::parse(test::readFile(dir / "out.json")), doc);
+  ASSERT_TRUE(writeResultsFile((dir / "out.json").string(), {}, Names{}, "deck.dek", 0, ResultsCells::All, error))
+      << error;
+  EXPECT_EQ(test::readFile(dir / "out.json"), resultsText({}, Names{}, "deck.dek", 0));
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
-  EXPECT_FALSE(writeResultsFile((dir / "no-such-folder" / "out.json").string(), doc, error));
+  EXPECT_FALSE(writeResultsFile((dir / "no-such-folder" / "out.json").string(), {}, Names{}, "deck.dek", 0,
+                                ResultsCells::All, error));
   EXPECT_NE(error.find("no-such-folder/out.json"), std::string::npos) << error;
 }
 

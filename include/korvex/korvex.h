@@ -20,7 +20,9 @@
 // fort.N (Options::dataFiles), the report, NPLT and CPLOT.DAT live in memory.
 //
 // Threads: every call owns all of its state; any number of calls can run at
-// once in threads of one process, each giving the bytes it gives alone.
+// once in threads of one process, each giving the bytes it gives alone. A
+// call may itself use several threads (Options::threads), with the same
+// bytes for every count.
 //
 // Errors: a bad argument is refused with korvex::Error before any work; a
 // fatal error of the analysis of a fit is a korvex::AnalysisError carrying
@@ -64,6 +66,9 @@ struct Options {
   bool utf8Report = false;
   // Whether the results are collected as values (Analysis::problems).
   bool results = true;
+  // The per-cell values the results keep (ResultsCells): less saves memory
+  // at large N.
+  ResultsCells cells = ResultsCells::All;
   // The files of the run in the current directory (the report as
   // reportName, NPLT, CPLOT.DAT, data files fort.N) instead of in memory.
   bool currentDirectory = false;
@@ -73,6 +78,10 @@ struct Options {
   // currentDirectory is set).
   std::string deckName = "DECK";
   std::string reportName = "KORVEX.OUT";
+  // The threads the analysis may use: 0 (the default) is the machine's
+  // cores, 1 the calling thread alone. The results are the same bit for bit
+  // for every count; large problems and many matrices run faster.
+  int threads = 0;
 };
 
 // ---------------------------------------------------------------------------
@@ -195,7 +204,9 @@ KORVEX_API std::string deckOf(const Problem& problem);
 // The results document
 // ---------------------------------------------------------------------------
 // The results of an analysis as the JSON results document the command line
-// writes with --json (doc/results.schema.json).
-KORVEX_API std::string resultsDocument(const Analysis& analysis, const Names& names = {});
+// writes with --json (doc/results.schema.json), with the per-cell arrays
+// `cells` chooses (of those the analysis kept: Options::cells).
+KORVEX_API std::string resultsDocument(const Analysis& analysis, const Names& names = {},
+                                       ResultsCells cells = ResultsCells::All);
 
 }  // namespace korvex

@@ -111,6 +111,15 @@ struct SolutionResults {
   std::vector<float> disparities, distances;  // NTOT cells of the final pass, distance scale
 };
 
+// The per-cell values a run keeps and its results document holds: All (the
+// default) every one; Observed the data and the final pass of the observed
+// cells (ProblemResults::observations, missing, observed and
+// SolutionResults::disparities, distances; the document's "cells") but not
+// the cells as the fits take them (SolutionResults::fitDisparities,
+// fitDistances; the document's "fit_cells"); None neither (the document
+// has no "cells" and no "fit_cells"). Everything else is kept alike.
+enum class ResultsCells { None, Observed, All };
+
 struct ProblemResults {
   std::string title;
   std::vector<ListedOption> listing;

@@ -13,3 +13,23 @@
     .Call(`_korvex_korvex_version`)
 }
 
+.korvex_permtest <- function(matrices, params, dimensions, replicates, seed, threads) {
+    .Call(`_korvex_korvex_permtest`, matrices, params, dimensions, replicates, seed, threads)
+}
+
+.korvex_randomnorms <- function(matrices, params, dimensions, kind, replicates, seed, threads) {
+    .Call(`_korvex_korvex_randomnorms`, matrices, params, dimensions, kind, replicates, seed, threads)
+}
+
+.korvex_bootstrap <- function(matrices, params, dimensions, replicates, level, seed, threads, samples) {
+    .Call(`_korvex_korvex_bootstrap`, matrices, params, dimensions, replicates, level, seed, threads, samples)
+}
+
+.korvex_resampled_rows <- function(rows, seed, replicates) {
+    .Call(`_korvex_korvex_resampled_rows`, rows, seed, replicates)
+}
+
+.korvex_jackknife <- function(matrices, params, dimensions, leave_out, threads) {
+    .Call(`_korvex_korvex_jackknife`, matrices, params, dimensions, leave_out, threads)
+}
+

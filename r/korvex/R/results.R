@@ -167,5 +167,15 @@
   setting <- list(stimuli = input$stimuli, roles = input$roles, subjects = input$subjects, shape = input$shape,
                   model = p$model, level = p$level, ties = p$ties, conditionality = p$conditionality,
                   warnings = problem$warnings)
-  .korvex_build(problem, setting, cells, report, call)
+  fits <- .korvex_build(problem, setting, cells, report, call)
+  # The problem itself, which the stability analyses refit.
+  keep <- list(matrices = input$matrices, params = input$params)
+  if (inherits(fits, "korvex")) {
+    fits$input <- keep
+    return(fits)
+  }
+  structure(lapply(fits, function(f) {
+    f$input <- keep
+    f
+  }), class = "korvex_list")
 }

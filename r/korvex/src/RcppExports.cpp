@@ -44,11 +44,95 @@ BEGIN_RCPP
     return rcpp_result_gen;
 END_RCPP
 }
+// korvex_permtest
+Rcpp::List korvex_permtest(Rcpp::List matrices, Rcpp::List params, int dimensions, int replicates, double seed, int threads);
+RcppExport SEXP _korvex_korvex_permtest(SEXP matricesSEXP, SEXP paramsSEXP, SEXP dimensionsSEXP, SEXP replicatesSEXP, SEXP seedSEXP, SEXP threadsSEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::RNGScope rcpp_rngScope_gen;
+    Rcpp::traits::input_parameter< Rcpp::List >::type matrices(matricesSEXP);
+    Rcpp::traits::input_parameter< Rcpp::List >::type params(paramsSEXP);
+    Rcpp::traits::input_parameter< int >::type dimensions(dimensionsSEXP);
+    Rcpp::traits::input_parameter< int >::type replicates(replicatesSEXP);
+    Rcpp::traits::input_parameter< double >::type seed(seedSEXP);
+    Rcpp::traits::input_parameter< int >::type threads(threadsSEXP);
+    rcpp_result_gen = Rcpp::wrap(korvex_permtest(matrices, params, dimensions, replicates, seed, threads));
+    return rcpp_result_gen;
+END_RCPP
+}
+// korvex_randomnorms
+Rcpp::List korvex_randomnorms(Rcpp::List matrices, Rcpp::List params, int dimensions, std::string kind, int replicates, double seed, int threads);
+RcppExport SEXP _korvex_korvex_randomnorms(SEXP matricesSEXP, SEXP paramsSEXP, SEXP dimensionsSEXP, SEXP kindSEXP, SEXP replicatesSEXP, SEXP seedSEXP, SEXP threadsSEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::RNGScope rcpp_rngScope_gen;
+    Rcpp::traits::input_parameter< Rcpp::List >::type matrices(matricesSEXP);
+    Rcpp::traits::input_parameter< Rcpp::List >::type params(paramsSEXP);
+    Rcpp::traits::input_parameter< int >::type dimensions(dimensionsSEXP);
+    Rcpp::traits::input_parameter< std::string >::type kind(kindSEXP);
+    Rcpp::traits::input_parameter< int >::type replicates(replicatesSEXP);
+    Rcpp::traits::input_parameter< double >::type seed(seedSEXP);
+    Rcpp::traits::input_parameter< int >::type threads(threadsSEXP);
+    rcpp_result_gen = Rcpp::wrap(korvex_randomnorms(matrices, params, dimensions, kind, replicates, seed, threads));
+    return rcpp_result_gen;
+END_RCPP
+}
+// korvex_bootstrap
+Rcpp::List korvex_bootstrap(Rcpp::List matrices, Rcpp::List params, int dimensions, int replicates, double level, double seed, int threads, Rcpp::Nullable<Rcpp::List> samples);
+RcppExport SEXP _korvex_korvex_bootstrap(SEXP matricesSEXP, SEXP paramsSEXP, SEXP dimensionsSEXP, SEXP replicatesSEXP, SEXP levelSEXP, SEXP seedSEXP, SEXP threadsSEXP, SEXP samplesSEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::RNGScope rcpp_rngScope_gen;
+    Rcpp::traits::input_parameter< Rcpp::List >::type matrices(matricesSEXP);
+    Rcpp::traits::input_parameter< Rcpp::List >::type params(paramsSEXP);
+    Rcpp::traits::input_parameter< int >::type dimensions(dimensionsSEXP);
+    Rcpp::traits::input_parameter< int >::type replicates(replicatesSEXP);
+    Rcpp::traits::input_parameter< double >::type level(levelSEXP);
+    Rcpp::traits::input_parameter< double >::type seed(seedSEXP);
+    Rcpp::traits::input_parameter< int >::type threads(threadsSEXP);
+    Rcpp::traits::input_parameter< Rcpp::Nullable<Rcpp::List> >::type samples(samplesSEXP);
+    rcpp_result_gen = Rcpp::wrap(korvex_bootstrap(matrices, params, dimensions, replicates, level, seed, threads, samples));
+    return rcpp_result_gen;
+END_RCPP
+}
+// korvex_resampled_rows
+Rcpp::IntegerMatrix korvex_resampled_rows(Rcpp::IntegerVector rows, double seed, int replicates);
+RcppExport SEXP _korvex_korvex_resampled_rows(SEXP rowsSEXP, SEXP seedSEXP, SEXP replicatesSEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::RNGScope rcpp_rngScope_gen;
+    Rcpp::traits::input_parameter< Rcpp::IntegerVector >::type rows(rowsSEXP);
+    Rcpp::traits::input_parameter< double >::type seed(seedSEXP);
+    Rcpp::traits::input_parameter< int >::type replicates(replicatesSEXP);
+    rcpp_result_gen = Rcpp::wrap(korvex_resampled_rows(rows, seed, replicates));
+    return rcpp_result_gen;
+END_RCPP
+}
+// korvex_jackknife
+Rcpp::List korvex_jackknife(Rcpp::List matrices, Rcpp::List params, int dimensions, std::string leave_out, int threads);
+RcppExport SEXP _korvex_korvex_jackknife(SEXP matricesSEXP, SEXP paramsSEXP, SEXP dimensionsSEXP, SEXP leave_outSEXP, SEXP threadsSEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::RNGScope rcpp_rngScope_gen;
+    Rcpp::traits::input_parameter< Rcpp::List >::type matrices(matricesSEXP);
+    Rcpp::traits::input_parameter< Rcpp::List >::type params(paramsSEXP);
+    Rcpp::traits::input_parameter< int >::type dimensions(dimensionsSEXP);
+    Rcpp::traits::input_parameter< std::string >::type leave_out(leave_outSEXP);
+    Rcpp::traits::input_parameter< int >::type threads(threadsSEXP);
+    rcpp_result_gen = Rcpp::wrap(korvex_jackknife(matrices, params, dimensions, leave_out, threads));
+    return rcpp_result_gen;
+END_RCPP
+}
 
 static const R_CallMethodDef CallEntries[] = {
     {"_korvex_korvex_fit", (DL_FUNC) &_korvex_korvex_fit, 2},
     {"_korvex_korvex_deck_text", (DL_FUNC) &_korvex_korvex_deck_text, 2},
     {"_korvex_korvex_version", (DL_FUNC) &_korvex_korvex_version, 0},
+    {"_korvex_korvex_permtest", (DL_FUNC) &_korvex_korvex_permtest, 6},
+    {"_korvex_korvex_randomnorms", (DL_FUNC) &_korvex_korvex_randomnorms, 7},
+    {"_korvex_korvex_bootstrap", (DL_FUNC) &_korvex_korvex_bootstrap, 8},
+    {"_korvex_korvex_resampled_rows", (DL_FUNC) &_korvex_korvex_resampled_rows, 3},
+    {"_korvex_korvex_jackknife", (DL_FUNC) &_korvex_korvex_jackknife, 5},
     {NULL, NULL, 0}
 };
 

@@ -5,10 +5,14 @@
 #include <Rcpp.h>
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "korvex/korvex.h"
+#include "korvex/stability.h"
 
 namespace {
 
@@ -248,3 +252,230 @@ std::string korvex_deck_text(Rcpp::List matrices, Rcpp::List params) {
 
 // [[Rcpp::export(.korvex_version)]]
 std::string korvex_version() { return korvex::version(); }
+
+// ---------------------------------------------------------------------------
+// The stability analyses of a problem, run by the library in its threads.
+// Each takes the problem as korvex_fit does, the dimensionality analysed,
+// and the master seed (a whole number R holds exactly) and thread count.
+// ---------------------------------------------------------------------------
+namespace {
+
+namespace st = korvex::stability;
+
+st::Settings settingsOf(int dimensions, int replicates, double seed, int threads, double level = 0.95) {
+  st::Settings s;
+  s.dimensions = dimensions;
+  s.replicates = replicates;
+  s.seed = static_cast<std::uint64_t>(seed);
+  s.threads = threads;
+  s.level = level;
+  return s;
+}
+
+// Runs f; the library's errors become R errors carrying its message.
+template <typename F>
+auto guarded(F&& f) {
+  try {
+    return f();
+  } catch (const korvex::Error& e) {
+    Rcpp::stop(std::string(e.what()));
+  }
+}
+
+double figureOr(bool ok, float v) { return ok ? static_cast<double>(v) : NA_REAL; }
+
+Rcpp::List observedOf(st::FitFigures f) {
+  return Rcpp::List::create(Rcpp::_["sstress"] = static_cast<double>(f.sstress),
+                            Rcpp::_["stress"] = static_cast<double>(f.stress));
+}
+
+// The replicates' figures, NA where a fit failed, and the failures' messages.
+template <typename R>
+Rcpp::List figuresOf(const std::vector<R>& reps) {
+  Rcpp::NumericVector sstress, stress;
+  Rcpp::LogicalVector ok;
+  Rcpp::CharacterVector errors;
+  for (const auto& r : reps) {
+    ok.push_back(r.ok);
+    sstress.push_back(figureOr(r.ok, r.fit.sstress));
+    stress.push_back(figureOr(r.ok, r.fit.stress));
+    errors.push_back(r.error);
+  }
+  return Rcpp::List::create(Rcpp::_["ok"] = ok, Rcpp::_["sstress"] = sstress, Rcpp::_["stress"] = stress,
+                            Rcpp::_["errors"] = errors);
+}
+
+Rcpp::List distributionOf(const st::Distribution& d) {
+  return Rcpp::List::create(Rcpp::_["probabilities"] = d.probabilities, Rcpp::_["quantiles"] = d.quantiles,
+                            Rcpp::_["mean"] = d.mean, Rcpp::_["sd"] = d.sd, Rcpp::_["percentile"] = d.percentile);
+}
+
+// Tables of one shape as an R array: tables x rows x columns, NA for a
+// missing table (a failed replicate) and for NaN cells.
+Rcpp::NumericVector cubeOf(const std::vector<const Table*>& tables, int rows, int cols) {
+  const int n = static_cast<int>(tables.size());
+  Rcpp::NumericVector a(static_cast<R_xlen_t>(n) * rows * cols, NA_REAL);
+  for (int r = 0; r < n; ++r)
+    if (tables[static_cast<std::size_t>(r)])
+      for (int i = 0; i < rows && i < static_cast<int>(tables[static_cast<std::size_t>(r)]->size()); ++i)
+        for (int k = 0; k < cols; ++k) {
+          const float v = (*tables[static_cast<std::size_t>(r)])[static_cast<std::size_t>(i)][static_cast<std::size_t>(k)];
+          a[r + static_cast<R_xlen_t>(n) * (i + static_cast<R_xlen_t>(rows) * k)] = std::isnan(v) ? NA_REAL : static_cast<double>(v);
+        }
+  a.attr("dim") = Rcpp::IntegerVector::create(n, rows, cols);
+  return a;
+}
+
+Rcpp::NumericMatrix doubles(const std::vector<std::vector<double>>& t) {
+  const int rows = static_cast<int>(t.size()), cols = rows == 0 ? 0 : static_cast<int>(t.front().size());
+  Rcpp::NumericMatrix m(rows, cols);
+  for (int i = 0; i < rows; ++i)
+    for (int j = 0; j < cols; ++j) m(i, j) = t[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)];
+  return m;
+}
+
+Rcpp::List bootstrapOf(const st::BootstrapResult& b, int subjects) {
+  const int n = static_cast<int>(b.solution.size()), dims = n == 0 ? 0 : static_cast<int>(b.solution.front().size());
+  std::vector<const Table*> x, w;
+  bool weighted = false;
+  Rcpp::IntegerMatrix drawn(static_cast<int>(b.replicates.size()), subjects);
+  std::fill(drawn.begin(), drawn.end(), NA_INTEGER);
+  for (std::size_t r = 0; r < b.replicates.size(); ++r) {
+    const auto& rep = b.replicates[r];
+    x.push_back(rep.ok ? &rep.configuration : nullptr);
+    w.push_back(rep.ok && !rep.subjectWeights.empty() ? &rep.subjectWeights : nullptr);
+    weighted = weighted || w.back() != nullptr;
+    for (std::size_t j = 0; j < rep.subjects.size() && j < static_cast<std::size_t>(subjects); ++j)
+      drawn(static_cast<int>(r), static_cast<int>(j)) = rep.subjects[j] + 1;
+  }
+  Rcpp::NumericVector cov(static_cast<R_xlen_t>(n) * dims * dims);
+  for (int i = 0; i < n; ++i)
+    for (int a = 0; a < dims; ++a)
+      for (int k = 0; k < dims; ++k)
+        cov[i + static_cast<R_xlen_t>(n) * (a + static_cast<R_xlen_t>(dims) * k)] =
+            b.covariances[static_cast<std::size_t>(i)][static_cast<std::size_t>(a)][static_cast<std::size_t>(k)];
+  cov.attr("dim") = Rcpp::IntegerVector::create(n, dims, dims);
+  Rcpp::IntegerVector stimulus, dimA, dimB;
+  Rcpp::NumericVector centreA, centreB, major, minor, angle;
+  for (const auto& e : b.ellipses) {
+    stimulus.push_back(e.stimulus + 1);
+    dimA.push_back(e.dimensionA + 1);
+    dimB.push_back(e.dimensionB + 1);
+    centreA.push_back(e.centreA);
+    centreB.push_back(e.centreB);
+    major.push_back(e.major);
+    minor.push_back(e.minor);
+    angle.push_back(e.angle);
+  }
+  Rcpp::List out = Rcpp::List::create(
+      Rcpp::_["observed"] = observedOf(b.observed), Rcpp::_["used"] = b.used, Rcpp::_["level"] = b.level,
+      Rcpp::_["stability"] = b.stability, Rcpp::_["mean"] = table(b.mean), Rcpp::_["sd"] = table(b.sd),
+      Rcpp::_["covariances"] = cov,
+      Rcpp::_["ellipses"] = Rcpp::List::create(Rcpp::_["stimulus"] = stimulus, Rcpp::_["dim_a"] = dimA,
+                                               Rcpp::_["dim_b"] = dimB, Rcpp::_["centre_a"] = centreA,
+                                               Rcpp::_["centre_b"] = centreB, Rcpp::_["major"] = major,
+                                               Rcpp::_["minor"] = minor, Rcpp::_["angle"] = angle),
+      Rcpp::_["coordinates"] = cubeOf(x, n, dims), Rcpp::_["replicates"] = figuresOf(b.replicates),
+      Rcpp::_["subjects"] = drawn);
+  if (weighted) out["subject_weights"] = cubeOf(w, subjects, dims);
+  if (!b.weightIntervals.empty()) {
+    const int ns = static_cast<int>(b.weightIntervals.size());
+    Rcpp::NumericMatrix lower(ns, dims), upper(ns, dims);
+    for (int s = 0; s < ns; ++s)
+      for (int k = 0; k < dims; ++k) {
+        lower(s, k) = b.weightIntervals[static_cast<std::size_t>(s)][static_cast<std::size_t>(k)].lower;
+        upper(s, k) = b.weightIntervals[static_cast<std::size_t>(s)][static_cast<std::size_t>(k)].upper;
+      }
+    out["weight_lower"] = lower;
+    out["weight_upper"] = upper;
+  }
+  return out;
+}
+
+}  // namespace
+
+// The permutation test: replicates whose data are permuted within each
+// matrix (rectangular data: within rows).
+// [[Rcpp::export(.korvex_permtest)]]
+Rcpp::List korvex_permtest(Rcpp::List matrices, Rcpp::List params, int dimensions, int replicates, double seed,
+                           int threads) {
+  const korvex::Problem p = problemOf(matrices, params);
+  const st::PermutationResult t =
+      guarded([&] { return st::permutationTest(p, settingsOf(dimensions, replicates, seed, threads)); });
+  return Rcpp::List::create(Rcpp::_["observed"] = observedOf(t.observed), Rcpp::_["used"] = t.used,
+                            Rcpp::_["p_value"] = t.pValue, Rcpp::_["replicates"] = figuresOf(t.replicates));
+}
+
+// Random-data norms: kind "permuted" (within the partitions of the
+// problem's conditionality) or "uniform".
+// [[Rcpp::export(.korvex_randomnorms)]]
+Rcpp::List korvex_randomnorms(Rcpp::List matrices, Rcpp::List params, int dimensions, std::string kind, int replicates,
+                              double seed, int threads) {
+  const korvex::Problem p = problemOf(matrices, params);
+  const st::RandomData k = kind == "uniform" ? st::RandomData::Uniform : st::RandomData::PermutedWithinPartitions;
+  const st::NormsResult n =
+      guarded([&] { return st::randomNorms(p, k, settingsOf(dimensions, replicates, seed, threads)); });
+  return Rcpp::List::create(Rcpp::_["observed"] = observedOf(n.observed), Rcpp::_["used"] = n.used,
+                            Rcpp::_["sstress"] = distributionOf(n.sstress), Rcpp::_["stress"] = distributionOf(n.stress),
+                            Rcpp::_["replicates"] = figuresOf(n.replicates));
+}
+
+// The bootstrap over subjects (samples NULL), or of the caller's samples:
+// a list with one list of matrices per replicate.
+// [[Rcpp::export(.korvex_bootstrap)]]
+Rcpp::List korvex_bootstrap(Rcpp::List matrices, Rcpp::List params, int dimensions, int replicates, double level,
+                            double seed, int threads, Rcpp::Nullable<Rcpp::List> samples) {
+  const korvex::Problem p = problemOf(matrices, params);
+  const st::Settings s = settingsOf(dimensions, replicates, seed, threads, level);
+  std::vector<std::vector<korvex::Matrix>> given;
+  if (samples.isNotNull()) {
+    const Rcpp::List all(samples.get());
+    for (R_xlen_t r = 0; r < all.size(); ++r) {
+      const auto sample = Rcpp::as<Rcpp::List>(all[r]);
+      given.emplace_back();
+      for (R_xlen_t k = 0; k < sample.size(); ++k) given.back().push_back(matrixOf(Rcpp::NumericMatrix(sample[k])));
+    }
+  }
+  const st::BootstrapResult b =
+      guarded([&] { return samples.isNotNull() ? st::bootstrap(p, given, s) : st::bootstrap(p, s); });
+  return bootstrapOf(b, static_cast<int>(p.matrices.size()));
+}
+
+// The raw rows (1-based) each bootstrap replicate draws with replacement,
+// from its own generator, as the subject bootstrap draws subjects: with
+// several data sets (rows[s] rows each), one generator per replicate draws
+// each set's rows in turn; row r of the result holds set 1's draw, then set
+// 2's, each counted within its set.
+// [[Rcpp::export(.korvex_resampled_rows)]]
+Rcpp::IntegerMatrix korvex_resampled_rows(Rcpp::IntegerVector rows, double seed, int replicates) {
+  int total = 0;
+  for (const int n : rows) total += n;
+  Rcpp::IntegerMatrix out(replicates, total);
+  for (int r = 0; r < replicates; ++r) {
+    std::mt19937_64 generator(st::replicateSeed(static_cast<std::uint64_t>(seed), r));
+    int at = 0;
+    for (const int n : rows)
+      for (const int i : st::resampledSubjects(n, generator)) out(r, at++) = i + 1;
+  }
+  return out;
+}
+
+// The jackknife, leaving out each stimulus or each subject.
+// [[Rcpp::export(.korvex_jackknife)]]
+Rcpp::List korvex_jackknife(Rcpp::List matrices, Rcpp::List params, int dimensions, std::string leave_out, int threads) {
+  const korvex::Problem p = problemOf(matrices, params);
+  const st::LeaveOut which = leave_out == "subject" ? st::LeaveOut::Subject : st::LeaveOut::Stimulus;
+  const st::JackknifeResult j = guarded([&] { return st::jackknife(p, which, settingsOf(dimensions, 1, 0, threads)); });
+  std::vector<const Table*> x;
+  std::vector<st::FitReplicate> figures;
+  for (std::size_t i = 0; i < j.configurations.size(); ++i) {
+    x.push_back(j.ok[i] ? &j.configurations[i] : nullptr);
+    figures.push_back({static_cast<int>(i), j.ok[i], j.errors[i], j.fits[i]});
+  }
+  const int n = static_cast<int>(j.solution.size()), dims = n == 0 ? 0 : static_cast<int>(j.solution.front().size());
+  return Rcpp::List::create(Rcpp::_["observed"] = observedOf(j.observed), Rcpp::_["used"] = j.used,
+                            Rcpp::_["stability"] = j.stability, Rcpp::_["cross_validity"] = j.crossValidity,
+                            Rcpp::_["dispersion"] = j.dispersion, Rcpp::_["solution"] = table(j.solution),
+                            Rcpp::_["centroid"] = table(j.centroid), Rcpp::_["coordinates"] = cubeOf(x, n, dims),
+                            Rcpp::_["replicates"] = figuresOf(figures));
+}

@@ -1,0 +1,62 @@
+// The matrix and points of every cell number, against a walk over the
+// cells in their order (strict lower triangle or full matrix, row by row),
+// for sizes up to the largest triangle the cell numbers reach.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "core/codes.h"
+#include "core/parameters.h"
+#include "core/partitions.h"
+#include "core/run.h"
+
+namespace korvex {
+namespace {
+
+void problem(int NSIM, int N, int NS) {
+  PB = ParameterBlock{};
+  PB.NSIM = NSIM;
+  PB.N = N;
+  PB.NS = NS;
+  PB.NCELL = static_cast<int>(symmetric(NSIM) ? std::int64_t{N} * (N - 1) / 2 : std::int64_t{N} * N);
+  PB.NTOT = PB.NCELL * NS;
+}
+
+TEST(CellPoints, EveryCellInTheOrderOfTheDataVectors) {
+  for (const DataType type : {DataType::symmetricDissimilarities, DataType::asymmetricDissimilarities}) {
+    const int NSIM = code(type);
+    for (const int N : {2, 3, 7, 64, 301}) {
+      problem(NSIM, N, 3);
+      int c = 1;
+      for (int m = 1; m <= PB.NS; ++m)
+        for (int i = 1; i <= N; ++i)
+          for (int j = 1; j <= (symmetric(PB) ? i - 1 : N); ++j, ++c) {
+            const CellPoints at = cellPoints(c);
+            ASSERT_EQ(at.matrix, m) << NSIM << " " << N << " " << c;
+            ASSERT_EQ(at.row, i) << NSIM << " " << N << " " << c;
+            ASSERT_EQ(at.column, j) << NSIM << " " << N << " " << c;
+          }
+      EXPECT_EQ(c, PB.NTOT + 1);
+    }
+  }
+}
+
+TEST(CellPoints, TheLastCellsOfTheLargestTriangles) {
+  // Row starts near the limit of int cell numbers, where the root is taken
+  // of numbers near 2^34 and only its exact correction makes it right.
+  for (const int N : {46341, 65535}) {
+    problem(code(DataType::symmetricDissimilarities), N, 1);
+    const std::int64_t last = std::int64_t{N} * (N - 1) / 2;
+    const std::int64_t rowStart = std::int64_t{N - 1} * (N - 2) / 2 + 1;
+    for (const std::int64_t c : {rowStart - 1, rowStart, rowStart + 1, last}) {
+      if (c > INT32_MAX) continue;
+      const CellPoints at = cellPoints(static_cast<int>(c));
+      const int row = c >= rowStart ? N : N - 1;
+      EXPECT_EQ(at.row, row) << c;
+      EXPECT_EQ(at.column, c >= rowStart ? c - rowStart + 1 : c - (std::int64_t{N - 2} * (N - 3) / 2)) << c;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace korvex

@@ -1,0 +1,146 @@
+// The thread count changes no result: every approved deck gives its
+// approved report, NPLT and CPLOT.DAT with 1, 2, 7 and 16 threads, with
+// every loop that may be split among the threads split whatever its size
+// (so the smallest decks take the threaded paths); and large generated
+// problems, split only where it pays, give the same bytes and values with 1
+// and 8 threads.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "api/split_loops.h"
+#include "core/parameters.h"
+#include "korvex/korvex.h"
+#include "tests/support/run_deck.h"
+
+namespace korvex {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Approved {
+  fs::path deck;
+  fs::path expected;  // without suffix
+};
+
+std::vector<Approved> approvedDecks() {
+  std::vector<Approved> all;
+  for (const char* folder : {"examples", "tests/data/decks", "tests/data/variants"}) {
+    std::string tag = folder;
+    std::replace(tag.begin(), tag.end(), '/', '-');
+    for (const auto& e : fs::directory_iterator(fs::path(KORVEX_SOURCE_DIR) / folder))
+      if (e.path().extension() == ".dek")
+        all.push_back({e.path(), fs::path(KORVEX_SOURCE_DIR) / "tests/data/expected" / tag / e.path().stem()});
+  }
+  std::sort(all.begin(), all.end(), [](const Approved& a, const Approved& b) { return a.deck < b.deck; });
+  return all;
+}
+
+class EveryApprovedDeck : public ::testing::TestWithParam<int> {};
+
+TEST_P(EveryApprovedDeck, GivesTheApprovedBytes) {
+  const std::vector<Approved> decks = approvedDecks();
+  ASSERT_GT(decks.size(), 30u);
+  for (const Approved& d : decks) {
+    Options o;
+    o.workArea = MAXSIZ;
+    o.deckName = "deck.dek";
+    o.threads = GetParam();
+    const Analysis a = runDeckSplittingEveryLoop(test::readFile(d.deck), o);
+    EXPECT_TRUE(a.report == test::readFile(d.expected.string() + ".report")) << d.deck;
+    EXPECT_TRUE(a.punch == test::readFile(d.expected.string() + ".nplt")) << d.deck;
+    EXPECT_TRUE(a.plotData == test::readFile(d.expected.string() + ".cplot")) << d.deck;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Threads, EveryApprovedDeck, ::testing::Values(1, 2, 7, 16),
+                         [](const ::testing::TestParamInfo<int>& p) { return std::to_string(p.param); });
+
+std::string i4(std::initializer_list<int> fields) {
+  std::string card;
+  for (const int v : fields) {
+    char f[8];
+    std::snprintf(f, sizeof f, "%4d", v);
+    card += v == 0 ? std::string(4, ' ') : std::string(f);
+  }
+  return card;
+}
+
+// Ordinal dissimilarities of n points of a plane, ns matrices that weigh
+// the axes differently (INDSCAL when ns > 1), rounded to F4.1: many ties.
+std::string planeDeck(int n, int ns) {
+  std::ostringstream d;
+  d << n << " POINTS OF A PLANE, " << ns << " MATRICES\n"
+    << i4({n, n, ns, 3, 0, 1, 1, 1, 0}) << "  0.0000\n"
+    << i4({ns > 1 ? 1 : 0, 2, 2, 0, 8}) << "  0.0010  0.0050\n"
+    << i4({0, 0, 0, 1}) << "\n(20F4.1)\n";
+  std::uint32_t seed = 4242;
+  auto uniform = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) / 16777216.0 * 2.0 - 1.0;
+  };
+  std::vector<double> x(n), y(n);
+  for (int i = 0; i < n; ++i) {
+    x[i] = uniform();
+    y[i] = uniform();
+  }
+  for (int k = 0; k < ns; ++k) {
+    const double wx = 1.0 + 0.1 * k, wy = 1.0 / (1.0 + 0.05 * k);
+    for (int i = 1; i < n; ++i) {
+      for (int j = 0; j < i; ++j) {
+        char f[8];
+        const double dx = x[i] - x[j], dy = y[i] - y[j];
+        std::snprintf(f, sizeof f, "%4.1f", std::sqrt(wx * dx * dx + wy * dy * dy));
+        d << f;
+        if ((j + 1) % 20 == 0 || j + 1 == i) d << '\n';
+      }
+    }
+  }
+  d << "END\n";
+  return d.str();
+}
+
+struct LargeCase {
+  const char* name;
+  int n, ns;
+};
+
+class LargeProblem : public ::testing::TestWithParam<LargeCase> {};
+
+TEST_P(LargeProblem, OneAndEightThreadsGiveTheSameBytesAndValues) {
+  const std::string deck = planeDeck(GetParam().n, GetParam().ns);
+  Analysis a[2];
+  const int threads[2] = {1, 8};
+  for (int t = 0; t < 2; ++t) {
+    Options o;
+    o.threads = threads[t];
+    a[t] = runDeck(deck, o);
+    ASSERT_EQ(a[t].status, 0) << a[t].fatal;
+  }
+  EXPECT_TRUE(a[0].report == a[1].report);
+  const auto& s0 = a[0].problem().solutions;
+  const auto& s1 = a[1].problem().solutions;
+  ASSERT_EQ(s0.size(), s1.size());
+  for (std::size_t k = 0; k < s0.size(); ++k) {
+    EXPECT_EQ(s0[k].finalSstress, s1[k].finalSstress);
+    EXPECT_TRUE(s0[k].configuration == s1[k].configuration);
+    EXPECT_TRUE(s0[k].subjectWeights == s1[k].subjectWeights);
+    EXPECT_TRUE(s0[k].disparities == s1[k].disparities);
+    EXPECT_TRUE(s0[k].distances == s1[k].distances);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Generated, LargeProblem,
+                         ::testing::Values(LargeCase{"N300With12MatricesIndscal", 300, 12},
+                                           LargeCase{"N2000OneMatrixOrdinal", 2000, 1}),
+                         [](const ::testing::TestParamInfo<LargeCase>& p) { return std::string(p.param.name); });
+
+}  // namespace
+}  // namespace korvex
