@@ -64,8 +64,10 @@ TEST(OutputLocks, ASecondRunInTheFolderIsRefusedAndNoFileIsLost) {
     const std::string script =
         "mkfifo pipe || exit 1; (" + korvex + " -q " + c.one + " pipe one.out 2>one.err; echo $? >one.status) & "
         "exec 3>pipe; head -n 10 deck.dek >&3; "
-        // Until run one holds the file (flock(1) takes it while nobody does).
-        "i=0; while flock -n " + held + " true && [ $i -lt 3000 ]; do i=$((i+1)); sleep 0.01; done; "
+        // Until run one holds the file: its lock shows in /proc/locks (asked
+        // without taking the lock, which could refuse run one itself).
+        "i=0; until [ -e " + held + " ] && grep -q \":$(stat -c %i " + held + ") \" /proc/locks || [ $i -ge 3000 ]; "
+        "do i=$((i+1)); sleep 0.01; done; "
         + korvex + " -q " + c.two + " deck.dek two.out 2>two.err; echo $? >two.status; "
         "tail -n +11 deck.dek >&3; exec 3>&-; wait";
     const auto r = runShell(script, dir.path());
