@@ -15,6 +15,7 @@
 
 #include "core/parameters.h"
 #include "korvex/korvex.h"
+#include "tests/support/approved_decks.h"
 #include "tests/support/run_deck.h"
 
 namespace korvex {
@@ -184,33 +185,11 @@ TEST(LibraryFiles, ARunInMemoryTouchesNoFileOfTheCurrentDirectory) {
 
 // Every approved deck, all at once in 16 threads, through the library with
 // its files in memory: each gives the approved report, NPLT and CPLOT.DAT.
-struct Approved {
-  fs::path deck;
-  fs::path expected;  // without suffix
-};
-
-std::vector<Approved> approvedDecks() {
-  std::vector<Approved> all;
-  for (const char* folder : {"examples", "tests/data/decks", "tests/data/variants"}) {
-    std::string tag = folder;
-    std::replace(tag.begin(), tag.end(), '/', '-');
-    for (const auto& e : fs::directory_iterator(fs::path(KORVEX_SOURCE_DIR) / folder))
-      if (e.path().extension() == ".dek")
-        all.push_back({e.path(), fs::path(KORVEX_SOURCE_DIR) / "tests/data/expected" / tag / e.path().stem()});
-  }
-  std::sort(all.begin(), all.end(), [](const Approved& a, const Approved& b) { return a.deck < b.deck; });
-  return all;
-}
-
-std::string approvedFile(const Approved& d, const char* suffix) {
-  return test::readFile(fs::path(d.expected.string() + suffix));
-}
-
 TEST(LibraryThreads, SixteenThreadsRunningEveryApprovedDeckGiveTheApprovedBytes) {
-  const std::vector<Approved> decks = approvedDecks();
+  const std::vector<test::ApprovedOutputs> decks = test::approvedOutputs();
   ASSERT_GT(decks.size(), 30u);
   std::vector<std::string> texts;
-  for (const Approved& d : decks) texts.push_back(test::readFile(d.deck));
+  for (const test::ApprovedOutputs& d : decks) texts.push_back(test::readFile(d.deck));
   std::vector<Analysis> got(decks.size() * 2);
   std::vector<std::thread> threads;
   std::atomic<std::size_t> next{0};
@@ -225,10 +204,10 @@ TEST(LibraryThreads, SixteenThreadsRunningEveryApprovedDeckGiveTheApprovedBytes)
     });
   for (std::thread& t : threads) t.join();
   for (std::size_t k = 0; k < got.size(); ++k) {
-    const Approved& d = decks[k % decks.size()];
-    EXPECT_TRUE(got[k].report == approvedFile(d, ".report")) << d.deck;
-    EXPECT_TRUE(got[k].punch == approvedFile(d, ".nplt")) << d.deck;
-    EXPECT_TRUE(got[k].plotData == approvedFile(d, ".cplot")) << d.deck;
+    const test::ApprovedOutputs& d = decks[k % decks.size()];
+    EXPECT_TRUE(got[k].report == d.file(".report")) << d.deck;
+    EXPECT_TRUE(got[k].punch == d.file(".nplt")) << d.deck;
+    EXPECT_TRUE(got[k].plotData == d.file(".cplot")) << d.deck;
   }
 }
 

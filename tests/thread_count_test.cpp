@@ -18,6 +18,7 @@
 #include "api/split_loops.h"
 #include "core/parameters.h"
 #include "korvex/korvex.h"
+#include "tests/support/approved_decks.h"
 #include "tests/support/run_deck.h"
 
 namespace korvex {
@@ -25,38 +26,20 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Approved {
-  fs::path deck;
-  fs::path expected;  // without suffix
-};
-
-std::vector<Approved> approvedDecks() {
-  std::vector<Approved> all;
-  for (const char* folder : {"examples", "tests/data/decks", "tests/data/variants"}) {
-    std::string tag = folder;
-    std::replace(tag.begin(), tag.end(), '/', '-');
-    for (const auto& e : fs::directory_iterator(fs::path(KORVEX_SOURCE_DIR) / folder))
-      if (e.path().extension() == ".dek")
-        all.push_back({e.path(), fs::path(KORVEX_SOURCE_DIR) / "tests/data/expected" / tag / e.path().stem()});
-  }
-  std::sort(all.begin(), all.end(), [](const Approved& a, const Approved& b) { return a.deck < b.deck; });
-  return all;
-}
-
 class EveryApprovedDeck : public ::testing::TestWithParam<int> {};
 
 TEST_P(EveryApprovedDeck, GivesTheApprovedBytes) {
-  const std::vector<Approved> decks = approvedDecks();
+  const std::vector<test::ApprovedOutputs> decks = test::approvedOutputs();
   ASSERT_GT(decks.size(), 30u);
-  for (const Approved& d : decks) {
+  for (const test::ApprovedOutputs& d : decks) {
     Options o;
     o.workArea = MAXSIZ;
     o.deckName = "deck.dek";
     o.threads = GetParam();
     const Analysis a = runDeckSplittingEveryLoop(test::readFile(d.deck), o);
-    EXPECT_TRUE(a.report == test::readFile(d.expected.string() + ".report")) << d.deck;
-    EXPECT_TRUE(a.punch == test::readFile(d.expected.string() + ".nplt")) << d.deck;
-    EXPECT_TRUE(a.plotData == test::readFile(d.expected.string() + ".cplot")) << d.deck;
+    EXPECT_TRUE(a.report == d.file(".report")) << d.deck;
+    EXPECT_TRUE(a.punch == d.file(".nplt")) << d.deck;
+    EXPECT_TRUE(a.plotData == d.file(".cplot")) << d.deck;
   }
 }
 
