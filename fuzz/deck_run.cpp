@@ -23,6 +23,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -75,10 +76,28 @@ bool wordAt(std::string_view text, size_t k, std::string_view word) {
   return end == text.size() || !isLetter(text[end]);
 }
 
-// "NAN", "-Inf", "inf,", "Infinity" count; "INFORMATION" and "FINANCE" do not.
+// A line of a character plot: its frame is drawn with the box-drawing
+// characters of code page 437 (bytes B3 to DA), and its points are letters,
+// which may stand side by side as "INF" or "NaN".
+bool plotLine(std::string_view line) {
+  for (const char c : line) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b >= 0xB3 && b <= 0xDA) return true;
+  }
+  return false;
+}
+
+// "NAN", "-Inf", "inf,", "Infinity" count; "INFORMATION" and "FINANCE" do
+// not, nor the letters of a plot.
 bool showsNonFinite(std::string_view text) {
-  for (size_t k = 0; k < text.size(); ++k)
-    if (wordAt(text, k, "nan") || wordAt(text, k, "inf") || wordAt(text, k, "infinity")) return true;
+  for (size_t start = 0; start < text.size();) {
+    const size_t end = std::min(text.find('\n', start), text.size());
+    const std::string_view line = text.substr(start, end - start);
+    if (!plotLine(line))
+      for (size_t k = 0; k < line.size(); ++k)
+        if (wordAt(line, k, "nan") || wordAt(line, k, "inf") || wordAt(line, k, "infinity")) return true;
+    start = end + 1;
+  }
   return false;
 }
 
