@@ -22,57 +22,14 @@
 #include <vector>
 
 #include "run/MAIN.h"
+#include "tests/support/plane_deck.h"
 
 namespace korvex {
 namespace {
 
-std::string i4(std::initializer_list<int> fields) {
-  std::string card;
-  for (const int v : fields) {
-    char f[8];
-    std::snprintf(f, sizeof f, "%4d", v);
-    card += v == 0 ? std::string(4, ' ') : std::string(f);
-  }
-  return card;
-}
-
-// Matrix k weighs the two axes differently, so the weighted model has
-// something to find; the data are rounded to F4.1 (few tie blocks).
-std::string planeDeck(int n, int ns) {
-  std::ostringstream d;
-  d << n << " POINTS OF A PLANE, " << ns << " MATRICES\n"
-    << i4({n, n, ns, 3, 0, 1, 1, 1, 0}) << "  0.0000\n"
-    << i4({ns > 1 ? 1 : 0, 2, 2, 0, 30}) << "  0.0010  0.0050\n"
-    << i4({0, 0, 0, 1}) << "\n(20F4.1)\n";
-  std::uint32_t seed = 12345;
-  auto uniform = [&seed] {
-    seed = seed * 1664525u + 1013904223u;
-    return (seed >> 8) / 16777216.0 * 2.0 - 1.0;
-  };
-  std::vector<double> x(n), y(n);
-  for (int i = 0; i < n; ++i) {
-    x[i] = uniform();
-    y[i] = uniform();
-  }
-  for (int k = 0; k < ns; ++k) {
-    const double wx = 1.0 + 0.1 * k, wy = 1.0 - 0.05 * k;
-    for (int i = 1; i < n; ++i) {
-      for (int j = 0; j < i; ++j) {
-        char f[8];
-        const double dx = x[i] - x[j], dy = y[i] - y[j];
-        std::snprintf(f, sizeof f, "%4.1f", std::sqrt(wx * dx * dx + wy * dy * dy));
-        d << f;
-        if ((j + 1) % 20 == 0 || j + 1 == i) d << '\n';
-      }
-    }
-  }
-  d << "END\n";
-  return d.str();
-}
-
 void LargeProblem(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0)), ns = static_cast<int>(state.range(1));
-  const std::string deck = planeDeck(n, ns);
+  const std::string deck = test::planeDeck({.n = n, .ns = ns});
   std::string pattern = (std::filesystem::temp_directory_path() / "korvex-bench-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) {
     state.SkipWithError("no temporary folder");

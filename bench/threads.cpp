@@ -24,54 +24,9 @@
 #include <algorithm>
 
 #include "korvex/korvex.h"
+#include "tests/support/plane_deck.h"
 
 namespace {
-
-std::string i4(std::initializer_list<int> fields) {
-  std::string card;
-  for (const int v : fields) {
-    char f[8];
-    std::snprintf(f, sizeof f, "%4d", v);
-    card += v == 0 ? std::string(4, ' ') : std::string(f);
-  }
-  return card;
-}
-
-std::string planeDeck(int n, int ns) {
-  std::ostringstream d;
-  d << n << " POINTS OF A PLANE, " << ns << " MATRICES\n"
-    << i4({n, n, ns, 3, 0, 1, 1, 1, 0}) << "  0.0000\n"
-    << i4({ns > 1 ? 1 : 0, 2, 2, 0, 30}) << "  0.0010  0.0050\n"
-    << i4({0, 0, 0, 1}) << "\n(20F4.1)\n";
-  std::uint32_t seed = 12345;
-  auto uniform = [&seed] {
-    seed = seed * 1664525u + 1013904223u;
-    return (seed >> 8) / 16777216.0 * 2.0 - 1.0;
-  };
-  std::vector<double> x(n), y(n);
-  for (int i = 0; i < n; ++i) {
-    x[i] = uniform();
-    y[i] = uniform();
-  }
-  std::string line;
-  for (int k = 0; k < ns; ++k) {
-    const double wx = 1.0 + 0.1 * k, wy = 1.0 / (1.0 + 0.05 * k);
-    for (int i = 1; i < n; ++i) {
-      for (int j = 0; j < i; ++j) {
-        char f[8];
-        const double dx = x[i] - x[j], dy = y[i] - y[j];
-        std::snprintf(f, sizeof f, "%4.1f", std::sqrt(wx * dx * dx + wy * dy * dy));
-        line += f;
-        if ((j + 1) % 20 == 0 || j + 1 == i) {
-          d << line << '\n';
-          line.clear();
-        }
-      }
-    }
-  }
-  d << "END\n";
-  return d.str();
-}
 
 double seconds(const std::string& deck, int threads, std::string& report) {
   korvex::Options o;
@@ -118,7 +73,7 @@ int main(int argc, char** argv) {
   std::printf("%-28s %10s %10s %8s %8s  %s\n", "case", "1 thread", "8 threads", "ratio", "target", "same report");
   const Case cases[] = {{"N = 200, 50 matrices", 200, 50, 0.3}, {"N = 5000, one matrix", 5000, 1, 0.5}};
   for (const Case& c : cases) {
-    const std::string deck = planeDeck(c.n, c.ns);
+    const std::string deck = korvex::test::planeDeck({.n = c.n, .ns = c.ns});
     std::vector<double> one, eight;
     bool same = true;
     for (int p = 0; p < pairs; ++p) {

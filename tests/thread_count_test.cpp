@@ -19,6 +19,7 @@
 #include "core/parameters.h"
 #include "korvex/korvex.h"
 #include "tests/support/approved_decks.h"
+#include "tests/support/plane_deck.h"
 #include "tests/support/run_deck.h"
 
 namespace korvex {
@@ -46,50 +47,6 @@ TEST_P(EveryApprovedDeck, GivesTheApprovedBytes) {
 INSTANTIATE_TEST_SUITE_P(Threads, EveryApprovedDeck, ::testing::Values(1, 2, 7, 16),
                          [](const ::testing::TestParamInfo<int>& p) { return std::to_string(p.param); });
 
-std::string i4(std::initializer_list<int> fields) {
-  std::string card;
-  for (const int v : fields) {
-    char f[8];
-    std::snprintf(f, sizeof f, "%4d", v);
-    card += v == 0 ? std::string(4, ' ') : std::string(f);
-  }
-  return card;
-}
-
-// Ordinal dissimilarities of n points of a plane, ns matrices that weigh
-// the axes differently (INDSCAL when ns > 1), rounded to F4.1: many ties.
-std::string planeDeck(int n, int ns) {
-  std::ostringstream d;
-  d << n << " POINTS OF A PLANE, " << ns << " MATRICES\n"
-    << i4({n, n, ns, 3, 0, 1, 1, 1, 0}) << "  0.0000\n"
-    << i4({ns > 1 ? 1 : 0, 2, 2, 0, 8}) << "  0.0010  0.0050\n"
-    << i4({0, 0, 0, 1}) << "\n(20F4.1)\n";
-  std::uint32_t seed = 4242;
-  auto uniform = [&seed] {
-    seed = seed * 1664525u + 1013904223u;
-    return (seed >> 8) / 16777216.0 * 2.0 - 1.0;
-  };
-  std::vector<double> x(n), y(n);
-  for (int i = 0; i < n; ++i) {
-    x[i] = uniform();
-    y[i] = uniform();
-  }
-  for (int k = 0; k < ns; ++k) {
-    const double wx = 1.0 + 0.1 * k, wy = 1.0 / (1.0 + 0.05 * k);
-    for (int i = 1; i < n; ++i) {
-      for (int j = 0; j < i; ++j) {
-        char f[8];
-        const double dx = x[i] - x[j], dy = y[i] - y[j];
-        std::snprintf(f, sizeof f, "%4.1f", std::sqrt(wx * dx * dx + wy * dy * dy));
-        d << f;
-        if ((j + 1) % 20 == 0 || j + 1 == i) d << '\n';
-      }
-    }
-  }
-  d << "END\n";
-  return d.str();
-}
-
 struct LargeCase {
   const char* name;
   int n, ns;
@@ -98,7 +55,7 @@ struct LargeCase {
 class LargeProblem : public ::testing::TestWithParam<LargeCase> {};
 
 TEST_P(LargeProblem, OneAndEightThreadsGiveTheSameBytesAndValues) {
-  const std::string deck = planeDeck(GetParam().n, GetParam().ns);
+  const std::string deck = test::planeDeck({.n = GetParam().n, .ns = GetParam().ns, .maxit = 8, .seed = 4242});
   Analysis a[2];
   const int threads[2] = {1, 8};
   for (int t = 0; t < 2; ++t) {
