@@ -274,16 +274,48 @@ void appendValue(std::string& out, const json& v, int depth) {
   out += object ? '}' : ']';
 }
 
-// An object written member by member.
-class ObjectOut {
+// An object or an array written element by element, one a line: the
+// brackets, the commas and the line ends of both.
+class ContainerOut {
  public:
-  ObjectOut(Output& out, int depth) : out_(out), depth_(depth) {}
-  // Starts a member; its value follows at depth() + 1.
-  void key(const char* name) {
+  ContainerOut(Output& out, int depth, char open, char close)
+      : out_(out), depth_(depth), open_(open), close_(close) {}
+  void close() {
     std::string& t = out_.text();
-    t += first_ ? '{' : ',';
+    if (first_) {
+      t += open_;
+      t += close_;
+      return;
+    }
+    newLine(t, depth_);
+    t += close_;
+  }
+  int depth() const { return depth_; }
+
+ protected:
+  // Starts an element at depth() + 1 and gives the text to write it into.
+  std::string& element() {
+    std::string& t = out_.text();
+    t += first_ ? open_ : ',';
     first_ = false;
     newLine(t, depth_ + 1);
+    return t;
+  }
+  Output& out_;
+  int depth_;
+
+ private:
+  char open_, close_;
+  bool first_ = true;
+};
+
+// An object written member by member.
+class ObjectOut : public ContainerOut {
+ public:
+  ObjectOut(Output& out, int depth) : ContainerOut(out, depth, '{', '}') {}
+  // Starts a member; its value follows at depth() + 1.
+  void key(const char* name) {
+    std::string& t = element();
     t += '"';
     t += name;  // the document's own keys need no escapes
     t += "\": ";
@@ -292,49 +324,14 @@ class ObjectOut {
     key(name);
     appendValue(out_.text(), v, depth_ + 1);
   }
-  void close() {
-    std::string& t = out_.text();
-    if (first_) {
-      t += "{}";
-      return;
-    }
-    newLine(t, depth_);
-    t += '}';
-  }
-  int depth() const { return depth_; }
-
- private:
-  Output& out_;
-  int depth_;
-  bool first_ = true;
 };
 
 // An array written element by element, one a line.
-class ArrayOut {
+class ArrayOut : public ContainerOut {
  public:
-  ArrayOut(Output& out, int depth) : out_(out), depth_(depth) {}
+  ArrayOut(Output& out, int depth) : ContainerOut(out, depth, '[', ']') {}
   // Starts an element; it follows at depth() + 1.
-  void next() {
-    std::string& t = out_.text();
-    t += first_ ? '[' : ',';
-    first_ = false;
-    newLine(t, depth_ + 1);
-  }
-  void close() {
-    std::string& t = out_.text();
-    if (first_) {
-      t += "[]";
-      return;
-    }
-    newLine(t, depth_);
-    t += ']';
-  }
-  int depth() const { return depth_; }
-
- private:
-  Output& out_;
-  int depth_;
-  bool first_ = true;
+  void next() { element(); }
 };
 
 // Walks the cells of one matrix in cell order from cell c (0-based) with
