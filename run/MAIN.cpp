@@ -46,13 +46,13 @@
 #include <vector>
 
 #include "core/parameters.h"
+#include "core/run.h"
 #include "core/run_state.h"
 #include "core/units.h"
 #include "core/work_area.h"
-#include "session/job.h"
 #include "run/results_run.h"
+#include "session/job.h"
 #include "session/run_console.h"
-#include "core/run.h"
 
 namespace korvex {
 
@@ -179,7 +179,8 @@ void runDialogue() {
 
 void runNamed(const RunRequest& request, std::istream& in, ResultsFile& results) {
   writeBanner();
-  if (openNamedFiles(request, in) && results.start({request.json, request.labels, request.deck, request.report, request.jsonCells}))
+  if (openNamedFiles(request, in) &&
+      results.start({request.json, request.labels, request.deck, request.report, request.jsonCells, request.threads}))
     jobLoop(request.workArea);
   endOfRun();
 }

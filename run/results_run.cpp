@@ -10,10 +10,10 @@
 #include <system_error>
 
 #include "core/results.h"
+#include "core/run.h"
 #include "core/run_state.h"
 #include "core/units.h"
 #include "session/results_json.h"
-#include "core/run.h"
 
 namespace korvex {
 
@@ -113,8 +113,8 @@ bool ResultsFile::finish(int status) {
     }
   }
   std::string error;
-  const bool written =
-      writeResultsFile(request_.json, RESULTS.problems(), names_, request_.deck, status, request_.cells, error);
+  const bool written = writeResultsFile(request_.json, RESULTS.problems(), names_, request_.deck, status,
+                                        request_.cells, request_.threads, error);
   if (!written) refuse("THE RESULTS FILE CANNOT BE WRITTEN:", error + ".");
   return written;
 }

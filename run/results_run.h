@@ -23,11 +23,12 @@
 namespace korvex {
 
 struct ResultsRequest {
-  std::string json;    // the results file; empty: none
-  std::string labels;  // the names file; empty: none
-  std::string deck;    // the input deck as named
-  std::string report;  // the report file as named
+  std::string json;                        // the results file; empty: none
+  std::string labels;                      // the names file; empty: none
+  std::string deck;                        // the input deck as named
+  std::string report;                      // the report file as named
   ResultsCells cells = ResultsCells::All;  // the per-cell arrays of the document
+  int threads = 0;                         // threads that may format the per-cell arrays; 0: the machine's cores
 };
 
 class ResultsFile {

@@ -4,17 +4,26 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string_view>
 #include <thread>
-#include <algorithm>
+
+// Header-only: the library takes no link dependency on {fmt}.
+#ifndef FMT_HEADER_ONLY
+#define FMT_HEADER_ONLY 1
+#endif
+#include <fmt/format.h>
 
 #include "core/codes.h"
 #include "core/partitions.h"
@@ -176,12 +185,23 @@ json generalizedOf(const GeneralizedSubject& g) {
 // when there is none), so that a large document never stands in memory.
 class Output {
  public:
-  explicit Output(int fd) : fd_(fd) { text_.reserve(kChunk + kChunk / 8); }
+  // threads: how many may format the per-cell arrays (0: the machine's
+  // cores); at most 8 are used.
+  Output(int fd, int threads)
+      : fd_(fd),
+        threads_(std::clamp(threads > 0 ? threads : static_cast<int>(std::thread::hardware_concurrency()), 1, 8)) {
+    text_.reserve(kChunk + kChunk / 8);
+  }
   std::string& text() { return text_; }
+  int threads() const { return threads_; }
   // Passes the text on once a chunk has gathered.
   void spill() {
     if (fd_ >= 0 && text_.size() >= kChunk) flush();
   }
+  // A file that is synced at the end has each chunk's writing to the disk
+  // started as soon as it is handed over, while the rest is composed, so
+  // that the sync has less to wait for.
+  void startWritebackOfEachChunk() { writeback_ = true; }
   // Passes on what is left; false (errno set) when a write failed.
   bool flush() {
     if (fd_ < 0) return true;
@@ -189,9 +209,17 @@ class Output {
     while (failed_ == 0 && done < text_.size()) {
       const ssize_t w = ::write(fd_, text_.data() + done, text_.size() - done);
       if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) failed_ = w < 0 ? errno : EIO;
-      else done += static_cast<size_t>(w);
+      if (w <= 0)
+        failed_ = w < 0 ? errno : EIO;
+      else
+        done += static_cast<size_t>(w);
     }
+#ifdef SYNC_FILE_RANGE_WRITE
+    if (writeback_ && failed_ == 0 && done > 0)
+      static_cast<void>(
+          ::sync_file_range(fd_, static_cast<off_t>(offset_), static_cast<off_t>(done), SYNC_FILE_RANGE_WRITE));
+#endif
+    offset_ += done;
     text_.clear();
     if (failed_ != 0) errno = failed_;
     return failed_ == 0;
@@ -199,8 +227,11 @@ class Output {
   std::string take() { return std::move(text_); }
 
  private:
-  static constexpr size_t kChunk = size_t{1} << 20;
+  static constexpr size_t kChunk = size_t{1} << 18;
   int fd_;
+  int threads_;
+  bool writeback_ = false;
+  size_t offset_ = 0;
   int failed_ = 0;
   std::string text_;
 };
@@ -278,8 +309,7 @@ void appendValue(std::string& out, const json& v, int depth) {
 // brackets, the commas and the line ends of both.
 class ContainerOut {
  public:
-  ContainerOut(Output& out, int depth, char open, char close)
-      : out_(out), depth_(depth), open_(open), close_(close) {}
+  ContainerOut(Output& out, int depth, char open, char close) : out_(out), depth_(depth), open_(open), close_(close) {}
   void close() {
     std::string& t = out_.text();
     if (first_) {
@@ -357,41 +387,79 @@ struct CellWalk {
 // longest float is "-123456789000000.0", the longest int "-2147483648").
 constexpr size_t kElementText = 24;
 
+// The decimal digits of v (no leading zeros; "0" for 0) at `out`, two at a
+// time; returns how many.
+int decimalDigits(char* out, std::uint32_t v) {
+  static constexpr char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  static constexpr std::uint32_t kPowers[] = {10u,      100u,      1000u,      10000u,     100000u,
+                                              1000000u, 10000000u, 100000000u, 1000000000u};
+  int count = 1;
+  while (count < 10 && v >= kPowers[count - 1]) ++count;
+  char* at = out + count;
+  while (v >= 100) {
+    const std::uint32_t pair = v % 100;
+    v /= 100;
+    at -= 2;
+    at[0] = kPairs[2 * pair];
+    at[1] = kPairs[2 * pair + 1];
+  }
+  if (v >= 10) {
+    at[-2] = kPairs[2 * v];
+    at[-1] = kPairs[2 * v + 1];
+  } else {
+    at[-1] = static_cast<char>('0' + v);
+  }
+  return count;
+}
+
+// From 2^24 on every float is an integer, and its shortest decimal may end
+// in zeros where the integer has other digits (2^25 + 56 is 3355449e1).
+// std::to_chars writes such a value in fixed notation when that is no
+// longer than its exponent form, and then writes every digit of the integer
+// (33554488): the text realNumber reads. The digits (significant digits
+// 0.ddd, k of them, times 10^n) become the integer's when it is so written.
+void exactIntegerWhenFixed(float magnitude, char (&digits)[48], int& k, int& n) {
+  const int exponentForm = k + (k > 1 ? 1 : 0) + 4;  // d.ddde+XX
+  const auto bits = std::bit_cast<std::uint32_t>(magnitude);
+  const unsigned __int128 integer = static_cast<unsigned __int128>((bits & 0x7fffffu) | 0x800000u)
+                                    << ((bits >> 23) - 150);
+  char text[48];
+  int length = 0;
+  for (unsigned __int128 v = integer; v != 0; v /= 10)
+    text[length++] = static_cast<char>('0' + static_cast<int>(v % 10));
+  if (length > exponentForm) return;
+  for (int i = 0; i < length; ++i) digits[i] = text[length - 1 - i];
+  n = length;
+  k = length;
+  while (k > 1 && digits[k - 1] == '0') --k;
+}
+
 // The text of realNumber(x) at `out`; returns its end.
 char* realText(char* out, float x) {
   if (!std::isfinite(x)) return std::copy_n("null", 4, out);
-  // The float's shortest text (fixed or with an exponent, as realNumber
-  // has it) as significant digits 0.ddd times 10^n, laid out as the JSON
-  // library writes the double that holds it: fixed from 1e-4 up to 1e15
-  // (".0" after an integer), else d.ddde+XX with two exponent digits or more.
-  char text[32];
-  const char* end = std::to_chars(text, text + sizeof text, x).ptr;
-  const char* p = text;
-  if (*p == '-') *out++ = *p++;
-  char digits[32];
-  int k = 0, n = 0;
-  bool point = false;
-  for (; p < end && *p != 'e'; ++p) {
-    if (*p == '.') {
-      point = true;
-    } else if (k == 0 && *p == '0') {
-      n -= point ? 1 : 0;  // a leading zero
-    } else {
-      digits[k++] = *p;
-      n += point ? 0 : 1;
-    }
+  // The float's shortest decimal (the one of std::to_chars) as significant
+  // digits 0.ddd times 10^n, laid out as the JSON library writes the double
+  // that holds it: fixed from 1e-4 up to 1e15 (".0" after an integer), else
+  // d.ddde+XX with two exponent digits or more. The digits come from {fmt}'s
+  // shortest-decimal step, which makes no text of its own: a third of the
+  // cost of formatting the float and reading its text back.
+  if (std::signbit(x)) *out++ = '-';
+  const float magnitude = std::fabs(x);
+  // Below 2^24 an integer's shortest decimal is all its digits (data are
+  // often ranks or counts).
+  if (magnitude < 0x1p24f && magnitude == static_cast<float>(static_cast<std::uint32_t>(magnitude))) {
+    out += decimalDigits(out, static_cast<std::uint32_t>(magnitude));
+    return std::copy_n(".0", 2, out);
   }
-  if (p < end) {
-    const bool negative = p[1] == '-';
-    int e = 0;
-    for (p += 2; p < end; ++p) e = 10 * e + (*p - '0');
-    n += negative ? -e : e;
-  }
+  char digits[48];
+  const auto decimal = ::fmt::detail::dragonbox::to_decimal(magnitude);
+  int k = decimalDigits(digits, decimal.significand);
+  int n = k + decimal.exponent;
   while (k > 1 && digits[k - 1] == '0') --k;
-  if (k == 0) {  // zero
-    digits[k++] = '0';
-    n = 1;
-  }
+  if (magnitude >= 0x1p24f) exactIntegerWhenFixed(magnitude, digits, k, n);
   const auto put = [&](const char* from, int count) { out = std::copy_n(from, count, out); };
   if (k <= n && n <= 15) {
     put(digits, k);
@@ -420,14 +488,25 @@ char* realText(char* out, float x) {
   return out;
 }
 
-constexpr int kBlockCells = 1 << 16;
+// A block of cells is worth a thread of its own from this many cells on;
+// larger ones are split so that few blocks stand in memory at once.
+constexpr int kLeastBlockCells = 1 << 14;
+constexpr int kMostBlockCells = 1 << 16;
+
+// The text ",v,v..." of some cells, in storage that is written before it
+// is read (a per-cell array is most of the document: its room is not
+// cleared first).
+struct CellText {
+  std::unique_ptr<char[]> data;
+  size_t size = 0;
+};
 
 // The elements ",v" of the cells [from, to) of matrix k that `keep`
 // accepts, each written by `write` (which returns the end of its text).
 template <class Keep, class Write>
-std::string cellBlock(const ProblemResults& p, int k, int from, int to, const Keep& keep, const Write& write) {
-  std::string text(static_cast<size_t>(to - from) * kElementText, '\0');
-  char* end = text.data();
+CellText cellBlock(const ProblemResults& p, int k, int from, int to, const Keep& keep, const Write& write) {
+  CellText text{std::unique_ptr<char[]>(new char[static_cast<size_t>(to - from) * kElementText]), 0};
+  char* end = text.data.get();
   CellWalk at(p, from);
   const size_t base = static_cast<size_t>(k) * static_cast<size_t>(p.NCELL);
   for (int c = from; c < to; ++c, at.advance()) {
@@ -436,32 +515,35 @@ std::string cellBlock(const ProblemResults& p, int k, int from, int to, const Ke
     *end++ = ',';
     end = write(end, cell, at);
   }
-  text.resize(static_cast<size_t>(end - text.data()));
+  text.size = static_cast<size_t>(end - text.data.get());
   return text;
 }
 
 // One line "key": [v, ...] of the cells of matrix k that `keep` accepts,
-// each written by `write`. Blocks of cells are written by several threads
-// at once and joined in order, so the text is the same for any number.
+// each written by `write`. Blocks of cells are written by the output's
+// threads at once and joined in order, so the text is the same for any
+// number.
 template <class Keep, class Write>
 void cellRow(Output& out, ObjectOut& o, const char* key, const ProblemResults& p, int k, Keep keep, Write write) {
   o.key(key);
   out.text() += '[';
   bool first = true;
-  const auto append = [&](const std::string& block) {
-    if (block.empty()) return;
-    out.text().append(block, first ? 1 : 0);
+  const auto append = [&](const CellText& block) {
+    if (block.size == 0) return;
+    const size_t skip = first ? 1 : 0;  // no comma before the first element
+    out.text().append(block.data.get() + skip, block.size - skip);
     first = false;
     out.spill();
   };
-  const int blocks = (p.NCELL + kBlockCells - 1) / kBlockCells;
-  const int threads = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 8);
-  std::vector<std::string> texts(static_cast<size_t>(std::min(blocks, threads)));
+  const int threads = out.threads();
+  const int blockCells = std::clamp((p.NCELL + threads - 1) / threads, kLeastBlockCells, kMostBlockCells);
+  const int blocks = (p.NCELL + blockCells - 1) / blockCells;
+  std::vector<CellText> texts(static_cast<size_t>(std::min(blocks, threads)));
   for (int b0 = 0; b0 < blocks; b0 += threads) {
     const int n = std::min(threads, blocks - b0);
     const auto format = [&](int b) {
-      const int from = (b0 + b) * kBlockCells;
-      texts[static_cast<size_t>(b)] = cellBlock(p, k, from, std::min(p.NCELL, from + kBlockCells), keep, write);
+      const int from = (b0 + b) * blockCells;
+      texts[static_cast<size_t>(b)] = cellBlock(p, k, from, std::min(p.NCELL, from + blockCells), keep, write);
     };
     if (n == 1) {
       format(0);
@@ -690,8 +772,8 @@ bool readNames(const std::string& path, Names& names, std::string& error, int* s
     }
     line.push_back(static_cast<char>(c));
     if (line.size() > kLongestName) {
-      error = file + ", LINE " + std::to_string(lines.size() + 1) + ", IS LONGER THAN " +
-              std::to_string(kLongestName) + " BYTES";
+      error = file + ", LINE " + std::to_string(lines.size() + 1) + ", IS LONGER THAN " + std::to_string(kLongestName) +
+              " BYTES";
       return false;
     }
   }
@@ -738,8 +820,8 @@ std::string namesMismatch(const Names& names, const std::string& path, int subje
 }
 
 std::string resultsText(const std::vector<ProblemResults>& problems, const Names& names, const std::string& deck,
-                        int status, ResultsCells cells) {
-  Output out(-1);
+                        int status, ResultsCells cells, int threads) {
+  Output out(-1, threads);
   writeDocument(out, problems, names, deck, status, cells);
   return out.take();
 }
@@ -749,14 +831,14 @@ namespace {
 // A target that is not a regular file (standard output, a device, a FIFO)
 // is written as it is: renaming over it would replace the node.
 bool writeDirectly(const std::string& path, int fd, const std::vector<ProblemResults>& problems, const Names& names,
-                   const std::string& deck, int status, ResultsCells cells, std::string& error) {
+                   const std::string& deck, int status, ResultsCells cells, int threads, std::string& error) {
   const bool own = fd < 0;
   if (own) fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
   if (fd < 0) {
     error = "THE FILE " + path + " CANNOT BE OPENED: " + std::strerror(errno);
     return false;
   }
-  Output out(fd);
+  Output out(fd, threads);
   writeDocument(out, problems, names, deck, status, cells);
   const bool complete = out.flush();
   const int saved = errno;
@@ -771,16 +853,17 @@ bool writeDirectly(const std::string& path, int fd, const std::vector<ProblemRes
 }  // namespace
 
 bool writeResultsFile(const std::string& path, const std::vector<ProblemResults>& problems, const Names& names,
-                      const std::string& deck, int status, ResultsCells cells, std::string& error) {
+                      const std::string& deck, int status, ResultsCells cells, int threads, std::string& error) {
   if (path == "-")
-    return writeDirectly("(STANDARD OUTPUT)", STDOUT_FILENO, problems, names, deck, status, cells, error);
+    return writeDirectly("(STANDARD OUTPUT)", STDOUT_FILENO, problems, names, deck, status, cells, threads, error);
   // A symbolic link is written through: the file it names is replaced and
   // keeps its mode; the link stays.
   std::string target = path;
   struct stat st {};
   const bool exists = ::stat(path.c_str(), &st) == 0;
-  if (exists && !S_ISREG(st.st_mode)) return writeDirectly(path, -1, problems, names, deck, status, cells, error);
-  if (struct stat link {}; ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+  if (exists && !S_ISREG(st.st_mode))
+    return writeDirectly(path, -1, problems, names, deck, status, cells, threads, error);
+  if (struct stat link{}; ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
     std::error_code ec;
     const std::filesystem::path resolved = std::filesystem::weakly_canonical(path, ec);
     if (!ec) target = resolved.string();
@@ -800,14 +883,15 @@ bool writeResultsFile(const std::string& path, const std::vector<ProblemResults>
   if (exists) ::fchmod(fd, st.st_mode & 07777);
   bool complete = false;
   {
-    Output out(fd);
+    Output out(fd, threads);
+    out.startWritebackOfEachChunk();
     writeDocument(out, problems, names, deck, status, cells);
     complete = out.flush();
   }
   int saved = errno;
   // Synced before the rename, so that a crash leaves the old file or the
   // whole new one.
-  const bool synced = complete && ::fsync(fd) == 0;
+  const bool synced = complete && ::fdatasync(fd) == 0;
   if (complete && !synced) saved = errno;
   const bool closed = ::close(fd) == 0;
   if (!complete || !synced || !closed || std::rename(temp.c_str(), target.c_str()) != 0) {

@@ -47,9 +47,11 @@ std::string namesMismatch(const Names& names, const std::string& path, int subje
 // The document of the collected results as text: objects one member a
 // line; every array of plain values (a row of a table, each per-cell array
 // of "cells" and "fit_cells") on one line. `deck` names the input deck;
-// `cells` chooses the per-cell arrays (ResultsCells).
+// `cells` chooses the per-cell arrays (ResultsCells); `threads` how many
+// threads may format them (0: the machine's cores; at most 8 are used):
+// the text is the same for any number.
 std::string resultsText(const std::vector<ProblemResults>& problems, const Names& names, const std::string& deck,
-                        int status, ResultsCells cells = ResultsCells::All);
+                        int status, ResultsCells cells = ResultsCells::All, int threads = 0);
 
 // Writes the document (as resultsText) to `path` as it is composed, through
 // a new temporary file beside it (a name no existing file has), synced and
@@ -61,7 +63,7 @@ std::string resultsText(const std::vector<ProblemResults>& problems, const Names
 // renamed over; "-" is standard output. Returns false with a reason when it
 // cannot be written.
 bool writeResultsFile(const std::string& path, const std::vector<ProblemResults>& problems, const Names& names,
-                      const std::string& deck, int status, ResultsCells cells, std::string& error);
+                      const std::string& deck, int status, ResultsCells cells, int threads, std::string& error);
 
 // A float in its shortest round-trip decimal form, as a JSON number.
 nlohmann::ordered_json realNumber(float x);

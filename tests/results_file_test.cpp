@@ -19,13 +19,13 @@
 #include <vector>
 
 #include "core/results.h"
+#include "core/run.h"
+#include "korvex/korvex.h"
 #include "session/results_json.h"
 #include "tests/support/decks.h"
 #include "tests/support/report_capture.h"
 #include "tests/support/run_deck.h"
 #include "tests/support/shell_run.h"
-#include "core/run.h"
-#include "korvex/korvex.h"
 
 namespace korvex {
 namespace {
@@ -41,7 +41,7 @@ struct Collected {
 };
 
 bool writeDocument(const fs::path& file, const Collected& c, std::string& error) {
-  return writeResultsFile(file.string(), c.analysis.problems, c.names, "deck.dek", c.run.status, ResultsCells::All,
+  return writeResultsFile(file.string(), c.analysis.problems, c.names, "deck.dek", c.run.status, ResultsCells::All, 0,
                           error);
 }
 
@@ -431,12 +431,12 @@ TEST(ResultsFile, AnExistingFileIsReplacedWholeAndNothingElseIsLeft) {
   test::TempDir dir;
   test::writeFile(dir / "out.json", "old contents");
   std::string error;
-  ASSERT_TRUE(writeResultsFile((dir / "out.json").string(), {}, Names{}, "deck.dek", 0, ResultsCells::All, error))
+  ASSERT_TRUE(writeResultsFile((dir / "out.json").string(), {}, Names{}, "deck.dek", 0, ResultsCells::All, 0, error))
       << error;
   EXPECT_EQ(test::readFile(dir / "out.json"), resultsText({}, Names{}, "deck.dek", 0));
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
   EXPECT_FALSE(writeResultsFile((dir / "no-such-folder" / "out.json").string(), {}, Names{}, "deck.dek", 0,
-                                ResultsCells::All, error));
+                                ResultsCells::All, 0, error));
   EXPECT_NE(error.find("no-such-folder/out.json"), std::string::npos) << error;
 }
 
