@@ -12,16 +12,16 @@
 #include "core/partitions.h"
 #include "core/precision.h"
 #include "core/row_format.h"
+#include "core/run.h"
 #include "core/units.h"
 #include "core/view.h"
+#include "core/workers.h"
 #include "init/INIT.h"
 #include "init/INSWM.h"
 #include "kernels/BLOC2.h"
 #include "kernels/CJEIG.h"
 #include "kernels/SHEL9.h"
 #include "scaling/DISTP.h"
-#include "core/run.h"
-#include "core/workers.h"
 
 namespace korvex {
 
@@ -295,8 +295,8 @@ void historyHeading(int formula) {
 // The sort order of an ordinal partition of L cells after offset o: the
 // data are sorted as keys in DIST (read as a cell vector). Each partition
 // is sorted in its own cells, so with a run the partitions are sorted in
-// its threads.
-void sortPartition(const Regions& R, int o, int L) {
+// its threads; a partition alone is sorted in the threads of `run`.
+void sortPartition(const Regions& R, int o, int L, Run* run) {
   const Vec<int> order = R.ORDER;
   const Vec<float> key = R.DIST.storage();
   const Vec<const float> data = R.DISP;
@@ -304,7 +304,11 @@ void sortPartition(const Regions& R, int o, int L) {
     order(o + i) = i;
     key(o + i) = data(o + i);
   }
-  SHEL9(key.at(o + 1), order.at(o + 1), L);
+  if (run != nullptr) {
+    SHEL9(key.at(o + 1), order.at(o + 1), L, *run);
+  } else {
+    SHEL9(key.at(o + 1), order.at(o + 1), L);
+  }
 }
 
 // The tie blocks of sorted partition p, after those of the partitions
@@ -321,9 +325,13 @@ void ordinalPartitions(const Regions& R) {
   forEachPartition([&](const Partition& t) { parts.push_back(t); });
   const int count = static_cast<int>(parts.size());
   const double cells = static_cast<double>(PB.NTOT) / count;
-  splitLoop(currentRun(), 1, count, 4.0 * cells * std::log2(cells + 2.0), [&](int first, int last) {
-    for (int p = first; p <= last; ++p) sortPartition(R, parts[p - 1].first - 1, parts[p - 1].length);
-  });
+  if (count == 1) {
+    sortPartition(R, parts[0].first - 1, parts[0].length, &currentRun());
+  } else {
+    splitLoop(currentRun(), 1, count, 4.0 * cells * std::log2(cells + 2.0), [&](int first, int last) {
+      for (int p = first; p <= last; ++p) sortPartition(R, parts[p - 1].first - 1, parts[p - 1].length, nullptr);
+    });
+  }
   for (const Partition& t : parts) tieBlocks(R, t.number, t.first - 1, t.length);
 }
 

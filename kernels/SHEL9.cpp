@@ -1,47 +1,58 @@
-// SHEL9: Shell sort of the keys X(1..N) into ascending order by halving
-// increments N/2, N/4, ..., 1; the companions Y (4-byte items, moved but never
-// read) follow their keys.
-//
-// Only a strictly smaller key moves down, so two equal keys are never
-// exchanged directly; the sort is still not stable (a key may pass equal
-// keys m places apart), and the order it leaves among equal keys is part of
-// the behaviour that later iterations start from. N <= 1 changes nothing.
-//
-// Keys that are all distinct (no two compare equal, no NaN) have exactly
-// one ascending order, which the Shell walk reaches as any sort does: such
-// inputs of some size are sorted in linear time (by radix) on a copy, which
-// is checked for equal neighbours; when there are any, the copy is dropped and the
-// Shell walk decides the order of the ties.
+// SHEL9: the Shell walk of halving increments, and its linear-time path for
+// distinct keys (contract in the header).
 #include "kernels/SHEL9.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <vector>
 
 #include "core/view.h"
+#include "core/workers.h"
 
 namespace korvex {
 namespace {
 
 constexpr int kFastSortFrom = 64;
 
-void shellWalk(float* X, int* Y, int N) {
-  Vec<float> x(X, N);
-  Vec<int> y(Y, N);
-  for (int m = N / 2; m > 0; m /= 2) {
-    for (int j = 1; j <= N - m; ++j) {
-      for (int i = j; i >= 1; i -= m) {
-        const int l = i + m;
-        if (!(x(l) < x(i))) break;
-        const float hx = x(i);
-        x(i) = x(l);
-        x(l) = hx;
-        const int hy = y(i);
-        y(i) = y(l);
-        y(l) = hy;
+// The chains r, r + m, r + 2m, ... (r < m) of one increment are sorted
+// independently of each other, each by the insertion walk in order of
+// position, so they may be walked one chain after another (and in threads)
+// with the same moves as the walk across all of them: a group of
+// neighbouring chains at a time, whose elements share cache lines.
+constexpr int kChainGroup = 16;
+
+void walkChains(float* x, int* y, int N, int m, int first, int last) {
+  for (int r = first; r <= last; ++r) {
+    for (int j = r; j + m < N; j += m) {
+      const float v = x[j + m];
+      const int w = y[j + m];
+      int i = j;
+      while (i >= 0 && v < x[i]) {
+        x[i + m] = x[i];
+        y[i + m] = y[i];
+        i -= m;
       }
+      x[i + m] = v;
+      y[i + m] = w;
     }
   }
+}
+
+// The chains of increment m in groups, the groups split by `split`; small
+// increments have few chains, each a group of its own (their elements lie
+// close together anyway).
+template <class Split>
+void walkIncrement(float* x, int* y, int N, int m, Split&& split) {
+  const int group = std::clamp(m / 8, 1, kChainGroup);
+  const int groups = (m + group - 1) / group;
+  split(groups, [=](int g0, int g1) {
+    for (int g = g0; g <= g1; ++g) walkChains(x, y, N, m, g * group, std::min(m, (g + 1) * group) - 1);
+  });
+}
+
+void shellWalk(float* X, int* Y, int N) {
+  for (int m = N / 2; m > 0; m /= 2) walkIncrement(X, Y, N, m, [](int groups, auto body) { body(0, groups - 1); });
 }
 
 // The order of a float's bits as an unsigned key: ascending keys are
@@ -87,6 +98,15 @@ bool sortDistinct(float* X, int* Y, int N) {
 void SHEL9(float* X, int* Y, int N) {
   if (N >= kFastSortFrom && sortDistinct(X, Y, N)) return;
   shellWalk(X, Y, N);
+}
+
+void SHEL9(float* X, int* Y, int N, Run& run) {
+  if (N >= kFastSortFrom && sortDistinct(X, Y, N)) return;
+  for (int m = N / 2; m > 0; m /= 2) {
+    // A few moves of each element of a chain group, as a rough cost.
+    const double workPerGroup = 4.0 * std::clamp(m / 8, 1, kChainGroup) * (static_cast<double>(N) / m);
+    walkIncrement(X, Y, N, m, [&](int groups, auto body) { splitLoop(run, 0, groups - 1, workPerGroup, body); });
+  }
 }
 
 }  // namespace korvex

@@ -1,5 +1,7 @@
 #include "kernels/SHEL9.h"
 
+#include "core/run.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -61,6 +63,38 @@ TEST(SHEL9, LargeInputsLeaveTiesInTheOrderOfTheShellWalk) {
         ASSERT_EQ(std::bit_cast<std::uint32_t>(s.x[i]), std::bit_cast<std::uint32_t>(ref.x[i]))
             << n << " " << kind << " " << i;
         ASSERT_EQ(s.y[i], ref.y[i]) << n << " " << kind << " " << i;
+      }
+    }
+  }
+}
+
+// Data of a problem as floats have them: half a million continuous values
+// with a few hundred equal pairs (float rounding), and rating-scale data
+// where nearly every key is tied. The chains of each increment walked in
+// threads (every chain group a piece of its own) leave the order of the
+// walk; sizes on both sides of a power of two change which increments split
+// evenly.
+TEST(SHEL9, ChainsWalkedInThreadsLeaveTheOrderOfTheShellWalk) {
+  std::mt19937 gen(11);
+  std::normal_distribution<float> normal;
+  for (const int n : {131072, 131073, 499500}) {
+    for (const bool ratings : {false, true}) {
+      std::vector<float> x(static_cast<size_t>(n));
+      std::vector<int> y(static_cast<size_t>(n));
+      for (int i = 0; i < n; ++i) {
+        const float v = std::fabs(normal(gen)) * 2.0f;
+        x[static_cast<size_t>(i)] = ratings ? std::floor(v * 3.0f) : v;
+        y[static_cast<size_t>(i)] = i;
+      }
+      const Sorted ref = shellReference(x, y);
+      for (const int threads : {1, 3, 8}) {
+        korvex::Run run;
+        run.settings.threads = threads;
+        run.settings.threadsAtAnySize = true;
+        Sorted s{x, y};
+        SHEL9(s.x.data(), s.y.data(), n, run);
+        ASSERT_EQ(s.y, ref.y) << n << (ratings ? " ratings, " : " continuous, ") << threads << " threads";
+        ASSERT_EQ(s.x, ref.x);
       }
     }
   }
