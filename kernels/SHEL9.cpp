@@ -42,9 +42,11 @@ void walkChains(float* x, int* y, int N, int m, int first, int last) {
 // The chains of increment m in groups, the groups split by `split`; small
 // increments have few chains, each a group of its own (their elements lie
 // close together anyway).
+int chainGroup(int m) { return std::clamp(m / 8, 1, kChainGroup); }
+
 template <class Split>
 void walkIncrement(float* x, int* y, int N, int m, Split&& split) {
-  const int group = std::clamp(m / 8, 1, kChainGroup);
+  const int group = chainGroup(m);
   const int groups = (m + group - 1) / group;
   split(groups, [=](int g0, int g1) {
     for (int g = g0; g <= g1; ++g) walkChains(x, y, N, m, g * group, std::min(m, (g + 1) * group) - 1);
@@ -104,7 +106,7 @@ void SHEL9(float* X, int* Y, int N, Run& run) {
   if (N >= kFastSortFrom && sortDistinct(X, Y, N)) return;
   for (int m = N / 2; m > 0; m /= 2) {
     // A few moves of each element of a chain group, as a rough cost.
-    const double workPerGroup = 4.0 * std::clamp(m / 8, 1, kChainGroup) * (static_cast<double>(N) / m);
+    const double workPerGroup = 4.0 * chainGroup(m) * (static_cast<double>(N) / m);
     walkIncrement(X, Y, N, m, [&](int groups, auto body) { splitLoop(run, 0, groups - 1, workPerGroup, body); });
   }
 }

@@ -9,7 +9,9 @@
 #include "core/codes.h"
 #include "core/parameters.h"
 #include "core/partitions.h"
+#include "core/run.h"
 #include "core/units.h"
+#include "core/workers.h"
 #include "scaling/CATSES.h"
 #include "scaling/LENGTH.h"
 #include "scaling/LINT.h"
@@ -18,8 +20,6 @@
 #include "scaling/PRS.h"
 #include "scaling/SES.h"
 #include "scaling/TRS.h"
-#include "core/run.h"
-#include "core/workers.h"
 
 namespace korvex {
 
@@ -146,7 +146,9 @@ void nominalMissingFill(const Pass& s, const Scaled& t) {
     if (s.R.ORDER(c) == t.ncat) s.DISP(c) = s.fill(c);
 }
 
-void ordinalScale(const Pass& s, const Scaled& t) {
+// run: given when the partition is scaled alone on the run's own thread,
+// whose threads then sort its tie blocks.
+void ordinalScale(const Pass& s, const Scaled& t, Run* run) {
   const Regions& R = s.R;
   const int b = t.part.first, L = t.part.length;
   if (t.dataless) {
@@ -157,8 +159,14 @@ void ordinalScale(const Pass& s, const Scaled& t) {
     return;
   }
   if (!keepsTies(PB)) {
-    const Vec<float> keys = L > R.WMAT.size() ? s.DISP.sub(b, L) : R.WMAT;
-    PRS(R.ORDER.sub(b, L), R.TIEBLK, s.DIST.sub(b, L), t.nobs, keys, R.TIEEND, t.part.number);
+    // The partition's own disparity cells hold the sort keys: TRS writes
+    // them next and reads nothing of them first.
+    const Vec<float> keys = s.DISP.sub(b, L);
+    if (run != nullptr) {
+      PRS(R.ORDER.sub(b, L), R.TIEBLK, s.DIST.sub(b, L), t.nobs, keys, R.TIEEND, t.part.number, *run);
+    } else {
+      PRS(R.ORDER.sub(b, L), R.TIEBLK, s.DIST.sub(b, L), t.nobs, keys, R.TIEEND, t.part.number);
+    }
   } else {
     SES(R.ORDER.sub(b, L), R.TIEBLK, s.WORK.sub(b, L), t.nobs, R.TIEEND, t.part.number);
   }
@@ -222,14 +230,11 @@ double partitionsWithData() {
 }
 
 // Whether the scaling of each partition touches only its own cells and
-// cannot end the run: the secondary approach to ordinal ties (the primary
-// approach sorts in a shared key space, the nominal fit counts in a shared
-// work space, the linear fit may write a warning, and a polynomial fit of
-// data all equal ends the run with a message, which only the run's own
-// thread may write).
-bool partitionsScaleApart(const ParameterBlock& P) {
-  return level(P) == MeasurementLevel::ordinal && keepsTies(P);
-}
+// cannot end the run: ordinal data, with either approach to ties (the
+// nominal fit counts in a shared work space, the linear fit may write a
+// warning, and a polynomial fit of data all equal ends the run with a
+// message, which only the run's own thread may write).
+bool partitionsScaleApart(const ParameterBlock& P) { return level(P) == MeasurementLevel::ordinal; }
 
 }  // namespace
 
@@ -251,10 +256,11 @@ ScalingFit DISTP(const Regions& R) {
   forEachPartition([&](const Partition& part) { scaled.push_back(scaledPartition(R, part)); });
   const int count = static_cast<int>(scaled.size());
   std::vector<float> stress(scaled.size(), 0.0f), q(scaled.size(), 0.0f);
+  const bool apart = count > 1 && partitionsScaleApart(P);
   auto scale = [&](int p) {
     const Scaled& t = scaled[static_cast<std::size_t>(p - 1)];
     if (level(P) == MeasurementLevel::ordinal)
-      ordinalScale(s, t);
+      ordinalScale(s, t, count == 1 ? &currentRun() : nullptr);
     else if (level(P) == MeasurementLevel::nominal)
       nominalScale(s, t);
     else
@@ -263,7 +269,7 @@ ScalingFit DISTP(const Regions& R) {
     LENGTH(s.DIST.at(t.part.first), s.DISP.at(t.part.first), t.part.length);
     MSTRS(t.part.length, s.DISP.at(t.part.first), s.DIST.at(t.part.first), stress[p - 1], q[p - 1]);
   };
-  if (count > 1 && partitionsScaleApart(P)) {
+  if (apart) {
     const double workPerPartition = 40.0 * static_cast<double>(P.NTOT) / count;
     splitLoopReadingRun(currentRun(), 1, count, workPerPartition, [&](int first, int last) {
       for (int p = first; p <= last; ++p) scale(p);

@@ -6,8 +6,7 @@
 // disparities, NTOT cells), DIST (the squared model distances, as a cell
 // vector), WORK (a copy of them, then the data of the interval and ratio
 // fits), ORDER (the order within tie blocks that the primary approach
-// leaves), WMAT (the sort keys of the primary approach, SORTKEY) and NOBSP
-// (the final-pass request is cleared). Returns SSTRESS and RSQC; the
+// leaves) and NOBSP (the final-pass request is cleared). Returns SSTRESS and RSQC; the
 // parameter block is only read.
 //
 // Per partition (the whole vector, each matrix, or each row of each matrix,
@@ -29,9 +28,10 @@
 // stimuli carry no data and are not scaled (interval/ratio: DISP = DIST over
 // the row; ordinal and nominal: the diagonal disparity 0, the missing cells
 // the fill value); interval/ratio rows with at most one observed cell are
-// copied the same way. A partition longer than WMAT (unconditional data with
-// many matrices can hold a tie block longer than that region) sorts its tie
-// blocks in its own part of DISP, which is rewritten right afterwards.
+// copied the same way. The primary approach sorts each partition's tie
+// blocks in the partition's own part of DISP (the keys), which the monotone
+// regression rewrites right afterwards, so that ordinal partitions are
+// scaled in the run's threads with either approach.
 //
 // Precision: the sum of a squared distance over the dimensions is double;
 // for the stimulus-weighted models each squared coordinate difference is
