@@ -31,14 +31,15 @@
 #include <istream>
 #include <iterator>
 #include <map>
-#include <sstream>
 #include <ostream>
+#include <sstream>
 #include <streambuf>
 #include <system_error>
 #include <vector>
 
 #include "core/results.h"
 #include "core/run.h"
+#include "core/workers.h"
 
 namespace korvex {
 
@@ -178,7 +179,7 @@ class FileReader final : public std::streambuf {
 struct LineFile {
   bool open = false;
   std::string name;
-  std::unique_ptr<FileReader> file;  // the bytes when the unit owns its file
+  std::unique_ptr<FileReader> file;        // the bytes when the unit owns its file
   std::unique_ptr<std::stringbuf> memory;  // the bytes of a file of the memory folder
   std::streambuf* in = nullptr;
   bool haveAhead = false;
@@ -508,9 +509,12 @@ void putRecord(int unit, std::string_view rec);
 // status is 128 + the signal, as a shell gives a program the signal ended.
 [[noreturn]] void interruptRun(int signal) {
   UT.interrupted = true;
-  const char* name = signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : signal == SIGHUP ? "SIGHUP" : "A SIGNAL";
-  const std::string line = " KORVEX FATAL ERROR:  THE RUN WAS INTERRUPTED (" + std::string(name) +
-                           "); THE REPORT ENDS HERE, INCOMPLETE.";
+  const char* name = signal == SIGINT    ? "SIGINT"
+                     : signal == SIGTERM ? "SIGTERM"
+                     : signal == SIGHUP  ? "SIGHUP"
+                                         : "A SIGNAL";
+  const std::string line =
+      " KORVEX FATAL ERROR:  THE RUN WAS INTERRUPTED (" + std::string(name) + "); THE REPORT ENDS HERE, INCOMPLETE.";
   putRecord(REPORT, "");
   putRecord(REPORT, line);
   putRecord(CONSOLE, "");
@@ -798,6 +802,142 @@ IoResult readRecords(int unit, const fmt::Format& f, std::span<const fmt::Item> 
   r.field = rr.field;
   r.message = rr.message;
   return r;
+}
+
+namespace {
+
+// Blank records without end: what one read takes of a file whose records
+// are all there.
+struct BlankRecords final : fmt::RecordSource {
+  bool next(std::string& record) override {
+    record.clear();
+    return true;
+  }
+};
+
+// The records of one read, taken from the file beforehand.
+struct TakenRecords final : fmt::RecordSource {
+  const std::string* at;
+  const std::string* end;
+  TakenRecords(const std::string* first, const std::string* last) : at(first), end(last) {}
+  bool next(std::string& record) override {
+    if (at == end) return false;
+    record = *at++;
+    return true;
+  }
+};
+
+// The records taken beforehand from `at` on, then the file's own: the
+// records the reads would have had one after another.
+struct TakenThenFile final : fmt::RecordSource {
+  const std::vector<std::string>& taken;
+  size_t at;
+  LineFile& file;
+  bool reachedFile = false;
+  TakenThenFile(const std::vector<std::string>& t, size_t from, LineFile& f) : taken(t), at(from), file(f) {}
+  bool next(std::string& record) override {
+    if (at < taken.size()) {
+      record = taken[at++];
+      return true;
+    }
+    reachedFile = true;
+    return nextLine(file, record);
+  }
+};
+
+// Whether the next record can be taken without ending the file's records:
+// a record that is there and whole.
+bool recordAhead(const LineFile& f) { return f.haveAhead && f.failed == LineEnd::Ok && f.aheadEnd == LineEnd::Ok; }
+
+// The result of a read from the file as readRecords gives it, the line
+// being the file's position after the read.
+IoResult resultOf(const LineFile& f, fmt::ReadResult rr, size_t line, bool fileFailuresApply) {
+  IoResult r;
+  r.file = f.name;
+  r.line = static_cast<int>(line);
+  if (fileFailuresApply && f.failed == LineEnd::TooLong) {
+    rr = fmt::ReadResult{};
+    rr.status = fmt::ReadResult::Bad;
+    rr.message = "THE LINE IS LONGER THAN " + numberText(LONGEST_LINE) + " CHARACTERS; IT IS NOT READ.";
+  } else if (fileFailuresApply && f.failed == LineEnd::ReadError) {
+    rr = fmt::ReadResult{};
+    rr.status = fmt::ReadResult::Bad;
+    rr.message = "THE FILE CANNOT BE READ: " + systemReason(f.file->error()) + ".";
+  }
+  r.status = rr.status;
+  r.firstCol = rr.firstCol;
+  r.lastCol = rr.lastCol;
+  r.field = rr.field;
+  r.message = rr.message;
+  return r;
+}
+
+}  // namespace
+
+int recordsPerRead(const fmt::Format& f, int values) {
+  if (values <= 0) return 0;
+  std::vector<float> v(static_cast<size_t>(values));
+  const fmt::Item it = fmt::item(std::span<float>(v));
+  BlankRecords blank;
+  const fmt::ReadResult rr = readGuarded(f, blank, std::span<const fmt::Item>(&it, 1));
+  return rr.status == fmt::ReadResult::Ok ? rr.records : 0;
+}
+
+std::vector<IoResult> readRowsAhead(int unit, const fmt::Format& f, std::span<const fmt::Item> reads,
+                                    std::span<const int> records, Run& run) {
+  std::vector<IoResult> results;
+  IoResult noFile;
+  LineFile* lf = unit == CONSOLE ? nullptr : readFile(unit, noFile);
+  if (lf == nullptr) {
+    for (const fmt::Item& it : reads) {
+      results.push_back(readRecords(unit, f, std::span<const fmt::Item>(&it, 1)));
+      if (!results.back().ok()) break;
+    }
+    return results;
+  }
+  // The records of every read, taken in order while they are there whole;
+  // nothing that would end the records is taken (the read that meets it is
+  // read again below and meets it as READ does).
+  const size_t startLine = lf->pos;
+  std::vector<std::string> lines;
+  std::vector<size_t> first{0};
+  bool whole = true;
+  for (size_t q = 0; q < reads.size() && whole; ++q) {
+    for (int k = 0; k < records[q] && whole; ++k) {
+      std::string line;
+      whole = recordAhead(*lf) && nextLine(*lf, line);
+      if (whole) lines.push_back(std::move(line));
+    }
+    whole = whole && records[q] > 0;
+    if (whole) first.push_back(lines.size());
+  }
+  const int complete = static_cast<int>(first.size()) - 1;
+  std::vector<fmt::ReadResult> converted(static_cast<size_t>(complete));
+  double values = 0.0;
+  for (int q = 0; q < complete; ++q) values += reads[static_cast<size_t>(q)].n;
+  const double workPerRead = complete > 0 ? 40.0 * values / complete : 0.0;
+  splitLoop(run, 0, complete - 1, workPerRead, [&](int q0, int q1) {
+    for (int q = q0; q <= q1; ++q) {
+      TakenRecords src{lines.data() + first[q], lines.data() + first[q + 1]};
+      converted[q] = readGuarded(f, src, std::span<const fmt::Item>(&reads[q], 1));
+    }
+  });
+  // In order: each read that took the records foretold is done; from the
+  // first one that did not, every read is read again from its records on.
+  size_t q = 0;
+  for (; q < static_cast<size_t>(complete); ++q) {
+    const fmt::ReadResult& rr = converted[q];
+    if (rr.status != fmt::ReadResult::Ok || rr.records != records[q]) break;
+    results.push_back(resultOf(*lf, rr, startLine + first[q + 1], false));
+  }
+  if (q == reads.size()) return results;
+  TakenThenFile src(lines, first[q], *lf);
+  for (; q < reads.size(); ++q) {
+    const fmt::ReadResult rr = readGuarded(f, src, std::span<const fmt::Item>(&reads[q], 1));
+    results.push_back(resultOf(*lf, rr, src.reachedFile ? lf->pos : startLine + src.at, src.reachedFile));
+    if (!results.back().ok()) break;
+  }
+  return results;
 }
 
 void rewindUnit(int unit) { scratchUnit(unit).pos = 0; }

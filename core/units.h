@@ -49,9 +49,9 @@
 #include <string>
 #include <string_view>
 
+#include "core/run.h"
 #include "format/format.h"
 #include "format/items.h"
-#include "core/run.h"
 
 namespace korvex {
 
@@ -134,9 +134,9 @@ bool isOpen(int unit);
 bool sameFile(const std::string& a, const std::string& b);
 const std::string& unitFileName(int unit);
 // Creates (or replaces) the file `name` with the records, one line end
-// after each (through the file reservePlotData took, when it is that one). False, with nothing written, when it cannot be opened. A write
-// or close the system refuses ends the run as fatalError does, naming the file
-// and the system's reason.
+// after each (through the file reservePlotData took, when it is that one). False, with nothing written, when it cannot
+// be opened. A write or close the system refuses ends the run as fatalError does, naming the file and the system's
+// reason.
 bool writeNewFile(const std::string& name, std::span<const std::string> records);
 // The data file of the run that `name` is, under any name: a data unit the
 // deck has opened, or any existing "fort.N" of the current directory for a
@@ -180,6 +180,23 @@ struct IoResult {
   bool ok() const { return status == fmt::ReadResult::Ok; }
 };
 IoResult readRecords(int unit, const fmt::Format& f, std::span<const fmt::Item> items);
+
+// The number of records one read of `values` reals with format f takes from
+// a file whose records are all there (the count does not depend on what the
+// records hold), or 0 when it cannot be told.
+int recordsPerRead(const fmt::Format& f, int values);
+
+// The reads reads[0], reads[1], ... from `unit` with format f, one item
+// each, with the results readRecords would give them one after another;
+// stops after the first result that is not ok. records[q] foretells the
+// records read q takes (recordsPerRead): the records of the reads are taken
+// from the file in order and converted in the threads of `run` (called on
+// the run's own thread, outside any split loop). From the first read that
+// does not end as foretold (a bad field, a short file, a record too long to
+// take) every read is read again from its records on as readRecords reads
+// it, so the results and the file's position never depend on the threads.
+std::vector<IoResult> readRowsAhead(int unit, const fmt::Format& f, std::span<const fmt::Item> reads,
+                                    std::span<const int> records, Run& run);
 
 template <class... T>
 void WRITE(int unit, std::string_view format, const T&... xs) {

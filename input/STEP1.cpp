@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <span>
 #include <string>
 #include <string_view>
@@ -14,16 +15,16 @@
 #include "core/regions.h"
 #include "core/results.h"
 #include "core/row_format.h"
+#include "core/run.h"
 #include "core/run_state.h"
 #include "core/units.h"
 #include "core/view.h"
+#include "core/workers.h"
 #include "format/format.h"
 #include "input/additive_constant.h"
 #include "input/bound_estimates.h"
 #include "listing/OUTA.h"
 #include "listing/OUTS.h"
-#include "core/run.h"
-#include "core/workers.h"
 
 namespace korvex {
 
@@ -161,16 +162,37 @@ IoResult readDataRow(const fmt::Format& format, const Mat<float>& X, int i, int 
   if (run.given == nullptr) return READ(PB.INDATA, format, row(X, i, m));
   return takeGivenRow(run.given->data, run.givenCursor.dataRow, X, i, m);
 }
+
+// Whether row i is read from the deck (the column stimuli of rectangular
+// data have no row there).
+bool rowIsRead(const Shape& s, int i) { return !(s.rectangular && i <= s.NCOL); }
+
+// A row's read made ahead: its result and the values read (a row of
+// `ahead` values beside the others, so that threads converting rows never
+// write to the same cache lines of X).
+struct RowAhead {
+  IoResult result;
+  const float* values = nullptr;
+};
+
 // Row i of matrix k into X: read with the format (or, for the column
 // stimuli of rectangular data, all structural fill), each value checked.
-void readRow(const Shape& s, const Mat<float>& X, const fmt::Format& format, int k, int i, float fill) {
-  if (s.rectangular && i <= s.NCOL) {
+// `ahead`, when given, is the row's read already made.
+void readRow(const Shape& s, const Mat<float>& X, const fmt::Format& format, int k, int i, float fill,
+             const RowAhead* ahead) {
+  if (!rowIsRead(s, i)) {
     for (int j = 1; j <= s.N; ++j) X(i, j) = fill;
     return;
   }
   const int m = s.readLength(i);
   const std::string what = rowName(k, s.rectangular ? i - s.NCOL : i);
-  const IoResult r = readDataRow(format, X, i, m);
+  IoResult r;
+  if (ahead != nullptr) {
+    r = ahead->result;
+    for (int j = 1; j <= m; ++j) X(i, j) = ahead->values[j - 1];
+  } else {
+    r = readDataRow(format, X, i, m);
+  }
   if (!r.ok()) inputError(r, what);
   for (int j = 1; j <= m; ++j)
     if (unusableValue(X(i, j))) refuseValue(r, what, j, X(i, j));
@@ -179,20 +201,76 @@ void readRow(const Shape& s, const Mat<float>& X, const fmt::Format& format, int
     for (int j = s.NCOL + 1; j <= s.N; ++j) X(i, j) = fill;
 }
 
+// Rows are read ahead in batches of about this many values, the records of
+// a batch held as text meanwhile.
+constexpr long long kValuesAhead = 1 << 20;
+
+// The reads of rows i0 ... of a matrix made ahead in the run's threads
+// (readRowsAhead), as many rows as make about kValuesAhead values, their
+// values in `values`; i1 gets the last row covered. Empty (and i1 = i0)
+// when the rows are read one by one: one thread, data given as values or
+// from the keyboard, a matrix too small to pay, or a format whose records
+// per row cannot be told.
+std::vector<RowAhead> readRowsInThreads(const Shape& s, const fmt::Format& format, int i0, int& i1,
+                                        std::map<int, int>& recordsOfLength, std::vector<float>& values) {
+  i1 = i0;
+  Run& run = currentRun();
+  if (run.given != nullptr || PB.INDATA == CONSOLE || run.settings.threads <= 1) return {};
+  std::vector<int> records, rows;
+  std::vector<size_t> offsets;
+  size_t count = 0;
+  for (int i = i0; i <= s.N && count < static_cast<size_t>(kValuesAhead); ++i) {
+    i1 = i;
+    if (!rowIsRead(s, i)) continue;
+    const int m = s.readLength(i);
+    auto [at, fresh] = recordsOfLength.try_emplace(m, 0);
+    if (fresh) at->second = recordsPerRead(format, m);
+    if (at->second == 0) break;  // read one by one from here
+    records.push_back(at->second);
+    rows.push_back(i);
+    offsets.push_back(count);
+    count += static_cast<size_t>(m);
+  }
+  const bool pays = run.settings.threadsAtAnySize || static_cast<double>(count) * 40.0 >= 2.0 * kWorkPerPiece;
+  if (rows.empty() || !pays) {
+    i1 = i0;
+    return {};
+  }
+  i1 = rows.back();
+  values.assign(count, 0.0f);
+  std::vector<fmt::Item> reads;
+  for (size_t q = 0; q < rows.size(); ++q)
+    reads.push_back(
+        fmt::item(std::span<float>(values.data() + offsets[q], static_cast<size_t>(s.readLength(rows[q])))));
+  const std::vector<IoResult> results = readRowsAhead(PB.INDATA, format, reads, records, run);
+  std::vector<RowAhead> byRow(static_cast<size_t>(i1 - i0 + 1));
+  for (size_t q = 0; q < results.size(); ++q)
+    byRow[static_cast<size_t>(rows[q] - i0)] = RowAhead{results[q], values.data() + offsets[q]};
+  return byRow;
+}
+
 // Matrix k as read into X, each row also written to unit 13 as one record;
-// symmetric rows are mirrored into the upper triangle.
+// symmetric rows are mirrored into the upper triangle. recordsOfLength
+// keeps the records of a row's read by its length, from matrix to matrix.
 void readMatrix(const Shape& s, const Mat<float>& X, const fmt::Format& format, int k, float fill,
-                std::vector<float>& record) {
+                std::vector<float>& record, std::map<int, int>& recordsOfLength) {
   if (s.debug) WRITE(REPORT, "(/' RAW DATA AS READ FROM DATA SET')");
   X(1, 1) = 0.0f;
-  for (int i = s.firstRow; i <= s.N; ++i) {
-    readRow(s, X, format, k, i, fill);
-    const int n = s.lastCol(i);
-    for (int j = 1; j <= n; ++j) record[static_cast<size_t>(j - 1)] = X(i, j);
-    writeRecord(SCRATCH13, std::span<const float>(record.data(), static_cast<size_t>(n)));
-    RESULTS.observations(std::span<const float>(record.data(), static_cast<size_t>(n)));
-    if (s.symmetric)
-      for (int j = 1; j <= i - 1; ++j) X(j, i) = X(i, j);
+  std::vector<float> values;
+  for (int i0 = s.firstRow; i0 <= s.N;) {
+    int i1 = i0;
+    const std::vector<RowAhead> ahead = readRowsInThreads(s, format, i0, i1, recordsOfLength, values);
+    for (int i = i0; i <= i1; ++i) {
+      const bool made = !ahead.empty() && rowIsRead(s, i);
+      readRow(s, X, format, k, i, fill, made ? &ahead[static_cast<size_t>(i - i0)] : nullptr);
+      const int n = s.lastCol(i);
+      for (int j = 1; j <= n; ++j) record[static_cast<size_t>(j - 1)] = X(i, j);
+      writeRecord(SCRATCH13, std::span<const float>(record.data(), static_cast<size_t>(n)));
+      RESULTS.observations(std::span<const float>(record.data(), static_cast<size_t>(n)));
+      if (s.symmetric)
+        for (int j = 1; j <= i - 1; ++j) X(j, i) = X(i, j);
+    }
+    i0 = i1 + 1;
   }
 }
 
@@ -522,8 +600,9 @@ void STEP1(const Regions& R, int& IERR) {
   clearSum(s, a.D);
   rewindUnit(SCRATCH13);
   std::vector<float> record(static_cast<size_t>(std::max(s.N, 1)));
+  std::map<int, int> recordsOfLength;  // of one row's read, by its length
   for (int k = 1; k <= s.NS; ++k) {
-    readMatrix(s, a.X, format, k, fill, record);
+    readMatrix(s, a.X, format, k, fill, record, recordsOfLength);
     if (listsData(PB)) listMatrixAsRead(s, a, k);
     for (int i = 1; i <= s.N; ++i) a.X(i, i) = 0.0f;
     const Counts n = markMissing(s, a, k, cut);

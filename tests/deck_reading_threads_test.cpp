@@ -1,0 +1,81 @@
+// The data rows of a deck converted in threads: every fault of the rows is
+// reported as one thread reports it (the same message, file, line and
+// columns, the report up to it), and a deck that reads well gives the same
+// bytes. Each case spoils one line of a deck whose rows take two records
+// each (39 values in a format of 20 a record) or changes its format.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "api/split_loops.h"
+#include "core/units.h"
+#include "korvex/korvex.h"
+#include "tests/support/plane_deck.h"
+
+namespace korvex {
+namespace {
+
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::string textOf(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& l : lines) text += l + "\n";
+  return text;
+}
+
+struct Spoil {
+  const char* name;
+  std::function<void(std::vector<std::string>&)> apply;
+};
+
+// The deck's lines: 0 title, 1-3 parameter cards, 4 format, then the rows
+// of matrix 1 (row i, i >= 2, on one record when i - 1 <= 20, else two).
+const Spoil kSpoils[] = {
+    {"reads well", [](std::vector<std::string>&) {}},
+    {"a bad field in a late row", [](std::vector<std::string>& d) { d[60][9] = 'X'; }},
+    {"a bad field in the first row", [](std::vector<std::string>& d) { d[5][2] = '?'; }},
+    {"a value out of range", [](std::vector<std::string>& d) { d[50].replace(4, 4, "9E20"); }},
+    {"the deck ends within a matrix", [](std::vector<std::string>& d) { d.resize(45); }},
+    {"the deck ends within a row", [](std::vector<std::string>& d) { d.resize(30); }},
+    {"a line too long to read", [](std::vector<std::string>& d) { d[40].append(LONGEST_LINE + 10, ' '); }},
+    {"two records a row by a slash", [](std::vector<std::string>& d) { d[4] = "(20F4.1/20F4.1)"; }},
+    {"a format of a single record", [](std::vector<std::string>& d) { d[4] = "(40F4.1)"; }},
+};
+
+TEST(DeckReadingInThreads, RowsAreReadAndTheirFaultsReportedAsOneThreadDoes) {
+  const std::vector<std::string> deck = linesOf(test::planeDeck({.n = 40, .ns = 3, .maxit = 3}));
+  ASSERT_GT(deck.size(), 70u);
+  for (const Spoil& s : kSpoils) {
+    std::vector<std::string> spoilt = deck;
+    s.apply(spoilt);
+    const std::string text = textOf(spoilt);
+    Options one;
+    one.threads = 1;
+    const Analysis serial = runDeck(text, one);
+    for (const int threads : {2, 5}) {
+      Options o;
+      o.threads = threads;
+      const Analysis ahead = runDeckSplittingEveryLoop(text, o);
+      EXPECT_EQ(ahead.status, serial.status) << s.name << ", " << threads << " threads";
+      EXPECT_EQ(ahead.fatal, serial.fatal) << s.name << ", " << threads << " threads";
+      EXPECT_TRUE(ahead.report == serial.report) << s.name << ", " << threads << " threads";
+    }
+    const std::string name = s.name;
+    if (name == "reads well") {
+      EXPECT_EQ(serial.status, 0) << serial.fatal;
+    } else if (name.starts_with("a bad field")) {
+      EXPECT_NE(serial.fatal.find("LINE"), std::string::npos) << serial.fatal;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace korvex
