@@ -54,10 +54,12 @@ int resolvedThreads(int requested);
 
 // The smallest amount of work, in the rough unit of one floating-point
 // operation, that a piece of a split loop must carry for a thread to pay:
-// waking a worker and handing it a piece costs some microseconds on an
-// x86-64 machine, the time of a few ten thousand operations. The value
-// changes only whether threads are used, never a result.
-inline constexpr double kWorkPerPiece = 60000.0;
+// waking a worker and handing it a piece costs some ten microseconds on a
+// shared x86-64 machine, the time of a few hundred thousand operations (on
+// a 15-core virtual machine a 200-stimulus run with every core took 1.22
+// times its one-thread time with a bound of 60,000, and 1.12 with this one). The value changes
+// only whether threads are used, never a result.
+inline constexpr double kWorkPerPiece = 250000.0;
 
 namespace detail {
 // The run's workers (started at the first call) and how many pieces a loop
