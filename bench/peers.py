@@ -98,17 +98,18 @@ class Runner:
             self.cases[key] = Case(shape, folder, values[0])
         return self.cases[key]
 
-    def korvex_args(self, case: Case, json: bool) -> list[str]:
-        # One thread, as each peer's fit call runs (bench_threads measures the threads).
-        args = [str(self.korvex), "-q", "--threads", "1", "-w", str(work_area(case.shape))]
+    def korvex_args(self, case: Case, json: bool, one_thread: bool = True) -> list[str]:
+        # One thread, as each peer's fit call runs (bench_threads measures the
+        # threads); the results file is also timed with the default, every core.
+        args = [str(self.korvex), "-q"] + (["--threads", "1"] if one_thread else []) + ["-w", str(work_area(case.shape))]
         if json:
             args += ["--json", "results.json"]
         return args + ["deck.dek", "deck.out"]
 
-    def korvex_run(self, case: Case, json: bool = False) -> float:
+    def korvex_run(self, case: Case, json: bool = False, one_thread: bool = True) -> float:
         """Wall seconds of one whole process."""
         start = time.perf_counter()
-        done = subprocess.run(self.korvex_args(case, json), cwd=case.folder, stdin=subprocess.DEVNULL,
+        done = subprocess.run(self.korvex_args(case, json, one_thread), cwd=case.folder, stdin=subprocess.DEVNULL,
                               stdout=subprocess.DEVNULL)
         seconds = time.perf_counter() - start
         if done.returncode != 0:
@@ -294,6 +295,7 @@ def main(argv: list[str] | None = None) -> int:
 
 def report(plan: Plan, runner: Runner, r: RPeers) -> None:
     json_time = {n: [] for n in plan.json_sizes}
+    json_time_cores = {n: [] for n in plan.json_sizes}
     json_memory = {n: [] for n in plan.json_sizes}
     plain_time = {n: [] for n in plan.json_sizes}
     growth = {n: [] for n in plan.growth_sizes}
@@ -309,6 +311,9 @@ def report(plan: Plan, runner: Runner, r: RPeers) -> None:
             t1 = runner.korvex_run(case, json=True)
             plain_time[n].append(t0)
             json_time[n].append(t1 / t0)
+            c0 = runner.korvex_run(case, one_thread=False)
+            c1 = runner.korvex_run(case, json=True, one_thread=False)
+            json_time_cores[n].append(c1 / c0)
             if not json_memory[n]:  # the peak hardly varies: once
                 m0, m1 = runner.korvex_peak_memory(case), runner.korvex_peak_memory(case, json=True)
                 json_memory[n].append(m1 / m0 if m0 and m1 else float("nan"))
@@ -321,10 +326,13 @@ def report(plan: Plan, runner: Runner, r: RPeers) -> None:
         listed_ratio.append(t / fit)
 
     print(f"\nKORVEX cases: medians of {plan.rounds} rounds (paired ratios within a round)")
-    print("korvex --json against the plain run, ordinal, 1 matrix, 2 dimensions:")
-    print(f"  {'N':>6} {'plain s':>9} {'time ratio':>11} {'peak memory ratio':>18}  (peak by {TIME}, one run each)")
+    print("korvex --json against the plain run, ordinal, 1 matrix, 2 dimensions (time: both with every core, the")
+    print("default, and both with --threads 1):")
+    print(f"  {'N':>6} {'plain s':>9} {'every core':>11} {'one thread':>11} {'peak memory ratio':>18}"
+          f"  (peak by {TIME}, one run each)")
     for n in plan.json_sizes:
-        print(f"  {n:>6} {median(plain_time[n]):9.3f} {median(json_time[n]):11.2f} {median(json_memory[n]):18.2f}")
+        print(f"  {n:>6} {median(plain_time[n]):9.3f} {median(json_time_cores[n]):11.2f} {median(json_time[n]):11.2f}"
+              f" {median(json_memory[n]):18.2f}")
     sizes = plan.growth_sizes
     medians = [median(growth[n]) for n in sizes]
     print(f"growth of the plain run, N = {sizes[0]} ... {sizes[-1]}: N^{growth_exponent(sizes, medians):.2f}"
