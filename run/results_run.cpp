@@ -13,6 +13,7 @@
 #include "core/run.h"
 #include "core/run_state.h"
 #include "core/units.h"
+#include "core/workers.h"
 #include "session/results_json.h"
 
 namespace korvex {
@@ -113,8 +114,16 @@ bool ResultsFile::finish(int status) {
     }
   }
   std::string error;
+  // The blocks of a per-cell array are formatted in the run's own workers,
+  // each block a piece.
+  Run& run = currentRun();
+  const RunPieces inRunThreads = [&run](int count, const std::function<void(int)>& piece) {
+    splitLoop(run, 0, count - 1, 1e12, [&](int first, int last) {
+      for (int b = first; b <= last; ++b) piece(b);
+    });
+  };
   const bool written = writeResultsFile(request_.json, RESULTS.problems(), names_, request_.deck, status,
-                                        request_.cells, request_.threads, error);
+                                        request_.cells, request_.threads, error, inRunThreads);
   if (!written) refuse("THE RESULTS FILE CANNOT BE WRITTEN:", error + ".");
   return written;
 }

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <thread>
@@ -186,14 +187,25 @@ json generalizedOf(const GeneralizedSubject& g) {
 class Output {
  public:
   // threads: how many may format the per-cell arrays (0: the machine's
-  // cores); at most 8 are used.
-  Output(int fd, int threads)
+  // cores); at most 8 are used, through `pieces` when it is given, else in
+  // threads of their own.
+  Output(int fd, int threads, const RunPieces& pieces = {})
       : fd_(fd),
-        threads_(std::clamp(threads > 0 ? threads : static_cast<int>(std::thread::hardware_concurrency()), 1, 8)) {
+        threads_(std::clamp(threads > 0 ? threads : static_cast<int>(std::thread::hardware_concurrency()), 1, 8)),
+        pieces_(pieces) {
     text_.reserve(kChunk + kChunk / 8);
   }
   std::string& text() { return text_; }
   int threads() const { return threads_; }
+  // Runs piece(0) ... piece(count - 1) at once and returns when all ended.
+  void inParallel(int count, const std::function<void(int)>& piece) const {
+    if (pieces_) {
+      pieces_(count, piece);
+      return;
+    }
+    std::vector<std::jthread> pool;
+    for (int b = 0; b < count; ++b) pool.emplace_back(piece, b);
+  }
   // Passes the text on once a chunk has gathered.
   void spill() {
     if (fd_ >= 0 && text_.size() >= kChunk) flush();
@@ -230,6 +242,7 @@ class Output {
   static constexpr size_t kChunk = size_t{1} << 18;
   int fd_;
   int threads_;
+  RunPieces pieces_;
   bool writeback_ = false;
   size_t offset_ = 0;
   int failed_ = 0;
@@ -490,7 +503,7 @@ char* realText(char* out, float x) {
 
 // A block of cells is worth a thread of its own from this many cells on;
 // larger ones are split so that few blocks stand in memory at once.
-constexpr int kLeastBlockCells = 1 << 14;
+constexpr int kLeastBlockCells = 1 << 13;
 constexpr int kMostBlockCells = 1 << 16;
 
 // The text ",v,v..." of some cells, in storage that is written before it
@@ -548,8 +561,7 @@ void cellRow(Output& out, ObjectOut& o, const char* key, const ProblemResults& p
     if (n == 1) {
       format(0);
     } else {
-      std::vector<std::jthread> pool;
-      for (int b = 0; b < n; ++b) pool.emplace_back(format, b);
+      out.inParallel(n, format);
     }
     for (int b = 0; b < n; ++b) append(texts[static_cast<size_t>(b)]);
   }
@@ -831,14 +843,15 @@ namespace {
 // A target that is not a regular file (standard output, a device, a FIFO)
 // is written as it is: renaming over it would replace the node.
 bool writeDirectly(const std::string& path, int fd, const std::vector<ProblemResults>& problems, const Names& names,
-                   const std::string& deck, int status, ResultsCells cells, int threads, std::string& error) {
+                   const std::string& deck, int status, ResultsCells cells, int threads, const RunPieces& pieces,
+                   std::string& error) {
   const bool own = fd < 0;
   if (own) fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
   if (fd < 0) {
     error = "THE FILE " + path + " CANNOT BE OPENED: " + std::strerror(errno);
     return false;
   }
-  Output out(fd, threads);
+  Output out(fd, threads, pieces);
   writeDocument(out, problems, names, deck, status, cells);
   const bool complete = out.flush();
   const int saved = errno;
@@ -853,16 +866,18 @@ bool writeDirectly(const std::string& path, int fd, const std::vector<ProblemRes
 }  // namespace
 
 bool writeResultsFile(const std::string& path, const std::vector<ProblemResults>& problems, const Names& names,
-                      const std::string& deck, int status, ResultsCells cells, int threads, std::string& error) {
+                      const std::string& deck, int status, ResultsCells cells, int threads, std::string& error,
+                      const RunPieces& pieces) {
   if (path == "-")
-    return writeDirectly("(STANDARD OUTPUT)", STDOUT_FILENO, problems, names, deck, status, cells, threads, error);
+    return writeDirectly("(STANDARD OUTPUT)", STDOUT_FILENO, problems, names, deck, status, cells, threads, pieces,
+                         error);
   // A symbolic link is written through: the file it names is replaced and
   // keeps its mode; the link stays.
   std::string target = path;
   struct stat st {};
   const bool exists = ::stat(path.c_str(), &st) == 0;
   if (exists && !S_ISREG(st.st_mode))
-    return writeDirectly(path, -1, problems, names, deck, status, cells, threads, error);
+    return writeDirectly(path, -1, problems, names, deck, status, cells, threads, pieces, error);
   if (struct stat link{}; ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
     std::error_code ec;
     const std::filesystem::path resolved = std::filesystem::weakly_canonical(path, ec);
@@ -883,7 +898,7 @@ bool writeResultsFile(const std::string& path, const std::vector<ProblemResults>
   if (exists) ::fchmod(fd, st.st_mode & 07777);
   bool complete = false;
   {
-    Output out(fd, threads);
+    Output out(fd, threads, pieces);
     out.startWritebackOfEachChunk();
     writeDocument(out, problems, names, deck, status, cells);
     complete = out.flush();

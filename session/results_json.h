@@ -21,6 +21,7 @@
 // to the document only, never to the report.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,10 @@ bool readNames(const std::string& path, Names& names, std::string& error, int* s
 // gives them.
 std::string namesMismatch(const Names& names, const std::string& path, int subjectsLine, int stimuli, int subjects);
 
+// Runs piece(0) ... piece(count - 1), at once where it can, and returns
+// when every one has ended.
+using RunPieces = std::function<void(int count, const std::function<void(int)>& piece)>;
+
 // The document of the collected results as text: objects one member a
 // line; every array of plain values (a row of a table, each per-cell array
 // of "cells" and "fit_cells") on one line. `deck` names the input deck;
@@ -62,8 +67,11 @@ std::string resultsText(const std::vector<ProblemResults>& problems, const Names
 // that is not a regular file (a device, a FIFO) is written directly, never
 // renamed over; "-" is standard output. Returns false with a reason when it
 // cannot be written.
+// `pieces`, when given, runs the formatting of a per-cell array's blocks
+// (in a run's own threads, say); else they get threads of their own.
 bool writeResultsFile(const std::string& path, const std::vector<ProblemResults>& problems, const Names& names,
-                      const std::string& deck, int status, ResultsCells cells, int threads, std::string& error);
+                      const std::string& deck, int status, ResultsCells cells, int threads, std::string& error,
+                      const RunPieces& pieces = {});
 
 // A float in its shortest round-trip decimal form, as a JSON number.
 nlohmann::ordered_json realNumber(float x);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <random>
 #include <sstream>
@@ -18,6 +19,7 @@
 #include "korvex/korvex.h"
 #include "session/results_json.h"
 #include "tests/support/decks.h"
+#include "tests/support/plane_deck.h"
 #include "tests/support/results_tree.h"
 #include "tests/support/run_deck.h"
 #include "tests/support/shell_run.h"
@@ -129,6 +131,34 @@ TEST(ResultsStream, TheLibrarysDocumentChoosesItsCells) {
   EXPECT_EQ(json::parse(resultsDocument(a, {}, ResultsCells::None)), withCells(all, ResultsCells::None));
 }
 
+// A document whose per-cell arrays are split into blocks (19,900 cells a
+// matrix) is the same text with one thread, with threads of its own, and
+// with pieces run in any order.
+TEST(ResultsStream, TheCellBlocksJoinInOrderWhateverTheThreads) {
+  Options options;
+  options.workArea = 0;
+  const Analysis a = korvex::runDeck(test::planeDeck({.n = 200, .ns = 2, .maxit = 2}), options);
+  ASSERT_EQ(a.status, 0) << a.fatal;
+  const fs::path dir = test::makeTempDir("korvex-blocks-");
+  const auto written = [&](const char* name, int threads, const RunPieces& pieces) {
+    std::string error;
+    const fs::path file = dir / name;
+    EXPECT_TRUE(
+        writeResultsFile(file.string(), a.problems, Names{}, "deck.dek", 0, ResultsCells::All, threads, error, pieces))
+        << error;
+    return test::readFile(file);
+  };
+  const RunPieces backwards = [](int count, const std::function<void(int)>& piece) {
+    for (int b = count - 1; b >= 0; --b) piece(b);
+  };
+  const std::string one = written("one.json", 1, {});
+  EXPECT_GT(one.size(), 1000000u);
+  EXPECT_EQ(written("threads.json", 8, {}), one);
+  EXPECT_EQ(written("backwards.json", 5, backwards), one);
+  EXPECT_EQ(resultsText(a.problems, Names{}, "deck.dek", 0), one);
+  fs::remove_all(dir);
+}
+
 // The text reads back as the double realNumber holds, in the JSON
 // library's layout (a float with a point or an exponent), and is no longer
 // than the library's text of that double.
@@ -147,19 +177,19 @@ void expectLibraryText(float x) {
 }
 
 TEST(ResultsStream, FloatsAreWrittenAsTheJsonLibraryWritesTheirDecimals) {
-  for (const auto& [x, text] : {std::pair{0.1f, "0.1"}, std::pair{100.0f, "100.0"}, std::pair{-2.5f, "-2.5"},
-                                std::pair{1.0e-5f, "1e-05"}, std::pair{0.00012345679f, "0.00012345679"},
-                                std::pair{9507272704.0f, "9507272704.0"}, std::pair{3.4028235e38f, "3.4028235e+38"},
-                                std::pair{2.3538713f, "2.3538713"}, std::pair{-0.0f, "-0.0"}}) {
+  for (const auto& [x, text] :
+       {std::pair{0.1f, "0.1"}, std::pair{100.0f, "100.0"}, std::pair{-2.5f, "-2.5"}, std::pair{1.0e-5f, "1e-05"},
+        std::pair{0.00012345679f, "0.00012345679"}, std::pair{9507272704.0f, "9507272704.0"},
+        std::pair{3.4028235e38f, "3.4028235e+38"}, std::pair{2.3538713f, "2.3538713"}, std::pair{-0.0f, "-0.0"}}) {
     std::string written;
     appendReal(written, x);
     EXPECT_EQ(written, text);
   }
   constexpr float kMax = std::numeric_limits<float>::max();
-  for (const float x : {0.0f, -0.0f, 1.0f, -1.0f, 0.1f, 100.0f, 1.0e15f, 1.0e16f, 123456789.0f, 1.0e-4f, 1.0e-5f,
-                        0.00012345679f, kMax, -kMax, std::numeric_limits<float>::min(),
-                        std::numeric_limits<float>::denorm_min(), -std::numeric_limits<float>::denorm_min(),
-                        std::nanf(""), std::numeric_limits<float>::infinity()})
+  for (const float x :
+       {0.0f, -0.0f, 1.0f, -1.0f, 0.1f, 100.0f, 1.0e15f, 1.0e16f, 123456789.0f, 1.0e-4f, 1.0e-5f, 0.00012345679f, kMax,
+        -kMax, std::numeric_limits<float>::min(), std::numeric_limits<float>::denorm_min(),
+        -std::numeric_limits<float>::denorm_min(), std::nanf(""), std::numeric_limits<float>::infinity()})
     expectLibraryText(x);
   // Both sides of every power of ten, where the layout changes.
   for (int e = -45; e <= 38; ++e) {
@@ -190,8 +220,8 @@ TEST(ResultsStream, JsonCellsOnTheCommandLine) {
   json all = json::parse(resultsDocument(a));
   for (const auto& [value, cells] : {std::pair{"all", ResultsCells::All}, std::pair{"observed", ResultsCells::Observed},
                                      std::pair{"none", ResultsCells::None}}) {
-    const auto r = test::runShell(
-        test::korvexCommand() + " -q --json wish.json --json-cells " + value + " wish.dek", dir.path());
+    const auto r =
+        test::runShell(test::korvexCommand() + " -q --json wish.json --json-cells " + value + " wish.dek", dir.path());
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     json doc = json::parse(test::readFile(dir / "wish.json"));
     doc["deck"] = "";
