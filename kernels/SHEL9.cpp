@@ -69,7 +69,21 @@ float fromOrderedBits(std::uint32_t k) { return std::bit_cast<float>((k & 0x8000
 // Sorts distinct keys with their companions (a radix sort of key and
 // companion packed in 64 bits, three passes of 11 bits of the key); false
 // (and nothing changed) when some keys are NaN or equal.
+// Whether some of the first keys are equal (or NaN): then the keys are not
+// all distinct, and the radix sort of a large input need not be tried.
+constexpr int kProbeFrom = 1 << 16;
+constexpr int kProbeKeys = 4096;
+
+bool equalKeysAmongTheFirst(const float* X, int N) {
+  std::vector<float> probe(X, X + std::min(N, kProbeKeys));
+  for (const float x : probe)
+    if (x != x) return true;
+  std::sort(probe.begin(), probe.end());
+  return std::adjacent_find(probe.begin(), probe.end()) != probe.end();
+}
+
 bool sortDistinct(float* X, int* Y, int N) {
+  if (N >= kProbeFrom && equalKeysAmongTheFirst(X, N)) return false;
   std::vector<std::uint64_t> a, b;
   a.resize(static_cast<std::size_t>(N));
   b.resize(static_cast<std::size_t>(N));
