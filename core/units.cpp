@@ -766,42 +766,54 @@ fmt::ReadResult readGuarded(const fmt::Format& f, fmt::RecordSource& src, std::s
   return rr;
 }
 
-}  // namespace
-
-IoResult readRecords(int unit, const fmt::Format& f, std::span<const fmt::Item> items) {
-  IoResult r;
-  r.file = unitFileName(unit);
-  fmt::ReadResult rr;
-  if (unit == CONSOLE) {
-    ConsoleSource src;
-    rr = readGuarded(f, src, items);
-  } else {
-    LineFile* lf = readFile(unit, r);
-    if (lf == nullptr) {
-      r.status = fmt::ReadResult::Bad;
-      r.file = unitFileName(unit);
-      return r;
-    }
-    r.file = lf->name;
-    LineSource src(*lf);
-    rr = readGuarded(f, src, items);
-    r.line = static_cast<int>(lf->pos);
-    if (lf->failed == LineEnd::TooLong) {
-      rr = fmt::ReadResult{};
-      rr.status = fmt::ReadResult::Bad;
-      rr.message = "THE LINE IS LONGER THAN " + numberText(LONGEST_LINE) + " CHARACTERS; IT IS NOT READ.";
-    } else if (lf->failed == LineEnd::ReadError) {
-      rr = fmt::ReadResult{};
-      rr.status = fmt::ReadResult::Bad;
-      rr.message = "THE FILE CANNOT BE READ: " + systemReason(lf->file->error()) + ".";
-    }
-  }
+// The outcome of the format layer's read in r.
+void takeOutcome(IoResult& r, const fmt::ReadResult& rr) {
   r.status = rr.status;
   r.firstCol = rr.firstCol;
   r.lastCol = rr.lastCol;
   r.field = rr.field;
   r.message = rr.message;
+}
+
+// The result of a read from the file as readRecords gives it, the line
+// being the file's position after the read.
+IoResult resultOf(const LineFile& f, fmt::ReadResult rr, size_t line, bool fileFailuresApply) {
+  IoResult r;
+  r.file = f.name;
+  r.line = static_cast<int>(line);
+  if (fileFailuresApply && f.failed == LineEnd::TooLong) {
+    rr = fmt::ReadResult{};
+    rr.status = fmt::ReadResult::Bad;
+    rr.message = "THE LINE IS LONGER THAN " + numberText(LONGEST_LINE) + " CHARACTERS; IT IS NOT READ.";
+  } else if (fileFailuresApply && f.failed == LineEnd::ReadError) {
+    rr = fmt::ReadResult{};
+    rr.status = fmt::ReadResult::Bad;
+    rr.message = "THE FILE CANNOT BE READ: " + systemReason(f.file->error()) + ".";
+  }
+  takeOutcome(r, rr);
   return r;
+}
+
+}  // namespace
+
+IoResult readRecords(int unit, const fmt::Format& f, std::span<const fmt::Item> items) {
+  if (unit == CONSOLE) {
+    IoResult r;
+    r.file = unitFileName(unit);
+    ConsoleSource src;
+    takeOutcome(r, readGuarded(f, src, items));
+    return r;
+  }
+  IoResult r;
+  LineFile* lf = readFile(unit, r);
+  if (lf == nullptr) {
+    r.status = fmt::ReadResult::Bad;
+    r.file = unitFileName(unit);
+    return r;
+  }
+  LineSource src(*lf);
+  const fmt::ReadResult rr = readGuarded(f, src, items);
+  return resultOf(*lf, rr, lf->pos, true);
 }
 
 namespace {
@@ -848,29 +860,6 @@ struct TakenThenFile final : fmt::RecordSource {
 // Whether the next record can be taken without ending the file's records:
 // a record that is there and whole.
 bool recordAhead(const LineFile& f) { return f.haveAhead && f.failed == LineEnd::Ok && f.aheadEnd == LineEnd::Ok; }
-
-// The result of a read from the file as readRecords gives it, the line
-// being the file's position after the read.
-IoResult resultOf(const LineFile& f, fmt::ReadResult rr, size_t line, bool fileFailuresApply) {
-  IoResult r;
-  r.file = f.name;
-  r.line = static_cast<int>(line);
-  if (fileFailuresApply && f.failed == LineEnd::TooLong) {
-    rr = fmt::ReadResult{};
-    rr.status = fmt::ReadResult::Bad;
-    rr.message = "THE LINE IS LONGER THAN " + numberText(LONGEST_LINE) + " CHARACTERS; IT IS NOT READ.";
-  } else if (fileFailuresApply && f.failed == LineEnd::ReadError) {
-    rr = fmt::ReadResult{};
-    rr.status = fmt::ReadResult::Bad;
-    rr.message = "THE FILE CANNOT BE READ: " + systemReason(f.file->error()) + ".";
-  }
-  r.status = rr.status;
-  r.firstCol = rr.firstCol;
-  r.lastCol = rr.lastCol;
-  r.field = rr.field;
-  r.message = rr.message;
-  return r;
-}
 
 }  // namespace
 

@@ -6,30 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "api/split_loops.h"
 #include "core/units.h"
 #include "korvex/korvex.h"
+#include "tests/support/decks.h"
 #include "tests/support/plane_deck.h"
 
 namespace korvex {
 namespace {
-
-std::vector<std::string> linesOf(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-std::string textOf(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& l : lines) text += l + "\n";
-  return text;
-}
 
 struct Spoil {
   const char* name;
@@ -51,12 +38,12 @@ const Spoil kSpoils[] = {
 };
 
 TEST(DeckReadingInThreads, RowsAreReadAndTheirFaultsReportedAsOneThreadDoes) {
-  const std::vector<std::string> deck = linesOf(test::planeDeck({.n = 40, .ns = 3, .maxit = 3}));
+  const std::vector<std::string> deck = test::cards(test::planeDeck({.n = 40, .ns = 3, .maxit = 3}));
   ASSERT_GT(deck.size(), 70u);
   for (const Spoil& s : kSpoils) {
     std::vector<std::string> spoilt = deck;
     s.apply(spoilt);
-    const std::string text = textOf(spoilt);
+    const std::string text = test::joinCards(spoilt);
     Options one;
     one.threads = 1;
     const Analysis serial = runDeck(text, one);
