@@ -211,10 +211,13 @@ class MDS(BaseEstimator, TransformerMixin):
                     notes: List[Warning]) -> List[Any]:
         work_area = 0 if self.work_area is None else int(self.work_area)
 
-        def one(start: Optional[Dict[str, np.ndarray]]):
-            return _core.fit(problem if start is None else {**problem, **start}, work_area)
-
         jobs = _threads(self.n_jobs, len(starts))
+        # fit_each sets the share of the cores of each of its fits.
+        threads = _threads_per_fit(jobs) or getattr(self, "_fit_threads", 0)
+
+        def one(start: Optional[Dict[str, np.ndarray]]):
+            return _core.fit(problem if start is None else {**problem, **start}, work_area, threads)
+
         if jobs == 1:
             results = [one(s) for s in starts]
         else:
@@ -385,6 +388,12 @@ def _positive(name: str, value: Any) -> float:
             or value <= 0:
         raise ValueError(f"{name} must be a positive number; got {value!r}")
     return float(value)
+
+
+def _threads_per_fit(jobs: int) -> int:
+    """The library's threads for each of `jobs` fits at once: every core for
+    one fit, a share of the cores for each of several (0: every core)."""
+    return 0 if jobs <= 1 else max(1, (os.cpu_count() or 1) // jobs)
 
 
 def _threads(n_jobs: Optional[int], tasks: int) -> int:
@@ -652,6 +661,8 @@ def fit_each(estimator: MDS, datasets: Sequence[ArrayLike], n_jobs: Optional[int
     """
     copies = [type(estimator)(**estimator.get_params()) for _ in datasets]
     jobs = _threads(n_jobs, len(copies))
+    for c in copies:
+        c._fit_threads = _threads_per_fit(jobs)
     if jobs == 1:
         return [c.fit(X) for c, X in zip(copies, datasets)]
     with ThreadPoolExecutor(max_workers=jobs) as pool:

@@ -41,24 +41,26 @@ T number(const py::dict& d, const char* key, T otherwise) {
   return d.contains(key) ? py::cast<T>(d[key]) : otherwise;
 }
 
-constexpr std::pair<const char*, korvex::Model> kModels[] = {
-    {"euclidean", korvex::Model::Euclidean},         {"subject-weights", korvex::Model::SubjectWeights},
-    {"stimulus-weights", korvex::Model::StimulusWeights}, {"both", korvex::Model::BothWeights},
-    {"generalized", korvex::Model::Generalized}};
+constexpr std::pair<const char*, korvex::Model> kModels[] = {{"euclidean", korvex::Model::Euclidean},
+                                                             {"subject-weights", korvex::Model::SubjectWeights},
+                                                             {"stimulus-weights", korvex::Model::StimulusWeights},
+                                                             {"both", korvex::Model::BothWeights},
+                                                             {"generalized", korvex::Model::Generalized}};
 constexpr std::pair<const char*, korvex::Level> kLevels[] = {{"ratio", korvex::Level::Ratio},
-                                                            {"interval", korvex::Level::Interval},
-                                                            {"ordinal", korvex::Level::Ordinal},
-                                                            {"nominal", korvex::Level::Nominal}};
+                                                             {"interval", korvex::Level::Interval},
+                                                             {"ordinal", korvex::Level::Ordinal},
+                                                             {"nominal", korvex::Level::Nominal}};
 constexpr std::pair<const char*, korvex::Ties> kTies[] = {{"primary", korvex::Ties::Primary},
-                                                         {"secondary", korvex::Ties::Secondary}};
+                                                          {"secondary", korvex::Ties::Secondary}};
 constexpr std::pair<const char*, korvex::Conditionality> kConditionalities[] = {
-    {"matrix", korvex::Conditionality::Matrix}, {"row", korvex::Conditionality::Row},
+    {"matrix", korvex::Conditionality::Matrix},
+    {"row", korvex::Conditionality::Row},
     {"unconditional", korvex::Conditionality::Unconditional}};
 constexpr std::pair<const char*, korvex::Shape> kShapes[] = {{"symmetric", korvex::Shape::Symmetric},
-                                                            {"asymmetric", korvex::Shape::Asymmetric},
-                                                            {"rectangular", korvex::Shape::Rectangular}};
+                                                             {"asymmetric", korvex::Shape::Asymmetric},
+                                                             {"rectangular", korvex::Shape::Rectangular}};
 constexpr std::pair<const char*, korvex::MissingStart> kMissingStarts[] = {{"bounds", korvex::MissingStart::Bounds},
-                                                                          {"means", korvex::MissingStart::Means}};
+                                                                           {"means", korvex::MissingStart::Means}};
 
 korvex::Matrix matrixOf(const py::handle& m) {
   const FloatArray a = py::cast<FloatArray>(m);
@@ -147,7 +149,8 @@ py::list partitionsOf(const std::vector<korvex::PartitionFit>& fits) {
   py::list out;
   for (const auto& f : fits)
     out.append(py::dict(py::arg("matrix") = f.matrix, py::arg("row") = f.row,
-                        py::arg("stress") = static_cast<double>(f.stress), py::arg("rsq") = static_cast<double>(f.rsq)));
+                        py::arg("stress") = static_cast<double>(f.stress),
+                        py::arg("rsq") = static_cast<double>(f.rsq)));
   return out;
 }
 
@@ -180,8 +183,8 @@ py::dict solutionOf(const korvex::SolutionResults& s) {
   d["matrices"] = partitionsOf(s.matrices);
   d["rows"] = partitionsOf(s.rows);
   py::dict observed;
-  observed["overall"] = s.observedFit.overall ? py::object(partitionsOf({*s.observedFit.overall})[0])
-                                              : py::object(py::none());
+  observed["overall"] =
+      s.observedFit.overall ? py::object(partitionsOf({*s.observedFit.overall})[0]) : py::object(py::none());
   observed["matrices"] = partitionsOf(s.observedFit.matrices);
   observed["rows"] = partitionsOf(s.observedFit.rows);
   d["observed_fit"] = observed;
@@ -254,14 +257,16 @@ korvex::Options optionsOf(std::int64_t workArea) {
   return o;
 }
 
-std::shared_ptr<Result> fitProblem(const py::dict& d, std::int64_t workArea) {
+std::shared_ptr<Result> fitProblem(const py::dict& d, std::int64_t workArea, int threads) {
   const korvex::Problem problem = problemOf(d);
   auto r = std::make_shared<Result>();
   std::string refused;
+  korvex::Options o = optionsOf(workArea);
+  o.threads = threads;
   {
     py::gil_scoped_release unlocked;
     try {
-      r->analysis = korvex::fit(problem, optionsOf(workArea));
+      r->analysis = korvex::fit(problem, o);
     } catch (const korvex::AnalysisError& e) {
       r->analysis = e.analysis;
       r->message = e.what();
@@ -294,7 +299,6 @@ std::shared_ptr<Result> runDeck(const std::string& deck, std::int64_t workArea, 
 }
 
 py::bytes bytesOf(const std::string& s) { return py::bytes(s); }
-
 
 // ---------------------------------------------------------------------------
 // The stability analyses: replicates in pieces (first, count) so that the
@@ -418,7 +422,8 @@ py::dict summarizeNorms(double sstress, double stress, const std::string& kind, 
 }
 
 py::dict summarizePermutations(double stress, const py::dict& reps) {
-  const st::PermutationResult t = st::summarizePermutations({0.0f, static_cast<float>(stress)}, fitReplicatesFrom(reps));
+  const st::PermutationResult t =
+      st::summarizePermutations({0.0f, static_cast<float>(stress)}, fitReplicatesFrom(reps));
   py::dict d;
   d["used"] = t.used;
   d["p_value"] = t.pValue;
@@ -443,7 +448,7 @@ py::array_t<double> cubeOf(const std::vector<const korvex::Table*>& tables, std:
     for (std::size_t i = 0; i < rows; ++i)
       for (std::size_t k = 0; k < cols; ++k)
         v(r, i, k) = tables[r] && i < tables[r]->size() ? static_cast<double>((*tables[r])[i][k])
-                                                         : std::numeric_limits<double>::quiet_NaN();
+                                                        : std::numeric_limits<double>::quiet_NaN();
   return a;
 }
 
@@ -470,8 +475,8 @@ py::dict bootstrapReplicatesOf(const std::vector<st::BootstrapReplicate>& reps, 
   return d;
 }
 
-py::dict bootstrapReplicates(const py::dict& problem, const py::dict& observed, int first, int count, std::uint64_t seed,
-                             int threads) {
+py::dict bootstrapReplicates(const py::dict& problem, const py::dict& observed, int first, int count,
+                             std::uint64_t seed, int threads) {
   const korvex::Problem p = problemOf(problem);
   const korvex::SolutionResults solution = solutionFrom(observed);
   const auto reps = unlocked([&] {
@@ -491,9 +496,8 @@ py::dict sampleReplicates(const py::dict& problem, const py::dict& observed, con
     m.emplace_back();
     for (const py::handle x : py::cast<py::list>(sample)) m.back().push_back(matrixOf(x));
   }
-  const auto reps = unlocked([&] {
-    return st::bootstrapReplicates(p, solution, m, first, settingsOf(solution.dimensions, 0, threads));
-  });
+  const auto reps = unlocked(
+      [&] { return st::bootstrapReplicates(p, solution, m, first, settingsOf(solution.dimensions, 0, threads)); });
   return bootstrapReplicatesOf(reps, solution, p.matrices.size());
 }
 
@@ -524,7 +528,8 @@ py::array_t<std::int64_t> resampledRows(const std::vector<int>& rows, std::uint6
 korvex::Table tableAt(const py::detail::unchecked_reference<double, 3>& v, py::ssize_t r) {
   korvex::Table t(static_cast<std::size_t>(v.shape(1)));
   for (py::ssize_t i = 0; i < v.shape(1); ++i)
-    for (py::ssize_t k = 0; k < v.shape(2); ++k) t[static_cast<std::size_t>(i)].push_back(static_cast<float>(v(r, i, k)));
+    for (py::ssize_t k = 0; k < v.shape(2); ++k)
+      t[static_cast<std::size_t>(i)].push_back(static_cast<float>(v(r, i, k)));
   return t;
 }
 
@@ -632,7 +637,8 @@ py::dict summarizeJackknife(const py::dict& problem, const std::string& leaveOut
   std::vector<st::JackknifeReplicate> replicates;
   for (const auto& f : fitReplicatesFrom(reps)) {
     const auto r = static_cast<py::ssize_t>(replicates.size());
-    replicates.push_back({f.index, f.ok, errors[static_cast<std::size_t>(r)], f.fit, f.ok ? tableAt(x, r) : korvex::Table()});
+    replicates.push_back(
+        {f.index, f.ok, errors[static_cast<std::size_t>(r)], f.fit, f.ok ? tableAt(x, r) : korvex::Table()});
   }
   const auto j = unlocked([&] {
     return std::make_shared<st::JackknifeResult>(st::summarizeJackknife(p, which, solution, std::move(replicates)));
@@ -648,21 +654,23 @@ PYBIND11_MODULE(_core, m) {
   py::class_<Result, std::shared_ptr<Result>>(m, "Result", "What one analysis gave back.")
       .def_property_readonly("status", [](const Result& r) { return r.analysis.status; })
       .def_property_readonly("message", [](const Result& r) { return r.message; })
-      .def_property_readonly("report", [](const Result& r) { return bytesOf(r.analysis.report); },
-                             "The report's bytes (code page 437).")
+      .def_property_readonly(
+          "report", [](const Result& r) { return bytesOf(r.analysis.report); }, "The report's bytes (code page 437).")
       .def_property_readonly("screen", [](const Result& r) { return bytesOf(r.analysis.screen); })
       .def_property_readonly("punch", [](const Result& r) { return bytesOf(r.analysis.punch); })
       .def_property_readonly("plot_data", [](const Result& r) { return bytesOf(r.analysis.plotData); })
       .def("problems", &Result::problems, "The results of every problem as dictionaries of arrays.")
       .def("document", &Result::document, py::arg("stimuli") = std::vector<std::string>{},
            py::arg("subjects") = std::vector<std::string>{}, "The JSON results document, as text.");
-  m.def("fit", &fitProblem, py::arg("problem"), py::arg("work_area") = 0,
-        "Fits a problem given as a dictionary; the GIL is released while the analysis runs.");
+  m.def("fit", &fitProblem, py::arg("problem"), py::arg("work_area") = 0, py::arg("threads") = 0,
+        "Fits a problem given as a dictionary, in `threads` threads (0: every core; the results are the same for "
+        "any number); the GIL is released while the analysis runs.");
   m.def("run_deck", &runDeck, py::arg("deck"), py::arg("work_area") = 0,
         py::arg("data_files") = std::map<int, std::string>{}, py::arg("deck_name") = "DECK",
         "Runs every problem of a deck given as text, in memory.");
-  m.def("deck_of", [](const py::dict& d) { return korvex::deckOf(problemOf(d)); }, py::arg("problem"),
-        "The deck that holds the same problem.");
+  m.def(
+      "deck_of", [](const py::dict& d) { return korvex::deckOf(problemOf(d)); }, py::arg("problem"),
+      "The deck that holds the same problem.");
   m.def("stability_observed", &observedOf, py::arg("problem"), py::arg("dimensions"),
         "The observed fit of the stability analyses: the problem at one dimensionality alone.");
   m.def("stability_random_replicates", &randomReplicates, py::arg("problem"), py::arg("kind"), py::arg("first"),
