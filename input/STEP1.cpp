@@ -167,9 +167,9 @@ IoResult readDataRow(const fmt::Format& format, const Mat<float>& X, int i, int 
 // data have no row there).
 bool rowIsRead(const Shape& s, int i) { return !(s.rectangular && i <= s.NCOL); }
 
-// A row's read made ahead: its result and the values read (a row of
-// `ahead` values beside the others, so that threads converting rows never
-// write to the same cache lines of X).
+// A row's read made ahead: its result and the values read (in a buffer of
+// their own, so that threads converting rows never write to the same cache
+// lines of X).
 struct RowAhead {
   IoResult result;
   const float* values = nullptr;
@@ -261,7 +261,9 @@ void readMatrix(const Shape& s, const Mat<float>& X, const fmt::Format& format, 
     int i1 = i0;
     const std::vector<RowAhead> ahead = readRowsInThreads(s, format, i0, i1, recordsOfLength, values);
     for (int i = i0; i <= i1; ++i) {
-      const bool made = !ahead.empty() && rowIsRead(s, i);
+      // A row after one whose read failed has no read made (the failure ends
+      // the run before it is reached).
+      const bool made = !ahead.empty() && ahead[static_cast<size_t>(i - i0)].values != nullptr;
       readRow(s, X, format, k, i, fill, made ? &ahead[static_cast<size_t>(i - i0)] : nullptr);
       const int n = s.lastCol(i);
       for (int j = 1; j <= n; ++j) record[static_cast<size_t>(j - 1)] = X(i, j);

@@ -66,9 +66,6 @@ std::uint32_t orderedBits(float x) {
 
 float fromOrderedBits(std::uint32_t k) { return std::bit_cast<float>((k & 0x80000000u) != 0 ? k & 0x7fffffffu : ~k); }
 
-// Sorts distinct keys with their companions (a radix sort of key and
-// companion packed in 64 bits, three passes of 11 bits of the key); false
-// (and nothing changed) when some keys are NaN or equal.
 // Whether some of the first keys are equal (or NaN): then the keys are not
 // all distinct, and the radix sort of a large input need not be tried.
 constexpr int kProbeFrom = 1 << 16;
@@ -82,6 +79,9 @@ bool equalKeysAmongTheFirst(const float* X, int N) {
   return std::adjacent_find(probe.begin(), probe.end()) != probe.end();
 }
 
+// Sorts distinct keys with their companions (a radix sort of key and
+// companion packed in 64 bits, three passes of 11 bits of the key); false
+// (and nothing changed) when some keys are NaN or equal.
 bool sortDistinct(float* X, int* Y, int N) {
   if (N >= kProbeFrom && equalKeysAmongTheFirst(X, N)) return false;
   std::vector<std::uint64_t> a, b;
