@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,52 @@ TEST(DeckReadingInThreads, RowsAreReadAndTheirFaultsReportedAsOneThreadDoes) {
     } else if (name.starts_with("a bad field")) {
       EXPECT_NE(serial.fatal.find("LINE"), std::string::npos) << serial.fatal;
     }
+  }
+}
+
+// Random spoils (a changed character, a line lost, a blank or shortened or
+// lengthened line, the deck cut short), a few at a time: each deck gives
+// the same status, message and report with the rows read ahead in threads.
+TEST(DeckReadingInThreads, RandomlySpoiltDecksReadAsOneThreadReadsThem) {
+  const std::vector<std::string> deck = test::cards(test::planeDeck({.n = 40, .ns = 3, .maxit = 2}));
+  std::mt19937 gen(99);
+  const std::string junk = "0123456789.-+ EeDdX*,/\t";
+  for (int round = 0; round < 300; ++round) {
+    std::vector<std::string> s = deck;
+    for (int k = 0, spoils = 1 + static_cast<int>(gen() % 4); k < spoils && s.size() > 6; ++k) {
+      const size_t at = 5 + gen() % (s.size() - 5);
+      std::string& line = s[at];
+      switch (gen() % 6) {
+        case 0:
+          if (!line.empty()) line[gen() % line.size()] = junk[gen() % junk.size()];
+          break;
+        case 1:
+          s.erase(s.begin() + static_cast<std::ptrdiff_t>(at));
+          break;
+        case 2:
+          s.insert(s.begin() + static_cast<std::ptrdiff_t>(at), std::string(gen() % 90, ' '));
+          break;
+        case 3:
+          s.resize(at);
+          break;
+        case 4:
+          if (!line.empty()) line.resize(gen() % line.size());
+          break;
+        default:
+          line += std::string(gen() % 20, '1');
+          break;
+      }
+    }
+    const std::string text = test::joinCards(s);
+    Options one;
+    one.threads = 1;
+    const Analysis serial = runDeck(text, one);
+    Options o;
+    o.threads = 3;
+    const Analysis ahead = runDeckSplittingEveryLoop(text, o);
+    ASSERT_EQ(ahead.status, serial.status) << "round " << round;
+    ASSERT_EQ(ahead.fatal, serial.fatal) << "round " << round;
+    ASSERT_TRUE(ahead.report == serial.report) << "round " << round;
   }
 }
 
