@@ -107,74 +107,103 @@ void shiftAndScale(const Mat<float>& A, int rows) {
     for (int j = 1; j <= rows; ++j) A(j, a) = static_cast<float>(dbl(A(j, a)) * f);
 }
 
+// Matrix k of DIST double-centred in place (c: room for its N column
+// means), listed when `listed`; returns the sum of squares of its scalar
+// products.
+double centred(const Arr3<float>& D, int k, int N, float* c, bool listed) {
+  const double rN = 1.0 / N;
+  const double rNSQ = 1.0 / (static_cast<double>(N) * N);
+  double total = 0.0;
+  for (int j = 1; j <= N; ++j) {
+    double S = 0.0;
+    for (int i = 1; i <= N; ++i) S += dbl(D(i, j, k));
+    c[j - 1] = static_cast<float>(S * rN);
+    total += S;
+  }
+  const double g = total * rNSQ;
+  if (listed) WRITE(REPORT, "(' SCALAR PRODUCTS FOR SUBJECT',I4)", k);
+  const Mat<const float> Dk = D.slice(k);
+  double s = 0.0;
+  for (int j = 2; j <= N; ++j) {
+    for (int i = 1; i <= j - 1; ++i) {
+      const float b = static_cast<float>(-0.5 * (dbl(D(i, j, k)) - dbl(c[j - 1]) - dbl(c[i - 1]) + g));
+      D(i, j, k) = b;
+      D(j, i, k) = b;
+      s += dbl(b) * dbl(b) + dbl(b) * dbl(b);
+    }
+    const float bjj = static_cast<float>(dbl(c[j - 1]) - 0.5 * (dbl(D(j, j, k)) + g));
+    D(j, j, k) = bjj;
+    s += dbl(bjj) * dbl(bjj);
+    if (listed) WRITE(REPORT, "(15F8.2)", row(Dk, j, j));
+  }
+  const float b11 = static_cast<float>(dbl(c[0]) - 0.5 * (dbl(D(1, 1, k)) + g));
+  D(1, 1, k) = b11;
+  s += dbl(b11) * dbl(b11);
+  return s;
+}
+
+// Matrix k of DIST times f, kept symmetric.
+void scaled(const Arr3<float>& D, int k, int N, double f) {
+  for (int i = 1; i <= N; ++i) {
+    for (int j = i; j <= N; ++j) {
+      D(j, i, k) = static_cast<float>(dbl(D(j, i, k)) * f);
+      D(i, j, k) = D(j, i, k);
+    }
+  }
+}
+
 // Double-centred scalar products of every matrix in DIST, normalized, and
-// their average B in WMAT.
+// their average B in WMAT. The matrices are centred and scaled each on its
+// own (in the run's threads when nothing is listed); the sums across them
+// (of the squares, and B cell by cell) run in matrix order.
 void scalarProducts(const Regions& R) {
   const int N = PB.N, NS = PB.NS;
   const Arr3<float> D = R.DIST;
   const Mat<float> B = R.WMAT.mat(N, N);
-  const Vec<float> c = R.itemWork;
-  const double rN = 1.0 / N;
-  const double rNSQ = 1.0 / (static_cast<double>(N) * N);
-
-  auto scale = [&](int k, double f) {
-    for (int i = 1; i <= N; ++i) {
-      for (int j = i; j <= N; ++j) {
-        D(j, i, k) = static_cast<float>(dbl(D(j, i, k)) * f);
-        D(i, j, k) = D(j, i, k);
-        B(j, i) = B(j, i) + D(j, i, k);
-      }
-    }
-  };
+  // The pieces in threads read nothing of the parameter block.
+  const bool listed = PB.IDEBUG > 0;
+  const bool byMatrix = PB.ICOND != 0;
+  const double perMatrix = static_cast<double>(PB.NSQ), overall = static_cast<double>(PB.NSQS);
   auto factor = [](double target, double squares) { return squares > 0.0 ? std::sqrt(target / squares) : 1.0; };
+  auto eachMatrix = [&](auto body) {
+    if (listed) {
+      body(1, NS);  // the listings keep their order
+      return;
+    }
+    splitLoop(currentRun(), 1, NS, 8.0 * N * N, body);
+  };
 
-  for (int i = 1; i <= N; ++i)
-    for (int j = i; j <= N; ++j) B(j, i) = 0.0f;
-  double t = 0.0;
-  for (int k = 1; k <= NS; ++k) {
-    double total = 0.0;
-    for (int j = 1; j <= N; ++j) {
-      double S = 0.0;
-      for (int i = 1; i <= N; ++i) S += dbl(D(i, j, k));
-      c(j) = static_cast<float>(S * rN);
-      total += S;
-    }
-    const double g = total * rNSQ;
-    if (PB.IDEBUG > 0) WRITE(REPORT, "(' SCALAR PRODUCTS FOR SUBJECT',I4)", k);
-    const Mat<const float> Dk = D.slice(k);
-    double s = 0.0;
-    for (int j = 2; j <= N; ++j) {
-      for (int i = 1; i <= j - 1; ++i) {
-        const float b = static_cast<float>(-0.5 * (dbl(D(i, j, k)) - dbl(c(j)) - dbl(c(i)) + g));
-        D(i, j, k) = b;
-        D(j, i, k) = b;
-        s += dbl(b) * dbl(b) + dbl(b) * dbl(b);
+  std::vector<double> squares(static_cast<size_t>(NS) + 1, 0.0);
+  eachMatrix([&](int first, int last) {
+    std::vector<float> c(static_cast<size_t>(N));
+    for (int k = first; k <= last; ++k) {
+      squares[static_cast<size_t>(k)] = centred(D, k, N, c.data(), listed);
+      if (byMatrix) {
+        if (listed) WRITE(REPORT, "(' IN STEP2: T = ',F20.7)", squares[static_cast<size_t>(k)]);
+        scaled(D, k, N, factor(perMatrix, squares[static_cast<size_t>(k)]));
       }
-      const float bjj = static_cast<float>(dbl(c(j)) - 0.5 * (dbl(D(j, j, k)) + g));
-      D(j, j, k) = bjj;
-      s += dbl(bjj) * dbl(bjj);
-      if (PB.IDEBUG > 0) WRITE(REPORT, "(15F8.2)", row(Dk, j, j));
     }
-    const float b11 = static_cast<float>(dbl(c(1)) - 0.5 * (dbl(D(1, 1, k)) + g));
-    D(1, 1, k) = b11;
-    s += dbl(b11) * dbl(b11);
-    t += s;
-    if (PB.ICOND != 0) {
-      if (PB.IDEBUG > 0) WRITE(REPORT, "(' IN STEP2: T = ',F20.7)", s);
-      scale(k, factor(static_cast<double>(PB.NSQ), s));
-    }
-  }
-  if (PB.ICOND == 0) {
-    const double f = factor(static_cast<double>(PB.NSQS), t);
-    for (int k = 1; k <= NS; ++k) scale(k, f);
+  });
+  if (!byMatrix) {
+    double t = 0.0;
+    for (int k = 1; k <= NS; ++k) t += squares[static_cast<size_t>(k)];
+    const double f = factor(overall, t);
+    eachMatrix([&](int first, int last) {
+      for (int k = first; k <= last; ++k) scaled(D, k, N, f);
+    });
   }
   const double rNS = 1.0 / NS;
-  for (int i = 1; i <= N; ++i) {
-    for (int j = i; j <= N; ++j) {
-      B(j, i) = static_cast<float>(dbl(B(j, i)) * rNS);
-      B(i, j) = B(j, i);
+  splitLoop(currentRun(), 1, N, 2.0 * N * NS, [&](int first, int last) {
+    for (int i = first; i <= last; ++i) {
+      for (int j = i; j <= N; ++j) {
+        float b = 0.0f;
+        for (int k = 1; k <= NS; ++k) b = b + D(j, i, k);
+        B(j, i) = static_cast<float>(dbl(b) * rNS);
+      }
     }
-  }
+  });
+  for (int i = 1; i <= N; ++i)
+    for (int j = i + 1; j <= N; ++j) B(i, j) = B(j, i);
 }
 
 // Configuration and weights of the model from B (and the B_k).
