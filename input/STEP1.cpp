@@ -548,6 +548,44 @@ void completeSymmetric(const Shape& s, const Arrays& a, int k, int missing, doub
 // DIST(., ., k) = (X - a)^2 with a zero diagonal; each row i fills its
 // cells (i, j) and (j, i), j < i, so the rows are split among the run's
 // threads.
+// Whether the additive constants of the matrices are left until every
+// matrix is prepared, and then found for all of them at once, one matrix to
+// a thread: for several matrices in several threads, when nothing is listed
+// between them. Each constant is the same either way (it is the least of a
+// fixed set of terms).
+bool constantsTogether(const Shape& s) {
+  return s.NS > 1 && !s.debug && level(PB) != MeasurementLevel::ratio && currentRun().settings.threads > 1;
+}
+
+// The prepared data of matrix k kept in its initial-data cells until its
+// constant is known.
+void keepPreparedData(const Shape& s, const Arrays& a, int k) {
+  for (int j = 1; j <= s.N; ++j)
+    for (int i = 1; i <= s.N; ++i) a.B(i, j, k) = a.X(i, j);
+}
+
+// The squares of the data less the constant, as storeInitialData makes them,
+// from the data kept in the initial-data cells of matrix k.
+void squareKeptData(const Shape& s, const Arrays& a, int k, float constant) {
+  for (int i = 1; i <= s.N; ++i) {
+    for (int j = 1; j <= i - 1; ++j) {
+      const float d = a.B(i, j, k) - constant;
+      a.B(i, j, k) = d * d;
+      a.B(j, i, k) = d * d;
+    }
+  }
+  for (int i = 1; i <= s.N; ++i) a.B(i, i, k) = 0.0f;
+}
+
+// The constants of the matrices kept by keepPreparedData, each found on one
+// thread, the matrices in the run's threads.
+void constantsOfKeptMatrices(const Shape& s, const Arrays& a) {
+  const double terms = static_cast<double>(s.N) * s.N * s.N / 8.0;
+  splitLoop(currentRun(), 1, s.NS, terms, [&](int first, int last) {
+    for (int k = first; k <= last; ++k) squareKeptData(s, a, k, additiveConstant(a.B.slice(k), s.N, nullptr));
+  });
+}
+
 void storeInitialData(const Shape& s, const Arrays& a, int k, float constant) {
   for (int i = 1; i <= s.N; ++i) a.B(i, i, k) = 0.0f;
   splitLoop(currentRun(), 2, s.N, 2.0 * s.N, [&](int first, int last) {
@@ -577,6 +615,10 @@ void prepareMatrix(const Shape& s, const Arrays& a, int k, const Counts& n, doub
   if (s.debug) listRows(s, a.X, "(/' NORMALIZED DATA AND MEANS')");
   storeDataVector(s, a, k);
   completeSymmetric(s, a, k, n.missing, cut);
+  if (constantsTogether(s)) {
+    keepPreparedData(s, a, k);
+    return;
+  }
   const float constant = level(PB) == MeasurementLevel::ratio ? 0.0f : additiveConstant(a.X, s.N, &currentRun());
   storeInitialData(s, a, k, constant);
 }
@@ -619,6 +661,7 @@ void STEP1(const Regions& R, int& IERR) {
     prepareMatrix(s, a, k, n, cut);
   }
   if (IERR == 1) return;
+  if (constantsTogether(s)) constantsOfKeptMatrices(s, a);
   RESULTS.missingCells(std::span<const float>(R.DISP.p, static_cast<size_t>(PB.NTOT)), PB.MISSING);
   rewindUnit(SCRATCH11);
   writeRecord(SCRATCH11, std::span<const float>(R.DISP.p, static_cast<size_t>(PB.NTOT)));
