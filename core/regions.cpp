@@ -8,11 +8,11 @@ namespace korvex {
 
 namespace {
 template <class T>
-Vec<T> whole(std::vector<T>& v) {
+Vec<T> whole(Region<T>& v) {
   return Vec<T>(v.data(), WorkArea::room(v));
 }
 template <class T>
-Mat<T> matrix(std::vector<T>& v, int rows, int cols) {
+Mat<T> matrix(Region<T>& v, int rows, int cols) {
   return Mat<T>(v.data(), rows, cols, WorkArea::room(v));
 }
 }  // namespace
@@ -48,7 +48,7 @@ Regions bindRegions(WorkArea& A) {
   R.generalizedM2 = p.IGEN == 1 ? matrix(A.R29, N, N) : Mat<float>(A.R29.data(), 0, 0);
   R.generalizedVectors = whole(A.R30);
   R.NCATP = level(p) == MeasurementLevel::nominal && !unconditional(p) ? matrix(A.NCATP, NS, partitionColumns)
-                                                            : Mat<int>(A.NCATP.data(), NS, 0, 0);
+                                                                       : Mat<int>(A.NCATP.data(), NS, 0, 0);
   R.NOBSP = !unconditional(p) ? matrix(A.NOBSP, NS, partitionColumns) : matrix(A.NOBSP, 1, 1);
   R.ORDER = whole(A.ORDER);
   R.TIEBLK = whole(A.TIEBLK);

@@ -89,7 +89,8 @@ Words regionSize(const Counts& c, int k) {
       return c.NDMX + 1;
     case 26: {
       Words a = 1;
-      if (level(p) == MeasurementLevel::ordinal) a = matrixConditional(p) ? NS + 1 : (rowConditional(p) ? N * NS + 1 : 1);
+      if (level(p) == MeasurementLevel::ordinal)
+        a = matrixConditional(p) ? NS + 1 : (rowConditional(p) ? N * NS + 1 : 1);
       Words b = 2;
       if (level(p) == MeasurementLevel::interval && linearTransformation(p) && !unconditional(p))
         b = matrixConditional(p) ? 2 * NS : 2 * NS * N;
@@ -151,7 +152,8 @@ void computePointers() {
   p.LOC[25] = p.LOC[24] + c.NTOT + 1;
   p.LOC[26] = p.LOC[25] + c.NDMX + 1;
   Words a = 1;
-  if (level(p) == MeasurementLevel::ordinal) a = matrixConditional(p) ? c.NS + 1 : (rowConditional(p) ? c.N * c.NS + 1 : 1);
+  if (level(p) == MeasurementLevel::ordinal)
+    a = matrixConditional(p) ? c.NS + 1 : (rowConditional(p) ? c.N * c.NS + 1 : 1);
   p.LOC[27] = p.LOC[26] + a;
   p.LOC[28] = p.LOC[26] + regionSize(c, 26);
   if (p.IGEN == 1) {
@@ -167,18 +169,25 @@ void computePointers() {
 
 namespace {
 // Only called once regionsIndexable() holds, so every size fits an int.
-void sized(std::vector<float>& v, std::int64_t n) {
-  v.assign(static_cast<size_t>(std::max<std::int64_t>(n, 0) + WorkArea::kSlack), 0.0f);
-}
-void sized(std::vector<int>& v, std::int64_t n) {
-  v.assign(static_cast<size_t>(std::max<std::int64_t>(n, 0) + WorkArea::kSlack), 0);
+// Storage kept from an earlier problem is cleared here; fresh storage comes
+// cleared.
+template <class T>
+void sized(Region<T>& v, std::int64_t n) {
+  const auto size = static_cast<size_t>(std::max<std::int64_t>(n, 0) + WorkArea::kSlack);
+  if (v.capacity() >= size) {
+    v.resize(size);
+    std::fill(v.begin(), v.end(), T{});
+    return;
+  }
+  Region<T>().swap(v);
+  v.resize(size);
 }
 }  // namespace
 
 void WorkArea::allocate() {
   const Counts c = counts();
-  std::vector<float>* reals[] = {&DISP, &DIST, &WORK, &WMAT, &DSUM, &R5,  &CONFIG, &WSUBJ, &WSTIM, &R9,  &R10,
-                                 &R11,  &R12,  &R13,  &R14,  &R15,  &R16, &R17,    &R18,   &R19,   &R20, &R21};
+  Region<float>* reals[] = {&DISP, &DIST, &WORK, &WMAT, &DSUM, &R5,  &CONFIG, &WSUBJ, &WSTIM, &R9,  &R10,
+                            &R11,  &R12,  &R13,  &R14,  &R15,  &R16, &R17,    &R18,   &R19,   &R20, &R21};
   for (int k = 0; k <= 21; ++k) sized(*reals[k], arraySize(c, k));
   sized(NCATP, arraySize(c, 22));
   sized(NOBSP, arraySize(c, 23));

@@ -7,7 +7,10 @@
 // get the extra room they need.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <vector>
 
 #include "core/parameters.h"
@@ -32,29 +35,56 @@ void computePointers();
 // capacity.
 bool regionsIndexable();
 
+// The storage of a region: taken from the system already cleared, and not
+// written when the region is sized, so that a fresh region of a large
+// problem is not cleared word by word before its first use (the pages are
+// cleared as they are first touched, by whichever thread touches them).
+template <class T>
+struct ClearedAllocator {
+  using value_type = T;
+  ClearedAllocator() = default;
+  template <class U>
+  ClearedAllocator(const ClearedAllocator<U>&) noexcept {}
+  T* allocate(std::size_t n) {
+    if (void* p = std::calloc(n, sizeof(T))) return static_cast<T*>(p);
+    throw std::bad_alloc();
+  }
+  void deallocate(T* p, std::size_t) noexcept { std::free(p); }
+  // Sizing leaves the words as the storage has them (calloc's storage holds
+  // its zero values already).
+  template <class U>
+  void construct(U*) noexcept {}
+  template <class U>
+  friend bool operator==(const ClearedAllocator&, const ClearedAllocator<U>&) noexcept {
+    return true;
+  }
+};
+template <class T>
+using Region = std::vector<T, ClearedAllocator<T>>;
+
 struct WorkArea {
   // Words the size check allows a problem (NREQ <= capacity): the build's
   // MAXSIZ, unless the run names another capacity (--work-area). The arrays
   // are sized by the problem, never by the capacity.
   std::int64_t capacity = MAXSIZ;
   // Real regions.
-  std::vector<float> DISP;    // region 0
-  std::vector<float> DIST;    // region 1
-  std::vector<float> WORK;    // region 2
-  std::vector<float> WMAT;    // region 3 (also SORTKEY)
-  std::vector<float> DSUM;    // region 4
-  std::vector<float> R5;      // region 5
-  std::vector<float> CONFIG;  // region 6
-  std::vector<float> WSUBJ;   // region 7
-  std::vector<float> WSTIM;   // region 8
-  std::vector<float> R9, R10, R11, R12, R13, R14, R15, R16, R17, R18, R19, R20, R21;
-  std::vector<float> R28, R29, R30;
+  Region<float> DISP;    // region 0
+  Region<float> DIST;    // region 1
+  Region<float> WORK;    // region 2
+  Region<float> WMAT;    // region 3 (also SORTKEY)
+  Region<float> DSUM;    // region 4
+  Region<float> R5;      // region 5
+  Region<float> CONFIG;  // region 6
+  Region<float> WSUBJ;   // region 7
+  Region<float> WSTIM;   // region 8
+  Region<float> R9, R10, R11, R12, R13, R14, R15, R16, R17, R18, R19, R20, R21;
+  Region<float> R28, R29, R30;
   // Integer regions.
-  std::vector<int> NCATP;   // region 22
-  std::vector<int> NOBSP;   // region 23
-  std::vector<int> ORDER;   // region 24
-  std::vector<int> TIEBLK;  // region 25
-  std::vector<int> TIEEND;  // region 26 (both parts)
+  Region<int> NCATP;   // region 22
+  Region<int> NOBSP;   // region 23
+  Region<int> ORDER;   // region 24
+  Region<int> TIEBLK;  // region 25
+  Region<int> TIEEND;  // region 26 (both parts)
 
   // Sizes every region for the problem in PB (after computePointers) and sets every
   // word to zero, as the job loop clears words 1 ... NREQ before an analysis.
@@ -66,7 +96,7 @@ struct WorkArea {
   // The words of a region that its views may use (its size, or the larger
   // room given below), without the spare words.
   template <class T>
-  static int room(const std::vector<T>& v) {
+  static int room(const Region<T>& v) {
     return static_cast<int>(v.size()) - kSlack;
   }
 };

@@ -7,9 +7,9 @@
 #include <cmath>
 #include <vector>
 
+#include "core/run.h"
 #include "core/view.h"
 #include "tests/support/problem.h"
-#include "core/run.h"
 
 namespace korvex {
 namespace {
@@ -81,7 +81,7 @@ Result runInit(WeightedProblem p, int MDIM) {
   std::copy(p.B.begin(), p.B.end(), A.WMAT.begin());
   std::copy(p.Bk.begin(), p.Bk.end(), A.DIST.begin());
   INIT(bindRegions(A));
-  return {A.CONFIG, A.WSUBJ};
+  return {{A.CONFIG.begin(), A.CONFIG.end()}, {A.WSUBJ.begin(), A.WSUBJ.end()}};
 }
 
 // Model distance of matrix k between points i and j from INIT's result.

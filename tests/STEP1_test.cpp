@@ -13,12 +13,12 @@
 #include <utility>
 #include <vector>
 
+#include "core/run.h"
 #include "core/run_state.h"
 #include "core/units.h"
 #include "tests/support/data_fixture.h"
 #include "tests/support/report_capture.h"
 #include "tests/support/run_deck.h"
-#include "core/run.h"
 
 namespace korvex {
 namespace {
@@ -625,7 +625,7 @@ TEST_F(STEP1Test, RectangularDataWithNegativeValuesAndAFarCutoffAreThoseOfACutof
     problem({.NROW = 4, .NCOL = 3, .NDTYP = 2, .NSIM = 4, .NWC = 0, .CUT = cut});
     EXPECT_EQ(run(), -1);
     expectAllFinite();
-    return area.DIST;
+    return std::vector<float>(area.DIST.begin(), area.DIST.end());
   };
   const std::vector<float> below = prepared(-3.5);
   const std::vector<float> far = prepared(-1.0E20);

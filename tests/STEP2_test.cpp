@@ -502,7 +502,7 @@ TEST_F(Step2, TieBlocksArePreparedOnlyOnTheFirstSolution) {
   ASSERT_FALSE(ended);
   EXPECT_EQ(PB.NDIM, 3);
   const std::vector<int> order(A.ORDER.begin(), A.ORDER.begin() + PB.NTOT);
-  const std::vector<int> tieblk = A.TIEBLK, tieend = A.TIEEND;
+  const std::vector<int> tieblk(A.TIEBLK.begin(), A.TIEBLK.end()), tieend(A.TIEEND.begin(), A.TIEEND.end());
   EXPECT_EQ(tieend[0] > 1, true) << "the data have ties";
   for (int k = 1; k < PB.NTOT; ++k) EXPECT_LE(disp0[order[k - 1] - 1], disp0[order[k] - 1]);
   for (int k = 1; k < tieend[0]; k += 2) {
@@ -518,8 +518,8 @@ TEST_F(Step2, TieBlocksArePreparedOnlyOnTheFirstSolution) {
   ASSERT_FALSE(ended);
   EXPECT_EQ(PB.NDIM, 2);
   EXPECT_TRUE(std::equal(order.begin(), order.end(), A.ORDER.begin()));
-  EXPECT_EQ(A.TIEBLK, tieblk);
-  EXPECT_EQ(A.TIEEND, tieend);
+  EXPECT_EQ(std::vector<int>(A.TIEBLK.begin(), A.TIEBLK.end()), tieblk);
+  EXPECT_EQ(std::vector<int>(A.TIEEND.begin(), A.TIEEND.end()), tieend);
   EXPECT_TRUE(test::contains(report, "ITERATION HISTORY FOR THE 3  DIMENSIONAL SOLUTION"));
   EXPECT_TRUE(test::contains(report, "ITERATION HISTORY FOR THE 2  DIMENSIONAL SOLUTION"));
 }

@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include "core/parameters.h"
+#include "core/run.h"
 #include "core/units.h"
 #include "core/work_area.h"
 #include "model/targets.h"
@@ -27,7 +28,6 @@
 #include "tests/support/model_fixture.h"
 #include "tests/support/problem.h"
 #include "tests/support/run_deck.h"
-#include "core/run.h"
 
 namespace korvex {
 namespace {
@@ -138,7 +138,8 @@ std::vector<float> dataOfTheStart(Iterations& it) {
 TEST(STEP3, OneIterationOnlyMeasuresAndStopsAtTheMaximum) {
   Iterations it(2, 2, 1);
   PB.MAXIT = 1;
-  const std::vector<float> config = it.A.CONFIG, weights = it.A.WSUBJ;
+  const std::vector<float> config(it.A.CONFIG.begin(), it.A.CONFIG.end()),
+      weights(it.A.WSUBJ.begin(), it.A.WSUBJ.end());
   it.run();
   EXPECT_EQ(it.ISKIP, 0);
   const std::vector<std::string> h = it.history();
@@ -150,8 +151,8 @@ TEST(STEP3, OneIterationOnlyMeasuresAndStopsAtTheMaximum) {
   EXPECT_NE(it.screen.find(h[0] + "\n"), std::string::npos) << "the history line goes to the screen too";
   EXPECT_NE(it.screen.find("THIS IS ITERATION   1"), std::string::npos);
   EXPECT_NE(it.screen.find(" Hit <RETURN>"), std::string::npos);
-  EXPECT_EQ(it.A.CONFIG, config);
-  EXPECT_EQ(it.A.WSUBJ, weights);
+  EXPECT_EQ(std::vector<float>(it.A.CONFIG.begin(), it.A.CONFIG.end()), config);
+  EXPECT_EQ(std::vector<float>(it.A.WSUBJ.begin(), it.A.WSUBJ.end()), weights);
   EXPECT_EQ(PB.SSTOLD, PB.MISSING);
 }
 
@@ -169,12 +170,12 @@ TEST(STEP3, NoIterationWhenTheMaximumIsBelowOne) {
 TEST(STEP3, StressBelowMinimumStopsBeforeAnyUpdate) {
   Iterations it(1, 2, 0);
   it.setData(dataOfTheStart(it));
-  const std::vector<float> config = it.A.CONFIG;
+  const std::vector<float> config(it.A.CONFIG.begin(), it.A.CONFIG.end());
   it.run();
   EXPECT_EQ(it.history().size(), 1u);
   EXPECT_NE(it.report.find("\n                  S-STRESS LESS THAN 0.005000\n"), std::string::npos) << it.report;
   EXPECT_EQ(it.report.find("THIS IS ITERATION"), std::string::npos);
-  EXPECT_EQ(it.A.CONFIG, config);
+  EXPECT_EQ(std::vector<float>(it.A.CONFIG.begin(), it.A.CONFIG.end()), config);
 }
 
 // Simple model with a fixed configuration: nothing is estimated, the second
@@ -183,7 +184,7 @@ TEST(STEP3, StressBelowMinimumStopsBeforeAnyUpdate) {
 TEST(STEP3, FixedConfigurationRepeatsTheStressAndStopsOnTheImprovement) {
   Iterations it(1, 2, 0);
   PB.INITX = 3;
-  const std::vector<float> config = it.A.CONFIG;
+  const std::vector<float> config(it.A.CONFIG.begin(), it.A.CONFIG.end());
   it.run();
   const std::vector<std::string> h = it.history();
   ASSERT_EQ(h.size(), 2u);
@@ -191,7 +192,7 @@ TEST(STEP3, FixedConfigurationRepeatsTheStressAndStopsOnTheImprovement) {
   EXPECT_EQ(h[1].substr(11 + 2, 15), h[0].substr(13, 15));
   EXPECT_EQ(h[1].substr(28), "        0.00000");
   EXPECT_NE(it.report.find("\n                  SSTRESS IMPROVEMENT LESS THAN 0.001000\n"), std::string::npos);
-  EXPECT_EQ(it.A.CONFIG, config);
+  EXPECT_EQ(std::vector<float>(it.A.CONFIG.begin(), it.A.CONFIG.end()), config);
 }
 
 // A real run: the history never rises except where rule 1 stops it, and the
@@ -217,7 +218,7 @@ TEST(STEP3, ReturnsTheParametersOfTheLastStress) {
   PB.MAXIT = 5;
   it.run();
   const float last = PB.SSTRESS;
-  std::vector<float> disp = it.A.DISP;
+  std::vector<float> disp(it.A.DISP.begin(), it.A.DISP.end());
   openUnits(*it.console);
   rewindUnit(SCRATCH11);
   writeRecord(SCRATCH11, it.record1);
@@ -242,7 +243,7 @@ TEST(STEP3, ConvergedConfigurationIsStationary) {
     Iterations it(2, 2, NWE);
     PB.EPSI = 1.0E-7f;
     PB.MAXIT = 400;
-    const std::vector<float> start = it.A.CONFIG;
+    const std::vector<float> start(it.A.CONFIG.begin(), it.A.CONFIG.end());
     it.run();
     test::ModelProblem p = test::helmProblem(2, 2, NWE);
     buildTargets(it.A.DISP.data(), p.T.data(), PB.N, PB.NS, PB.NSIM, 0.0f);
