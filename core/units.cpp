@@ -827,14 +827,30 @@ struct BlankRecords final : fmt::RecordSource {
   }
 };
 
-// The records of one read, taken from the file beforehand.
+// Records taken from a file beforehand, their texts one after another in
+// one string (one allocation for them all).
+struct Taken {
+  std::string text;
+  std::vector<size_t> ends;  // the end of each record in text
+  size_t size() const { return ends.size(); }
+  void add(const std::string& record) {
+    text += record;
+    ends.push_back(text.size());
+  }
+  void copy(size_t r, std::string& record) const {
+    const size_t from = r == 0 ? 0 : ends[r - 1];
+    record.assign(text, from, ends[r] - from);
+  }
+};
+
+// The records first ... last - 1 of those taken: the records of one read.
 struct TakenRecords final : fmt::RecordSource {
-  const std::string* at;
-  const std::string* end;
-  TakenRecords(const std::string* first, const std::string* last) : at(first), end(last) {}
+  const Taken& taken;
+  size_t at, end;
+  TakenRecords(const Taken& t, size_t first, size_t last) : taken(t), at(first), end(last) {}
   bool next(std::string& record) override {
     if (at == end) return false;
-    record = *at++;
+    taken.copy(at++, record);
     return true;
   }
 };
@@ -842,14 +858,14 @@ struct TakenRecords final : fmt::RecordSource {
 // The records taken beforehand from `at` on, then the file's own: the
 // records the reads would have had one after another.
 struct TakenThenFile final : fmt::RecordSource {
-  const std::vector<std::string>& taken;
+  const Taken& taken;
   size_t at;
   LineFile& file;
   bool reachedFile = false;
-  TakenThenFile(const std::vector<std::string>& t, size_t from, LineFile& f) : taken(t), at(from), file(f) {}
+  TakenThenFile(const Taken& t, size_t from, LineFile& f) : taken(t), at(from), file(f) {}
   bool next(std::string& record) override {
     if (at < taken.size()) {
-      record = taken[at++];
+      taken.copy(at++, record);
       return true;
     }
     reachedFile = true;
@@ -888,14 +904,14 @@ std::vector<IoResult> readRowsAhead(int unit, const fmt::Format& f, std::span<co
   // nothing that would end the records is taken (the read that meets it is
   // read again below and meets it as READ does).
   const size_t startLine = lf->pos;
-  std::vector<std::string> lines;
+  Taken lines;
   std::vector<size_t> first{0};
   bool whole = true;
+  std::string line;
   for (size_t q = 0; q < reads.size() && whole; ++q) {
     for (int k = 0; k < records[q] && whole; ++k) {
-      std::string line;
       whole = recordAhead(*lf) && nextLine(*lf, line);
-      if (whole) lines.push_back(std::move(line));
+      if (whole) lines.add(line);
     }
     whole = whole && records[q] > 0;
     if (whole) first.push_back(lines.size());
@@ -907,7 +923,7 @@ std::vector<IoResult> readRowsAhead(int unit, const fmt::Format& f, std::span<co
   const double workPerRead = complete > 0 ? 40.0 * values / complete : 0.0;
   splitLoop(run, 0, complete - 1, workPerRead, [&](int q0, int q1) {
     for (int q = q0; q <= q1; ++q) {
-      TakenRecords src{lines.data() + first[q], lines.data() + first[q + 1]};
+      TakenRecords src(lines, first[q], first[q + 1]);
       converted[q] = readGuarded(f, src, std::span<const fmt::Item>(&reads[q], 1));
     }
   });
