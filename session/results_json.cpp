@@ -532,41 +532,75 @@ CellText cellBlock(const ProblemResults& p, int k, int from, int to, const Keep&
   return text;
 }
 
-// One line "key": [v, ...] of the cells of matrix k that `keep` accepts,
-// each written by `write`. Blocks of cells are written by the output's
-// threads at once and joined in order, so the text is the same for any
-// number.
-template <class Keep, class Write>
-void cellRow(Output& out, ObjectOut& o, const char* key, const ProblemResults& p, int k, Keep keep, Write write) {
-  o.key(key);
-  out.text() += '[';
-  bool first = true;
-  const auto append = [&](const CellText& block) {
-    if (block.size == 0) return;
-    const size_t skip = first ? 1 : 0;  // no comma before the first element
-    out.text().append(block.data.get() + skip, block.size - skip);
-    first = false;
-    out.spill();
-  };
-  const int threads = out.threads();
-  const int blockCells = std::clamp((p.NCELL + threads - 1) / threads, kLeastBlockCells, kMostBlockCells);
-  const int blocks = (p.NCELL + blockCells - 1) / blockCells;
-  std::vector<CellText> texts(static_cast<size_t>(std::min(blocks, threads)));
-  for (int b0 = 0; b0 < blocks; b0 += threads) {
-    const int n = std::min(threads, blocks - b0);
-    const auto format = [&](int b) {
-      const int from = (b0 + b) * blockCells;
-      texts[static_cast<size_t>(b)] = cellBlock(p, k, from, std::min(p.NCELL, from + blockCells), keep, write);
-    };
-    if (n == 1) {
-      format(0);
-    } else {
-      out.inParallel(n, format);
-    }
-    for (int b = 0; b < n; ++b) append(texts[static_cast<size_t>(b)]);
+// The per-cell arrays of matrix k, one line "key": [v, ...] each, of the
+// cells each array's `keep` accepts, each element written by its `write`.
+// Every array is cut into blocks of cells; the blocks of all the arrays are
+// formatted by the output's threads a round at a time and joined in order,
+// so the text is the same for any number (and small arrays keep every
+// thread busy).
+class CellRows {
+ public:
+  CellRows(Output& out, ObjectOut& o, const ProblemResults& p, int k) : out_(out), o_(o), p_(p), k_(k) {}
+
+  template <class Keep, class Write>
+  void add(const char* key, Keep keep, Write write) {
+    arrays_.push_back(
+        {key, [this, keep, write](int from, int to) { return cellBlock(p_, k_, from, to, keep, write); }});
   }
-  out.text() += ']';
-}
+
+  void write() {
+    const int threads = out_.threads();
+    const int blockCells = std::clamp((p_.NCELL + threads - 1) / threads, kLeastBlockCells, kMostBlockCells);
+    const int blocks = (p_.NCELL + blockCells - 1) / blockCells;
+    const int pieces = blocks * static_cast<int>(arrays_.size());
+    std::vector<CellText> texts(static_cast<size_t>(std::min(pieces, threads)));
+    for (int q0 = 0; q0 < pieces; q0 += threads) {
+      const int n = std::min(threads, pieces - q0);
+      const auto format = [&](int q) {
+        const int a = (q0 + q) / blocks, from = ((q0 + q) % blocks) * blockCells;
+        texts[static_cast<size_t>(q)] =
+            arrays_[static_cast<size_t>(a)].format(from, std::min(p_.NCELL, from + blockCells));
+      };
+      if (n == 1) {
+        format(0);
+      } else {
+        out_.inParallel(n, format);
+      }
+      for (int q = 0; q < n; ++q) emit(q0 + q, blocks, texts[static_cast<size_t>(q)]);
+    }
+  }
+
+ private:
+  struct Array {
+    const char* key;
+    std::function<CellText(int from, int to)> format;
+  };
+
+  // Block (q mod blocks) of array (q / blocks), with the array's key and
+  // brackets around its first and last blocks.
+  void emit(int q, int blocks, const CellText& block) {
+    const int b = q % blocks;
+    if (b == 0) {
+      o_.key(arrays_[static_cast<size_t>(q / blocks)].key);
+      out_.text() += '[';
+      first_ = true;
+    }
+    if (block.size != 0) {
+      const size_t skip = first_ ? 1 : 0;  // no comma before the first element
+      out_.text().append(block.data.get() + skip, block.size - skip);
+      first_ = false;
+      out_.spill();
+    }
+    if (b == blocks - 1) out_.text() += ']';
+  }
+
+  Output& out_;
+  ObjectOut& o_;
+  const ProblemResults& p_;
+  int k_;
+  std::vector<Array> arrays_;
+  bool first_ = true;
+};
 
 char* intText(char* at, int v) { return std::to_chars(at, at + kElementText, v).ptr; }
 
@@ -586,15 +620,17 @@ void writeCells(Output& out, ObjectOut& solution, const ProblemResults& p, const
     a.next();
     ObjectOut m(out, a.depth() + 1);
     m.member("matrix", k + 1);
-    cellRow(out, m, "row", p, k, keep,
-            [&](char* t, size_t, const CellWalk& at) { return intText(t, rect ? at.i - ncol : at.i); });
-    cellRow(out, m, "column", p, k, keep, [](char* t, size_t, const CellWalk& at) { return intText(t, at.j); });
+    CellRows rows(out, m, p, k);
+    rows.add("row", keep,
+             [rect, ncol](char* t, size_t, const CellWalk& at) { return intText(t, rect ? at.i - ncol : at.i); });
+    rows.add("column", keep, [](char* t, size_t, const CellWalk& at) { return intText(t, at.j); });
     const auto reals = [&](const char* key, const std::vector<float>& v) {
-      cellRow(out, m, key, p, k, keep, [&](char* t, size_t cell, const CellWalk&) { return realText(t, v[cell]); });
+      rows.add(key, keep, [&v](char* t, size_t cell, const CellWalk&) { return realText(t, v[cell]); });
     };
     reals("data", p.observations);
     reals("distance", s.distances);
     reals("disparity", s.disparities);
+    rows.write();
     m.close();
   }
   a.close();
@@ -611,17 +647,19 @@ void writeFitCells(Output& out, ObjectOut& solution, const ProblemResults& p, co
     a.next();
     ObjectOut m(out, a.depth() + 1);
     m.member("matrix", k + 1);
-    cellRow(out, m, "row_point", p, k, all, [](char* t, size_t, const CellWalk& at) { return intText(t, at.i); });
-    cellRow(out, m, "column_point", p, k, all, [](char* t, size_t, const CellWalk& at) { return intText(t, at.j); });
-    cellRow(out, m, "observed", p, k, all, [&](char* t, size_t cell, const CellWalk&) {
+    CellRows rows(out, m, p, k);
+    rows.add("row_point", all, [](char* t, size_t, const CellWalk& at) { return intText(t, at.i); });
+    rows.add("column_point", all, [](char* t, size_t, const CellWalk& at) { return intText(t, at.j); });
+    rows.add("observed", all, [&p](char* t, size_t cell, const CellWalk&) {
       const std::string_view v = p.observed[cell] ? "true" : "false";
       return std::copy(v.begin(), v.end(), t);
     });
     const auto reals = [&](const char* key, const std::vector<float>& v) {
-      cellRow(out, m, key, p, k, all, [&](char* t, size_t cell, const CellWalk&) { return realText(t, v[cell]); });
+      rows.add(key, all, [&v](char* t, size_t cell, const CellWalk&) { return realText(t, v[cell]); });
     };
     reals("disparity", s.fitDisparities);
     reals("distance", s.fitDistances);
+    rows.write();
     m.close();
   }
   a.close();
