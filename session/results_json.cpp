@@ -197,6 +197,17 @@ class Output {
   }
   std::string& text() { return text_; }
   int threads() const { return threads_; }
+  // Room for the texts of `count` blocks of cells of `bytes` each, kept
+  // from array to array: fresh room for every block would be pages mapped
+  // and unmapped again while the other threads run.
+  void reserveBlockRooms(int count, size_t bytes) {
+    if (bytes > roomBytes_) {
+      rooms_.clear();
+      roomBytes_ = bytes;
+    }
+    while (static_cast<int>(rooms_.size()) < count) rooms_.emplace_back(new char[roomBytes_]);
+  }
+  char* blockRoom(int b) const { return rooms_[static_cast<size_t>(b)].get(); }
   // Runs piece(0) ... piece(count - 1) at once and returns when all ended.
   void inParallel(int count, const std::function<void(int)>& piece) const {
     if (pieces_) {
@@ -243,6 +254,8 @@ class Output {
   int fd_;
   int threads_;
   RunPieces pieces_;
+  std::vector<std::unique_ptr<char[]>> rooms_;
+  size_t roomBytes_ = 0;
   bool writeback_ = false;
   size_t offset_ = 0;
   int failed_ = 0;
@@ -510,16 +523,16 @@ constexpr int kMostBlockCells = 1 << 16;
 // is read (a per-cell array is most of the document: its room is not
 // cleared first).
 struct CellText {
-  std::unique_ptr<char[]> data;
+  const char* data = nullptr;
   size_t size = 0;
 };
 
 // The elements ",v" of the cells [from, to) of matrix k that `keep`
-// accepts, each written by `write` (which returns the end of its text).
+// accepts, each written by `write` (which returns the end of its text),
+// into `room` (kElementText bytes a cell).
 template <class Keep, class Write>
-CellText cellBlock(const ProblemResults& p, int k, int from, int to, const Keep& keep, const Write& write) {
-  CellText text{std::unique_ptr<char[]>(new char[static_cast<size_t>(to - from) * kElementText]), 0};
-  char* end = text.data.get();
+CellText cellBlock(const ProblemResults& p, int k, int from, int to, const Keep& keep, const Write& write, char* room) {
+  char* end = room;
   CellWalk at(p, from);
   const size_t base = static_cast<size_t>(k) * static_cast<size_t>(p.NCELL);
   for (int c = from; c < to; ++c, at.advance()) {
@@ -528,8 +541,7 @@ CellText cellBlock(const ProblemResults& p, int k, int from, int to, const Keep&
     *end++ = ',';
     end = write(end, cell, at);
   }
-  text.size = static_cast<size_t>(end - text.data.get());
-  return text;
+  return CellText{room, static_cast<size_t>(end - room)};
 }
 
 // The per-cell arrays of matrix k, one line "key": [v, ...] each, of the
@@ -544,8 +556,9 @@ class CellRows {
 
   template <class Keep, class Write>
   void add(const char* key, Keep keep, Write write) {
-    arrays_.push_back(
-        {key, [this, keep, write](int from, int to) { return cellBlock(p_, k_, from, to, keep, write); }});
+    arrays_.push_back({key, [this, keep, write](int from, int to, char* room) {
+                         return cellBlock(p_, k_, from, to, keep, write, room);
+                       }});
   }
 
   void write() {
@@ -554,12 +567,13 @@ class CellRows {
     const int blocks = (p_.NCELL + blockCells - 1) / blockCells;
     const int pieces = blocks * static_cast<int>(arrays_.size());
     std::vector<CellText> texts(static_cast<size_t>(std::min(pieces, threads)));
+    out_.reserveBlockRooms(static_cast<int>(texts.size()), static_cast<size_t>(blockCells) * kElementText);
     for (int q0 = 0; q0 < pieces; q0 += threads) {
       const int n = std::min(threads, pieces - q0);
       const auto format = [&](int q) {
         const int a = (q0 + q) / blocks, from = ((q0 + q) % blocks) * blockCells;
         texts[static_cast<size_t>(q)] =
-            arrays_[static_cast<size_t>(a)].format(from, std::min(p_.NCELL, from + blockCells));
+            arrays_[static_cast<size_t>(a)].format(from, std::min(p_.NCELL, from + blockCells), out_.blockRoom(q));
       };
       if (n == 1) {
         format(0);
@@ -573,7 +587,7 @@ class CellRows {
  private:
   struct Array {
     const char* key;
-    std::function<CellText(int from, int to)> format;
+    std::function<CellText(int from, int to, char* room)> format;
   };
 
   // Block (q mod blocks) of array (q / blocks), with the array's key and
@@ -587,7 +601,7 @@ class CellRows {
     }
     if (block.size != 0) {
       const size_t skip = first_ ? 1 : 0;  // no comma before the first element
-      out_.text().append(block.data.get() + skip, block.size - skip);
+      out_.text().append(block.data + skip, block.size - skip);
       first_ = false;
       out_.spill();
     }
