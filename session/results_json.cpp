@@ -276,6 +276,37 @@ bool flat(const json& v) {
   return true;
 }
 
+// The depth of a container written on one line (no line ends, no spaces).
+constexpr int kOneLine = -1;
+
+void appendJson(std::string& out, const json& v);
+void appendValue(std::string& out, const json& v, int depth);
+
+// An object or array of the JSON library: on one line (depth kOneLine), or
+// one element a line at `depth`, each element in the same layout.
+void appendContainer(std::string& out, const json& v, int depth) {
+  const bool lined = depth != kOneLine;
+  const bool object = v.is_object();
+  out += object ? '{' : '[';
+  bool first = true;
+  for (auto it = v.begin(); it != v.end(); ++it) {
+    if (!first) out += ',';
+    first = false;
+    if (lined) newLine(out, depth + 1);
+    if (object) {
+      out += json(it.key()).dump(-1, ' ', false, json::error_handler_t::replace);
+      out += lined ? ": " : ":";
+    }
+    if (lined) {
+      appendValue(out, *it, depth + 1);
+    } else {
+      appendJson(out, *it);
+    }
+  }
+  if (lined) newLine(out, depth);
+  out += object ? '}' : ']';
+}
+
 // A number that realNumber made of a float is written as appendReal writes
 // the float (the library's own text of a double is not always the shortest).
 void appendJson(std::string& out, const json& v) {
@@ -291,19 +322,7 @@ void appendJson(std::string& out, const json& v) {
     out += v.dump(-1, ' ', false, json::error_handler_t::replace);
     return;
   }
-  const bool object = v.is_object();
-  out += object ? '{' : '[';
-  bool first = true;
-  for (auto it = v.begin(); it != v.end(); ++it) {
-    if (!first) out += ',';
-    first = false;
-    if (object) {
-      out += json(it.key()).dump(-1, ' ', false, json::error_handler_t::replace);
-      out += ':';
-    }
-    appendJson(out, *it);
-  }
-  out += object ? '}' : ']';
+  appendContainer(out, v, kOneLine);
 }
 
 // A small value in the document's layout at this depth: objects one member
@@ -314,21 +333,7 @@ void appendValue(std::string& out, const json& v, int depth) {
     appendJson(out, v);
     return;
   }
-  const bool object = v.is_object();
-  out += object ? '{' : '[';
-  bool first = true;
-  for (auto it = v.begin(); it != v.end(); ++it) {
-    if (!first) out += ',';
-    first = false;
-    newLine(out, depth + 1);
-    if (object) {
-      out += json(it.key()).dump(-1, ' ', false, json::error_handler_t::replace);
-      out += ": ";
-    }
-    appendValue(out, *it, depth + 1);
-  }
-  newLine(out, depth);
-  out += object ? '}' : ']';
+  appendContainer(out, v, depth);
 }
 
 // An object or an array written element by element, one a line: the
