@@ -170,7 +170,11 @@ void ordinalScale(const Pass& s, const Scaled& t, Run* run) {
   } else {
     SES(R.ORDER.sub(b, L), R.TIEBLK, s.WORK.sub(b, L), t.nobs, R.TIEEND, t.part.number);
   }
-  TRS(s.WORK.sub(b, L), s.DISP.sub(b, L), R.ORDER.sub(b, L), t.nobs);
+  if (run != nullptr) {
+    TRS(s.WORK.sub(b, L), s.DISP.sub(b, L), R.ORDER.sub(b, L), t.nobs, *run);
+  } else {
+    TRS(s.WORK.sub(b, L), s.DISP.sub(b, L), R.ORDER.sub(b, L), t.nobs);
+  }
   if (t.part.length > t.nobs) ordinalMissingFill(s, t);
 }
 

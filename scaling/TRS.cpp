@@ -1,10 +1,16 @@
 #include "scaling/TRS.h"
 
+#include <algorithm>
 #include <bit>
+#include <cassert>
 #include <cfloat>
 #include <cstdint>
+#include <cstring>
+#include <limits>
+#include <vector>
 
 #include "core/view.h"
+#include "core/workers.h"
 
 namespace korvex {
 namespace {
@@ -193,9 +199,11 @@ struct Blocks {
   }
 };
 
-// A value v below the top block: pools it with its predecessors as the
-// walk does, one element at a time, and pushes the pooled block.
-void poolViolator(Blocks& st, float v) {
+// A value v at sorted position i below the top block: pools it with its
+// predecessors as the walk does, one element at a time, and pushes the
+// pooled block. Returns the first position of the lowest block the walk
+// read (the one it stopped at), or 0 when it emptied the stack.
+int poolViolator(Blocks& st, float v, int i) {
   Walk w{v, 1.0f, v};
   int pooled = 1;
   for (;;) {
@@ -206,18 +214,157 @@ void poolViolator(Blocks& st, float v) {
     if (stopped) {
       st.setLen(st.top, k - t);
       st.push(w.mean, pooled + t);
-      return;
+      return i - pooled - k + 1;
     }
     w.sum += m;
     w.count += 1.0f;
     w.mean = w.sum / w.count;
     pooled += k;
     --st.top;
-    if (st.top == 0 || st.val(st.top) <= w.mean) {
+    if (st.top == 0) {
       st.push(w.mean, pooled);
-      return;
+      return 0;
+    }
+    if (st.val(st.top) <= w.mean) {
+      const int low = i - pooled - st.len(st.top) + 1;
+      st.push(w.mean, pooled);
+      return low;
     }
   }
+}
+
+// One step of the walk: the value v at sorted position i onto the stack,
+// whose blocks end at position i - 1. Returns the first position of the
+// lowest block the step read, or 0 when it reached below the stack.
+int walkStep(Blocks& st, float v, int i) {
+  if (st.top > 0 && st.val(st.top) > v) return poolViolator(st, v, i);
+  const int low = st.top > 0 ? i - st.len(st.top) : 0;
+  st.push(v, 1);
+  return low;
+}
+
+// The blocks of the stack back to positions 1 ... nobs of H, last block
+// first (block b starts at or after position b, so no block value is
+// overwritten before it is read).
+void expandBlocks(const Blocks& st, Vec<float> H, int nobs) {
+  int q = nobs;
+  for (int b = st.top; b >= 1; --b) {
+    const float value = st.val(b);
+    for (int n = st.len(b); n > 0; --n) H(q--) = value;
+  }
+}
+
+// --- The walk in segments, for a long partition in the run's threads. ---
+//
+// Each segment of sorted positions is first walked on a stack of its own,
+// in threads. The walk of the whole sequence then takes the segments in
+// order: a segment's steps are walked again on the stack of all before it
+// until the two walks agree from then on, and the rest of the segment's own
+// stack is taken as it is. They agree from step i on when, after step i,
+// the blocks above some position p are the same in both stacks (same
+// extents, same bits) and no later step of the segment's own walk reads a
+// block at or below p: every later step then reads the same blocks, adds
+// the same values in the same order and leaves the same blocks in both.
+
+// What the segment's own walk left after step i: the least first position
+// of the lowest block that a later step read (0: below the segment), and the
+// top block.
+struct StepRecord {
+  int laterLow;
+  int topLength;
+  float topValue;
+};
+
+// Steps recorded at the start of each segment: beyond them a segment whose
+// walks have not yet agreed is walked again to its end.
+constexpr int kRecordedSteps = 1 << 16;
+// Rough operations of one step of the walk, to decide whether threads pay.
+constexpr double kWalkWorkPerStep = 40.0;
+
+struct Segment {
+  int first = 0;
+  int last = 0;
+  int top = 0;  // blocks of the segment's own walk, at first ... first + top - 1
+  std::vector<StepRecord> steps;
+};
+
+// The segment's own walk on a stack at its own positions of H and V (the
+// block values and lengths), reading the values from G.
+void walkSegment(Segment& s, Vec<const float> G, Vec<float> H, Vec<float> V) {
+  const int length = s.last - s.first + 1;
+  Blocks st{H.sub(s.first, length), V.sub(s.first, length)};
+  const int recorded = std::min(length, kRecordedSteps);
+  s.steps.resize(static_cast<std::size_t>(recorded));
+  int laterLow = std::numeric_limits<int>::max();
+  for (int i = s.first; i <= s.last; ++i) {
+    const int low = walkStep(st, G(i), i);
+    const int r = i - s.first;
+    if (r < recorded) {
+      s.steps[static_cast<std::size_t>(r)] = StepRecord{low, st.len(st.top), st.val(st.top)};
+    } else {
+      laterLow = std::min(laterLow, low);
+    }
+  }
+  for (int r = recorded - 1; r >= 0; --r) {  // each step's own low to the least of the later ones
+    StepRecord& step = s.steps[static_cast<std::size_t>(r)];
+    const int low = step.laterLow;
+    step.laterLow = laterLow;
+    laterLow = std::min(laterLow, low);
+  }
+  s.top = st.top;
+}
+
+// The segment's steps walked again on the whole stack `st` (whose blocks end
+// at position s.first - 1) until the two walks agree; then the rest of the
+// segment's own blocks go onto `st`. H and V hold both stacks.
+void joinSegment(Blocks& st, const Segment& s, Vec<const float> G, Vec<float> H, Vec<float> V,
+                 std::vector<float>& keptValue, std::vector<int>& keptLength) {
+  // The steps walked again may overwrite the first of the segment's own
+  // blocks (the whole stack's top never passes the step's position).
+  const int kept = std::min(s.top, static_cast<int>(s.steps.size()));
+  keptValue.assign(H.at(s.first), H.at(s.first) + kept);
+  keptLength.resize(static_cast<std::size_t>(kept));
+  for (int j = 0; j < kept; ++j) keptLength[static_cast<std::size_t>(j)] = std::bit_cast<int>(V(s.first + j));
+
+  int p = s.first - 1;  // the blocks above p are the same in both stacks
+  int i = s.first;
+  for (; i <= s.last; ++i) {
+    walkStep(st, G(i), i);
+    const int r = i - s.first;
+    if (r >= static_cast<int>(s.steps.size())) continue;
+    const StepRecord& own = s.steps[static_cast<std::size_t>(r)];
+    const int length = st.len(st.top);
+    const bool sameTop = length == own.topLength &&
+                         std::bit_cast<std::uint32_t>(st.val(st.top)) == std::bit_cast<std::uint32_t>(own.topValue);
+    // With the same top block the blocks above p stay the same: a step
+    // that read only blocks above p leaves p, one that read at or below p
+    // ended its top block past a block boundary at or below p.
+    p = sameTop ? std::min(p, i - length) : i;
+    if (own.laterLow > p) break;
+  }
+  if (i > s.last) return;  // walked to the end: nothing of the own stack is left
+
+  // The whole stack down to position p, then the own blocks above p.
+  int position = i;
+  while (position > p) position -= st.len(st.top--);
+  assert(position == p);  // p is a block boundary of both stacks
+  int j = 0;
+  for (position = s.first - 1; position < p; ++j)
+    position += j < kept ? keptLength[static_cast<std::size_t>(j)] : std::bit_cast<int>(V(s.first + j));
+  assert(position == p);
+  const int from = std::max(j, kept);
+  const int inPlace = s.top - from;
+  const int to = st.top + 1 + (from - j);
+  if (inPlace > 0) {
+    std::memmove(H.at(to), H.at(s.first + from), sizeof(float) * static_cast<std::size_t>(inPlace));
+    std::memmove(V.at(to), V.at(s.first + from), sizeof(float) * static_cast<std::size_t>(inPlace));
+  }
+  for (; j < kept; ++j) {
+    ++st.top;
+    st.val(st.top) = keptValue[static_cast<std::size_t>(j)];
+    st.setLen(st.top, keptLength[static_cast<std::size_t>(j)]);
+  }
+  st.top += std::max(inPlace, 0);
 }
 
 }  // namespace
@@ -230,25 +377,51 @@ void TRS(Vec<float> V, Vec<float> H, Vec<const int> P, int nobs) {
   // V is free once read: it holds the block lengths; H(1 .. top) the
   // block values, H(i) the next value still to walk.
   Blocks st{H, V};
-  for (int i = 1; i <= nobs; ++i) {
-    const float v = H(i);
-    if (st.top > 0 && st.val(st.top) > v) {
-      poolViolator(st, v);
-    } else {
-      st.push(v, 1);
-    }
-  }
-
-  // Blocks back to positions, last block first (block b starts at or after
-  // position b, so no block value is overwritten before it is read).
-  int q = nobs;
-  for (int b = st.top; b >= 1; --b) {
-    const float value = st.val(b);
-    for (int n = st.len(b); n > 0; --n) H(q--) = value;
-  }
+  for (int i = 1; i <= nobs; ++i) walkStep(st, H(i), i);
+  expandBlocks(st, H, nobs);
 
   for (int q2 = 1; q2 <= nobs; ++q2) V(q2) = H(q2);
   for (int q2 = 1; q2 <= nobs; ++q2) H(P(q2)) = V(q2);
+}
+
+void TRS(Vec<float> V, Vec<float> H, Vec<const int> P, int nobs, Run& run) {
+  int pieces = 1;
+  const Workers* workers = detail::workersFor(run, nobs, kWalkWorkPerStep, pieces);
+  const int segments = workers == nullptr ? 1 : std::min(pieces, workers->threads());
+  if (segments <= 1) {
+    TRS(V, H, P, nobs);
+    return;
+  }
+
+  // The values in sorted order, kept apart for the steps walked again.
+  std::vector<float> sorted(static_cast<std::size_t>(nobs));
+  const Vec<float> G(sorted.data(), nobs);
+  splitLoop(run, 1, nobs, 4.0, [&](int from, int to) {
+    for (int q = from; q <= to; ++q) G(q) = V(P(q));
+  });
+
+  std::vector<Segment> parts(static_cast<std::size_t>(segments));
+  for (int k = 0; k < segments; ++k) {
+    parts[static_cast<std::size_t>(k)].first = 1 + static_cast<int>(static_cast<long long>(nobs) * k / segments);
+    parts[static_cast<std::size_t>(k)].last = static_cast<int>(static_cast<long long>(nobs) * (k + 1) / segments);
+  }
+  splitLoop(run, 0, segments - 1, kWorkPerPiece, [&](int from, int to) {
+    for (int k = from; k <= to; ++k) walkSegment(parts[static_cast<std::size_t>(k)], G, H, V);
+  });
+
+  Blocks st{H, V};
+  st.top = parts[0].top;
+  std::vector<float> keptValue;
+  std::vector<int> keptLength;
+  for (int k = 1; k < segments; ++k) joinSegment(st, parts[static_cast<std::size_t>(k)], G, H, V, keptValue, keptLength);
+  expandBlocks(st, H, nobs);
+
+  splitLoop(run, 1, nobs, 2.0, [&](int from, int to) {
+    for (int q = from; q <= to; ++q) V(q) = H(q);
+  });
+  splitLoop(run, 1, nobs, 4.0, [&](int from, int to) {
+    for (int q = from; q <= to; ++q) H(P(q)) = V(q);
+  });
 }
 
 }  // namespace korvex

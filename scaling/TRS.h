@@ -24,6 +24,16 @@
 
 namespace korvex {
 
+struct Run;
+
 void TRS(Vec<float> V, Vec<float> H, Vec<const int> P, int nobs);
+
+// The same in the threads of `run` (called on the run's own thread, outside
+// any split loop), bit for bit: the sorted positions are cut into segments
+// walked apart, and each segment's walk is taken into the walk of all
+// before it from the first step after which the two agree. The extra
+// storage is the nobs values in sorted order and up to 2^16 steps'
+// records (12 bytes each) per segment.
+void TRS(Vec<float> V, Vec<float> H, Vec<const int> P, int nobs, Run& run);
 
 }  // namespace korvex

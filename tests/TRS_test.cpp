@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/run.h"
 #include "tests/support/vector_view.h"
 
 #include <algorithm>
@@ -102,6 +103,42 @@ TEST(TRS, LongTiedBlockAbsorbedInSinglePrecisionOrder) {
   }
 }
 
+// Sorted-order values of one of seven kinds: few levels with many ties,
+// steps near one unit in the last place, long rises with rare drops, a fall,
+// a noisy rise (many short pooled blocks), short blocks whose means round
+// onto their neighbours, and values of every scale.
+std::vector<float> testSequence(int kind, int n, std::mt19937& rng) {
+  std::vector<float> y(n);
+  float level = 1.0f;
+  for (int q = 0; q < n; ++q) {
+    const std::uint32_t r = rng();
+    switch (kind) {
+      case 0:
+        y[q] = static_cast<float>(r % 7);
+        break;  // few levels, many ties
+      case 1:
+        y[q] = 1.0f + static_cast<float>(r % 1024) * 0x1p-24f;
+        break;  // steps near one ulp
+      case 2:
+        y[q] = (r % 50 == 0) ? 0.5f * level : (level += 0x1p-20f);
+        break;  // long rises, rare drops
+      case 3:
+        y[q] = static_cast<float>(n - q) * 0.37f + static_cast<float>(r % 3);
+        break;  // decreasing
+      case 5:
+        y[q] = static_cast<float>(q) * 1.0E-3f + static_cast<float>(r % 1000) * 0.02f;
+        break;  // a noisy rise: many short pooled blocks
+      case 6:
+        y[q] = 1.0f + static_cast<float>(r % 3) * 0x1p-23f - ((r >> 8) % 16 == 0 ? 0x1p-20f : 0.0f);
+        break;  // short blocks whose means round onto their neighbours
+      default:
+        y[q] = std::ldexp(static_cast<float>(r % 4096 + 1), static_cast<int>(r % 40) - 20);
+        break;
+    }
+  }
+  return y;
+}
+
 // Bit for bit the element walk, on data that build long blocks of equal
 // values, ties of half a unit in the last place, zeros and small values, and
 // short blocks pooled by a noisy rise or rounded onto their neighbours.
@@ -109,35 +146,7 @@ TEST(TRS, SameBitsAsTheElementWalkOnLongAndTiedBlocks) {
   std::mt19937 rng(29);
   for (int trial = 0; trial < 420; ++trial) {
     const int n = 1 + static_cast<int>(rng() % (trial < 280 ? 300 : 5000));
-    std::vector<float> y(n);
-    const int kind = trial % 7;
-    float level = 1.0f;
-    for (int q = 0; q < n; ++q) {
-      const std::uint32_t r = rng();
-      switch (kind) {
-        case 0:
-          y[q] = static_cast<float>(r % 7);
-          break;  // few levels, many ties
-        case 1:
-          y[q] = 1.0f + static_cast<float>(r % 1024) * 0x1p-24f;
-          break;  // steps near one ulp
-        case 2:
-          y[q] = (r % 50 == 0) ? 0.5f * level : (level += 0x1p-20f);
-          break;  // long rises, rare drops
-        case 3:
-          y[q] = static_cast<float>(n - q) * 0.37f + static_cast<float>(r % 3);
-          break;  // decreasing
-        case 5:
-          y[q] = static_cast<float>(q) * 1.0E-3f + static_cast<float>(r % 1000) * 0.02f;
-          break;  // a noisy rise: many short pooled blocks
-        case 6:
-          y[q] = 1.0f + static_cast<float>(r % 3) * 0x1p-23f - ((r >> 8) % 16 == 0 ? 0x1p-20f : 0.0f);
-          break;  // short blocks whose means round onto their neighbours
-        default:
-          y[q] = std::ldexp(static_cast<float>(r % 4096 + 1), static_cast<int>(r % 40) - 20);
-          break;
-      }
-    }
+    const std::vector<float> y = testSequence(trial % 7, n, rng);
     std::vector<int> P = identity(n);
     std::shuffle(P.begin(), P.end(), rng);
     const std::vector<float> fit = regressSorted(y, P);
@@ -145,6 +154,47 @@ TEST(TRS, SameBitsAsTheElementWalkOnLongAndTiedBlocks) {
     for (int q = 0; q < n; ++q)
       ASSERT_EQ(std::bit_cast<std::uint32_t>(fit[q]), std::bit_cast<std::uint32_t>(ref[q]))
           << "trial " << trial << " q " << q << " fit " << fit[q] << " walk " << ref[q];
+  }
+}
+
+// The walk in segments, in threads, against one walk: every kind of value
+// above and distances with multiplicative noise (pooled blocks of every
+// length), in short sequences cut into segments of a few values and in
+// long ones whose segments pass the recorded steps, so that a segment is
+// taken at once, from a step after its start, or walked again to its end.
+TEST(TRS, SegmentsWalkedInThreadsGiveTheBitsOfOneWalk) {
+  struct Case {
+    int n, threads;
+    bool anySize;
+  };
+  const std::vector<Case> cases = {{7, 3, true},       {40, 16, true},      {300, 7, true},    {5000, 8, true},
+                                   {150000, 2, false}, {400000, 8, false}};
+  std::mt19937 rng(41);
+  for (const Case& c : cases) {
+    for (int kind = 0; kind <= 7; ++kind) {
+      std::vector<float> y = testSequence(kind, c.n, rng);
+      if (kind == 7) {
+        std::normal_distribution<float> noise(0.0f, 0.1f);
+        for (int q = 0; q < c.n; ++q) y[q] = static_cast<float>(q + 1) / static_cast<float>(c.n) * std::exp(noise(rng));
+      }
+      std::vector<int> P = identity(c.n);
+      std::shuffle(P.begin(), P.end(), rng);
+      std::vector<float> V(c.n);
+      for (int q = 0; q < c.n; ++q) V[P[q] - 1] = y[q];
+      std::vector<float> Vone = V, Hone(c.n, -1.0f), Hthreads(c.n, -1.0f);
+      TRS(test::viewOf(Vone), test::viewOf(Hone), test::viewOf(P), c.n);
+      korvex::Run run;
+      run.settings.threads = c.threads;
+      run.settings.threadsAtAnySize = c.anySize;
+      TRS(test::viewOf(V), test::viewOf(Hthreads), test::viewOf(P), c.n, run);
+      const auto same = [](const std::vector<float>& a, const std::vector<float>& b) {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](float x, float z) {
+          return std::bit_cast<std::uint32_t>(x) == std::bit_cast<std::uint32_t>(z);
+        });
+      };
+      EXPECT_TRUE(same(Hthreads, Hone)) << "n " << c.n << " threads " << c.threads << " kind " << kind;
+      EXPECT_TRUE(same(V, Vone)) << "n " << c.n << " threads " << c.threads << " kind " << kind;
+    }
   }
 }
 
