@@ -26,6 +26,26 @@ void LENGTH(const float* Dp, float* Hp, int N) {
   Vec<const float> D(Dp, N);
   Vec<float> H(Hp, N);
 
+  if (!rectangular) {
+    // One pass: the cross-product sums do not need the means.
+    int nObs = 0;
+    double a = 0.0, b = 0.0, maxAbsH = 0.0;
+    for (int k = 1; k <= N; ++k) {
+      if (H(k) == MISSING) continue;
+      ++nObs;
+      const double d = static_cast<double>(D(k)), h = static_cast<double>(H(k));
+      a += d * d;
+      b += d * h;
+      maxAbsH = std::fmax(maxAbsH, std::fabs(h));
+    }
+    if (nObs == 0 || b == 0.0) return;
+    const double f = a / b;
+    if (!representable(f, 0.0, maxAbsH)) return;
+    for (int k = 1; k <= N; ++k)
+      if (H(k) != MISSING) H(k) = static_cast<float>(f * static_cast<double>(H(k)));
+    return;
+  }
+
   int nObs = 0;
   double sumD = 0.0, sumH = 0.0, maxAbsH = 0.0;
   for (int k = 1; k <= N; ++k) {
@@ -36,22 +56,6 @@ void LENGTH(const float* Dp, float* Hp, int N) {
     maxAbsH = std::fmax(maxAbsH, std::fabs(static_cast<double>(H(k))));
   }
   if (nObs == 0) return;
-
-  if (!rectangular) {
-    double a = 0.0, b = 0.0;
-    for (int k = 1; k <= N; ++k) {
-      if (H(k) == MISSING) continue;
-      const double d = static_cast<double>(D(k)), h = static_cast<double>(H(k));
-      a += d * d;
-      b += d * h;
-    }
-    if (b == 0.0) return;
-    const double f = a / b;
-    if (!representable(f, 0.0, maxAbsH)) return;
-    for (int k = 1; k <= N; ++k)
-      if (H(k) != MISSING) H(k) = static_cast<float>(f * static_cast<double>(H(k)));
-    return;
-  }
 
   const double dBar = sumD / nObs;
   const double hBar = sumH / nObs;
