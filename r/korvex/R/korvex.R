@@ -117,7 +117,7 @@ korvex_version <- function() .korvex_version()
   what <- if (several) sprintf("delta[[%d]]", seq_along(items)) else rep("delta", length(items))
   is_dist <- vapply(items, inherits, logical(1), "dist")
   matrices <- Map(.numeric_matrix, items, what)
-  dims <- vapply(matrices, dim, integer(2))
+  dims <- vapply(matrices, function(m) if (is.matrix(m)) dim(m) else rep(as.integer(attr(m, "Size")), 2L), integer(2))
   for (k in seq_along(matrices)[-1L])
     if (any(dims[, k] != dims[, 1L]))
       stop(sprintf("korvex: %s is %d x %d, but %s is %d x %d; every matrix must have one shape", what[k],
@@ -163,11 +163,11 @@ korvex_version <- function() .korvex_version()
   list(matrices = lapply(matrices, unname), shape = shape, stimuli = stimuli, roles = roles, subjects = subjects)
 }
 
+# A numeric matrix checked, or a dist object kept as it is (the fit reads
+# its lower triangle; as a full matrix it would be copied twice more).
 .numeric_matrix <- function(x, what) {
-  if (inherits(x, "dist")) {
-    m <- as.matrix(x)
-    diag(m) <- NA
-  } else if (is.data.frame(x)) {
+  if (inherits(x, "dist")) return(.numeric_dist(x, what))
+  if (is.data.frame(x)) {
     if (!all(vapply(x, function(col) is.numeric(col) || all(is.na(col)), logical(1))))
       stop(sprintf("korvex: %s has columns that are not numeric", what), call. = FALSE)
     m <- as.matrix(x)
@@ -183,6 +183,36 @@ korvex_version <- function() .korvex_version()
   if (nrow(bad))
     stop(sprintf("korvex: %s has an infinite value at (%d, %d); give NA for a missing cell", what, bad[1L, 1L],
                  bad[1L, 2L]), call. = FALSE)
+  m
+}
+
+.numeric_dist <- function(x, what) {
+  if (!(is.numeric(x) || all(is.na(x)))) stop(sprintf("korvex: %s is not numeric (%s)", what, typeof(x)), call. = FALSE)
+  storage.mode(x) <- "double"
+  bad <- which(is.infinite(x))
+  if (length(bad)) {
+    cell <- .dist_cell(bad[1L], attr(x, "Size"))
+    stop(sprintf("korvex: %s has an infinite value at (%d, %d); give NA for a missing cell", what, cell[1L], cell[2L]),
+         call. = FALSE)
+  }
+  x
+}
+
+# Row and column (row > column) of element k of a dist object of n points.
+.dist_cell <- function(k, n) {
+  j <- 1L
+  while (k > n - j) {
+    k <- k - (n - j)
+    j <- j + 1L
+  }
+  c(j + k, j)
+}
+
+# The full square matrix of a matrix or dist object (a dist's diagonal NA).
+.full_matrix <- function(m) {
+  if (is.matrix(m)) return(m)
+  m <- as.matrix(m)
+  diag(m) <- NA
   m
 }
 
@@ -202,7 +232,7 @@ korvex_version <- function() .korvex_version()
 }
 
 .every_stimulus_has_data <- function(matrices, shape, stimuli, roles) {
-  seen <- Reduce(`|`, lapply(matrices, function(m) !is.na(m)))
+  seen <- Reduce(`|`, lapply(matrices, function(m) !is.na(.full_matrix(m))))
   if (shape == "rectangular") {
     has <- c(colSums(seen) > 0, rowSums(seen) > 0)
   } else {
@@ -219,7 +249,7 @@ korvex_version <- function() .korvex_version()
 
 .no_negative <- function(data) {
   for (k in seq_along(data$matrices)) {
-    m <- data$matrices[[k]]
+    m <- .full_matrix(data$matrices[[k]])
     if (data$shape == "symmetric") m[upper.tri(m, diag = TRUE)] <- NA
     bad <- which(!is.na(m) & m < 0, arr.ind = TRUE)
     if (nrow(bad))

@@ -159,7 +159,7 @@ randomstress.korvex <- function(fit, nrep = 100, type = c("permuted", "uniform")
       stop(sprintf("bootstrap: %s has %d columns; the fit has %d stimuli", what, ncol(x), fit$nobj), call. = FALSE)
     if (nrow(x) < 2L) stop(sprintf("bootstrap: %s needs at least 2 rows", what), call. = FALSE)
     made <- as.matrix(stats::dist(t(x), method = method))
-    given <- input$matrices[[k]]
+    given <- .full_matrix(input$matrices[[k]])
     off <- row(made) != col(made)
     if (!isTRUE(all.equal(unname(made[off]), given[off], check.attributes = FALSE)))
       stop(sprintf("bootstrap: the fit's data are not dist(t(%s), method = \"%s\"); the fit and its replicates must make their data alike",

@@ -33,15 +33,33 @@ Table tableOf(const Rcpp::NumericMatrix& m) {
   return t;
 }
 
-// R's column-major matrix as the library's row-major one; NA and NaN cells
-// are missing.
-korvex::Matrix matrixOf(const Rcpp::NumericMatrix& m) {
-  korvex::Matrix out{m.nrow(), m.ncol(), std::vector<float>(static_cast<std::size_t>(m.nrow()) * m.ncol())};
-  for (int i = 0; i < m.nrow(); ++i)
-    for (int j = 0; j < m.ncol(); ++j) {
-      const double x = m(i, j);
-      out.values[static_cast<std::size_t>(i) * m.ncol() + j] = std::isnan(x) ? std::nanf("") : static_cast<float>(x);
+// R's column-major matrix, or the lower triangle of a dist object (a
+// vector with a Size attribute; its diagonal is missing), as the library's
+// row-major matrix; NA and NaN cells are missing. The dimensions are read
+// once: each read of an attribute searches the object's attribute list.
+korvex::Matrix matrixOf(SEXP x) {
+  const auto cell = [](double v) { return std::isnan(v) ? std::nanf("") : static_cast<float>(v); };
+  const Rcpp::NumericVector values(x);
+  const double* v = values.begin();
+  if (Rf_isMatrix(x)) {
+    const int rows = Rf_nrows(x), cols = Rf_ncols(x);
+    korvex::Matrix out{rows, cols, std::vector<float>(static_cast<std::size_t>(rows) * cols)};
+    for (int j = 0; j < cols; ++j)
+      for (int i = 0; i < rows; ++i)
+        out.values[static_cast<std::size_t>(i) * cols + j] = cell(v[static_cast<std::size_t>(j) * rows + i]);
+    return out;
+  }
+  const int n = Rcpp::as<int>(Rf_getAttrib(x, Rf_install("Size")));
+  korvex::Matrix out{n, n, std::vector<float>(static_cast<std::size_t>(n) * n)};
+  std::size_t at = 0;  // a dist lists column after column of the lower triangle
+  for (int j = 0; j < n; ++j) {
+    out.values[static_cast<std::size_t>(j) * n + j] = std::nanf("");
+    for (int i = j + 1; i < n; ++i) {
+      const float c = cell(v[at++]);
+      out.values[static_cast<std::size_t>(i) * n + j] = c;
+      out.values[static_cast<std::size_t>(j) * n + i] = c;
     }
+  }
   return out;
 }
 
@@ -49,7 +67,7 @@ korvex::Problem problemOf(const Rcpp::List& matrices, const Rcpp::List& params) 
   using korvex::Conditionality, korvex::Level, korvex::Model, korvex::Shape, korvex::Ties;
   korvex::Problem p;
   p.title = Rcpp::as<std::string>(params["title"]);
-  for (R_xlen_t k = 0; k < matrices.size(); ++k) p.matrices.push_back(matrixOf(Rcpp::NumericMatrix(matrices[k])));
+  for (R_xlen_t k = 0; k < matrices.size(); ++k) p.matrices.push_back(matrixOf(matrices[k]));
   p.shape = choice<Shape>(params, "shape",
                           {{"symmetric", Shape::Symmetric}, {"asymmetric", Shape::Asymmetric}, {"rectangular", Shape::Rectangular}});
   p.model = choice<Model>(params, "model",

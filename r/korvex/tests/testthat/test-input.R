@@ -27,6 +27,8 @@ test_that("NA cells are missing", {
   # The same fit as with the cell left out of the data.
   full <- korvex(named_square(model_distances(plane_points(9))), level = "interval")
   expect_false(identical(fit$conf, full$conf))
+  # A dist object (its lower triangle read as it is) gives the same fit.
+  expect_identical(korvex(as.dist(d), level = "interval")$conf, fit$conf)
   deck <- korvex_deck(d, level = "interval")
   # The deck holds the cell as a value below the cutoff, which reads as missing.
   expect_identical(lengths(regmatches(deck, gregexpr("-9.99999987E+14", deck, fixed = TRUE))), 1L)
@@ -36,13 +38,18 @@ test_that("bad input stops with a clear message before any work", {
   d <- named_square(model_distances(plane_points(6)))
   lonely <- d
   lonely[3, ] <- lonely[, 3] <- NA
+  infinite <- as.dist(d)
+  infinite[4] <- Inf  # the fourth cell of the first column: row 5
   cases <- list(
     list(quote(korvex(letters)), "dist object or a numeric matrix"),
     list(quote(korvex(matrix("a", 4, 4))), "not numeric"),
     list(quote(korvex(d[, 1:5])), "not square.*rectangular = TRUE"),
     list(quote(korvex(list(d, d[1:5, 1:5]), model = "subject")), "delta\\[\\[2\\]\\] is 5 x 5"),
     list(quote(korvex(lonely)), "stimulus .C. has no data"),
+    list(quote(korvex(as.dist(lonely))), "stimulus .C. has no data"),
+    list(quote(korvex(infinite)), "delta has an infinite value at \\(5, 1\\)"),
     list(quote(korvex(d - 2, level = "ratio")), "ratio data must not be negative"),
+    list(quote(korvex(as.dist(d - 2), level = "ratio")), "ratio data must not be negative; matrix 1 has .* at \\(2, 1\\)"),
     list(quote(korvex(d, ndim = 7)), "ndim must be a whole number from 1 to 6"),
     list(quote(korvex(d, model = "subject")), "two or more matrices"),
     list(quote(korvex(eurodist, model = "stimulus")), "needs asymmetric data"),
