@@ -140,7 +140,14 @@ constexpr size_t kMaxLineLength = LONGEST_LINE;
 class FileReader final : public std::streambuf {
  public:
   explicit FileReader(int fd) : fd_(fd) {}
-  ~FileReader() override { ::close(fd_); }
+  // The bytes of a file of the memory folder, as they are when it is opened
+  // (a copy: the folder's file may be written while it is read).
+  explicit FileReader(std::string bytes) : fd_(-1), bytes_(std::move(bytes)) {
+    setg(bytes_.data(), bytes_.data(), bytes_.data() + bytes_.size());
+  }
+  ~FileReader() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
   FileReader(const FileReader&) = delete;
   FileReader& operator=(const FileReader&) = delete;
   int error() const { return error_; }
@@ -151,7 +158,7 @@ class FileReader final : public std::streambuf {
 
  protected:
   int_type underflow() override {
-    while (error_ == 0) {
+    while (fd_ >= 0 && error_ == 0) {
       const ssize_t n = ::read(fd_, buffer_.data(), buffer_.size());
       if (n > 0) {
         setg(buffer_.data(), buffer_.data(), buffer_.data() + n);
@@ -164,8 +171,9 @@ class FileReader final : public std::streambuf {
   }
 
  private:
-  int fd_;
+  int fd_;  // -1 for bytes in memory
   int error_ = 0;  // errno of the first failed read
+  std::string bytes_;
   // Left uninitialised: only the bytes a read returned are ever looked at,
   // and clearing 64 KiB that a short deck never fills cost a sixth of the
   // instructions and a fifth of the page faults of a run of an END card.
@@ -179,8 +187,7 @@ class FileReader final : public std::streambuf {
 struct LineFile {
   bool open = false;
   std::string name;
-  std::unique_ptr<FileReader> file;        // the bytes when the unit owns its file
-  std::unique_ptr<std::stringbuf> memory;  // the bytes of a file of the memory folder
+  std::unique_ptr<FileReader> file;  // the bytes when the unit owns its file or a file of the memory folder
   std::streambuf* in = nullptr;
   bool haveAhead = false;
   std::string ahead;
@@ -382,10 +389,9 @@ bool openLines(const std::string& name, LineFile& f) {
   if (inMemory()) {
     const auto it = UT.memoryFolder.find(name);
     if (it == UT.memoryFolder.end()) return false;
-    auto bytes = std::make_unique<std::stringbuf>(it->second, std::ios::in);
+    auto bytes = std::make_unique<FileReader>(it->second);
     std::streambuf* in = bytes.get();
-    attachLines(name, in, nullptr, f);
-    f.memory = std::move(bytes);
+    attachLines(name, in, std::move(bytes), f);
     return true;
   }
   const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
