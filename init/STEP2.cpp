@@ -414,31 +414,36 @@ void partitions(const Regions& R) {
   }
 }
 
-// DIST (N x N x NS) from the disparities in cell order, made symmetric.
+// DIST (N x N x NS) from the disparities in cell order, made symmetric; the
+// matrices in the run's threads (each reads its own cells).
 void distFromDisparities(const Regions& R) {
   const int N = PB.N, NS = PB.NS;
+  const bool symmetricData = symmetric(PB);
   const Arr3<float> D = R.DIST;
   const Vec<const float> h = R.DISP;
-  int next = 0;
-  for (int k = 1; k <= NS; ++k) {
-    if (symmetric(PB)) {
-      for (int j = 1; j <= N; ++j) D(j, j, k) = 0.0f;
-      for (int j = 2; j <= N; ++j)
-        for (int i = 1; i <= j - 1; ++i) {
-          ++next;
-          D(j, i, k) = h(next);
-          D(i, j, k) = h(next);
-        }
-    } else {
-      for (int j = 1; j <= N; ++j)
-        for (int i = 1; i <= N; ++i) D(j, i, k) = h(++next);
-      for (int j = 1; j <= N; ++j)
-        for (int i = 1; i <= j; ++i) {
-          D(j, i, k) = 0.5f * (D(j, i, k) + D(i, j, k));
-          D(i, j, k) = D(j, i, k);
-        }
+  const int cellsPerMatrix = symmetricData ? N * (N - 1) / 2 : N * N;
+  splitLoop(currentRun(), 1, NS, 3.0 * N * N, [&](int first, int last) {
+    for (int k = first; k <= last; ++k) {
+      int next = (k - 1) * cellsPerMatrix;
+      if (symmetricData) {
+        for (int j = 1; j <= N; ++j) D(j, j, k) = 0.0f;
+        for (int j = 2; j <= N; ++j)
+          for (int i = 1; i <= j - 1; ++i) {
+            ++next;
+            D(j, i, k) = h(next);
+            D(i, j, k) = h(next);
+          }
+      } else {
+        for (int j = 1; j <= N; ++j)
+          for (int i = 1; i <= N; ++i) D(j, i, k) = h(++next);
+        for (int j = 1; j <= N; ++j)
+          for (int i = 1; i <= j; ++i) {
+            D(j, i, k) = 0.5f * (D(j, i, k) + D(i, j, k));
+            D(i, j, k) = D(j, i, k);
+          }
+      }
     }
-  }
+  });
 }
 
 // The first disparities and, for square data started without read options,

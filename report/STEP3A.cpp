@@ -74,11 +74,8 @@ struct Fit {
 };
 
 void toDistanceScale(const Regions& R) {
-  const Vec<float> disp = R.DISP, dist = R.DIST.storage();
-  for (int c = 1; c <= PB.NTOT; ++c) {
-    disp(c) = signedRoot(disp(c));
-    dist(c) = signedRoot(dist(c));
-  }
+  toSignedRoots(currentRun(), R.DISP.p, PB.NTOT);
+  toSignedRoots(currentRun(), R.DIST.storage().p, PB.NTOT);
 }
 
 void headings(bool rectangular) {

@@ -20,8 +20,6 @@
 #include "listing/signed_root.h"
 #include "report/ARNGE.h"
 #include "report/WPLOT.h"
-#include "listing/plot_symbols.h"
-#include "listing/signed_root.h"
 #include "core/run.h"
 
 namespace korvex {
@@ -92,8 +90,8 @@ Solution solutionOf(const Regions& R) {
 
 void toDistanceScale(const Solution& s) {
   Vec<float> disp(s.DISP()), dist(s.DIST());
-  for (int c = 1; c <= PB.NTOT; ++c) disp(c) = signedRoot(disp(c));
-  for (int c = 1; c <= PB.NSQS; ++c) dist(c) = signedRoot(dist(c));
+  toSignedRoots(currentRun(), disp.p, PB.NTOT);
+  toSignedRoots(currentRun(), dist.p, PB.NSQS);
   RESULTS.finalPass(disp.p, dist.p, PB.NTOT);
 }
 
