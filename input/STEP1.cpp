@@ -202,77 +202,113 @@ void readRow(const Shape& s, const Mat<float>& X, const fmt::Format& format, int
 }
 
 // Rows are read ahead in batches of about this many values, the records of
-// a batch held as text meanwhile.
+// a batch held as text meanwhile; with threads at any size (the tests'
+// setting) in small batches, so that small decks have batches end within
+// and between matrices.
 constexpr long long kValuesAhead = 1 << 20;
+constexpr long long kValuesAheadAtAnySize = 100;
 
-// The reads of rows i0 ... of a matrix made ahead in the run's threads
-// (readRowsAhead), as many rows as make about kValuesAhead values, their
-// values in `values`; i1 gets the last row covered. Empty (and i1 = i0)
-// when the rows are read one by one: one thread, data given as values or
-// from the keyboard, a matrix too small to pay, or a format whose records
-// per row cannot be told.
-std::vector<RowAhead> readRowsInThreads(const Shape& s, const fmt::Format& format, int i0, int& i1,
-                                        std::map<int, int>& recordsOfLength, std::vector<float>& values) {
-  i1 = i0;
-  Run& run = currentRun();
-  if (run.given != nullptr || PB.INDATA == CONSOLE || run.settings.threads <= 1) return {};
-  std::vector<int> records, rows;
-  std::vector<size_t> offsets;
-  size_t count = 0;
-  for (int i = i0; i <= s.N && count < static_cast<size_t>(kValuesAhead); ++i) {
-    i1 = i;
-    if (!rowIsRead(s, i)) continue;
-    const int m = s.readLength(i);
-    auto [at, fresh] = recordsOfLength.try_emplace(m, 0);
-    if (fresh) at->second = recordsPerRead(format, m);
-    if (at->second == 0) break;  // read one by one from here
-    records.push_back(at->second);
-    rows.push_back(i);
-    offsets.push_back(count);
-    count += static_cast<size_t>(m);
+// The reads of rows made ahead in the run's threads (readRowsAhead), a
+// batch of about kValuesAhead values at a time, from matrix to matrix:
+// nothing reads the data's unit between the matrices, so a batch may run
+// on into the next ones. Rows are read one by one where no batch pays: one
+// thread, data given as values or from the keyboard, too few values left,
+// or a format whose records per row cannot be told.
+class RowsAhead {
+ public:
+  RowsAhead(const Shape& s, const fmt::Format& format) : s_(s), format_(format) {}
+
+  // The read of row i of matrix k made ahead, or null: read it now.
+  const RowAhead* row(int k, int i) {
+    if (!inBatch(k, i) && !noMoreBatches_) fill(k, i);
+    if (!inBatch(k, i)) return nullptr;
+    const RowAhead& r = rows_[static_cast<size_t>(offset(k, i) - first_)];
+    // A row after one whose read failed has no read made (the failure ends
+    // the run before it is reached).
+    return r.values != nullptr ? &r : nullptr;
   }
-  const bool pays = run.settings.threadsAtAnySize || static_cast<double>(count) * 40.0 >= 2.0 * kWorkPerPiece;
-  if (rows.empty() || !pays) {
-    i1 = i0;
-    return {};
+
+ private:
+  int rowsPerMatrix() const { return s_.N - s_.firstRow + 1; }
+  int offset(int k, int i) const { return (k - 1) * rowsPerMatrix() + (i - s_.firstRow); }
+  bool inBatch(int k, int i) const {
+    const int at = offset(k, i);
+    return at >= first_ && at < first_ + static_cast<int>(rows_.size());
   }
-  i1 = rows.back();
-  values.assign(count, 0.0f);
-  std::vector<fmt::Item> reads;
-  for (size_t q = 0; q < rows.size(); ++q)
-    reads.push_back(
-        fmt::item(std::span<float>(values.data() + offsets[q], static_cast<size_t>(s.readLength(rows[q])))));
-  const std::vector<IoResult> results = readRowsAhead(PB.INDATA, format, reads, records, run);
-  std::vector<RowAhead> byRow(static_cast<size_t>(i1 - i0 + 1));
-  for (size_t q = 0; q < results.size(); ++q)
-    byRow[static_cast<size_t>(rows[q] - i0)] = RowAhead{results[q], values.data() + offsets[q]};
-  return byRow;
-}
+
+  void fill(int k0, int i0) {
+    rows_.clear();
+    first_ = offset(k0, i0);
+    Run& run = currentRun();
+    if (run.given != nullptr || PB.INDATA == CONSOLE || run.settings.threads <= 1) {
+      noMoreBatches_ = true;
+      return;
+    }
+    std::vector<int> records, at;
+    std::vector<size_t> offsets;
+    size_t count = 0;
+    bool toTheEnd = true;
+    const auto batch = static_cast<size_t>(run.settings.threadsAtAnySize ? kValuesAheadAtAnySize : kValuesAhead);
+    for (int k = k0, i = i0; k <= s_.NS && count < batch;) {
+      if (rowIsRead(s_, i)) {
+        const int m = s_.readLength(i);
+        auto [known, fresh] = recordsOfLength_.try_emplace(m, 0);
+        if (fresh) known->second = recordsPerRead(format_, m);
+        if (known->second == 0) {  // read one by one from here
+          toTheEnd = false;
+          break;
+        }
+        records.push_back(known->second);
+        at.push_back(offset(k, i));
+        offsets.push_back(count);
+        count += static_cast<size_t>(m);
+      }
+      if (++i > s_.N) {
+        ++k;
+        i = s_.firstRow;
+      }
+    }
+    const bool pays = run.settings.threadsAtAnySize || static_cast<double>(count) * 40.0 >= 2.0 * kWorkPerPiece;
+    if (at.empty() || !pays) {
+      // Fewer values are left after any later row: no batch pays again.
+      noMoreBatches_ = toTheEnd && !pays;
+      return;
+    }
+    values_.assign(count, 0.0f);
+    std::vector<fmt::Item> reads;
+    for (size_t q = 0; q < at.size(); ++q) {
+      const int i = s_.firstRow + at[q] % rowsPerMatrix();
+      reads.push_back(fmt::item(std::span<float>(values_.data() + offsets[q], static_cast<size_t>(s_.readLength(i)))));
+    }
+    const std::vector<IoResult> results = readRowsAhead(PB.INDATA, format_, reads, records, run);
+    rows_.assign(static_cast<size_t>(at.back() - first_ + 1), RowAhead{});
+    for (size_t q = 0; q < results.size(); ++q)
+      rows_[static_cast<size_t>(at[q] - first_)] = RowAhead{results[q], values_.data() + offsets[q]};
+  }
+
+  const Shape& s_;
+  const fmt::Format& format_;
+  std::map<int, int> recordsOfLength_;  // of one row's read, by its length
+  std::vector<RowAhead> rows_;          // the batch's rows from offset first_ on
+  std::vector<float> values_;
+  int first_ = 0;
+  bool noMoreBatches_ = false;
+};
 
 // Matrix k as read into X, each row also written to unit 13 as one record;
-// symmetric rows are mirrored into the upper triangle. recordsOfLength
-// keeps the records of a row's read by its length, from matrix to matrix.
+// symmetric rows are mirrored into the upper triangle.
 void readMatrix(const Shape& s, const Mat<float>& X, const fmt::Format& format, int k, float fill,
-                std::vector<float>& record, std::map<int, int>& recordsOfLength) {
+                std::vector<float>& record, RowsAhead& ahead) {
   if (s.debug) WRITE(REPORT, "(/' RAW DATA AS READ FROM DATA SET')");
   X(1, 1) = 0.0f;
-  std::vector<float> values;
-  for (int i0 = s.firstRow; i0 <= s.N;) {
-    int i1 = i0;
-    const std::vector<RowAhead> ahead = readRowsInThreads(s, format, i0, i1, recordsOfLength, values);
-    for (int i = i0; i <= i1; ++i) {
-      // A row after one whose read failed has no read made (the failure ends
-      // the run before it is reached).
-      const bool made = !ahead.empty() && ahead[static_cast<size_t>(i - i0)].values != nullptr;
-      readRow(s, X, format, k, i, fill, made ? &ahead[static_cast<size_t>(i - i0)] : nullptr);
-      const int n = s.lastCol(i);
-      for (int j = 1; j <= n; ++j) record[static_cast<size_t>(j - 1)] = X(i, j);
-      writeRecord(SCRATCH13, std::span<const float>(record.data(), static_cast<size_t>(n)));
-      RESULTS.observations(std::span<const float>(record.data(), static_cast<size_t>(n)));
-      if (s.symmetric)
-        for (int j = 1; j <= i - 1; ++j) X(j, i) = X(i, j);
-    }
-    i0 = i1 + 1;
+  for (int i = s.firstRow; i <= s.N; ++i) {
+    readRow(s, X, format, k, i, fill, ahead.row(k, i));
+    const int n = s.lastCol(i);
+    for (int j = 1; j <= n; ++j) record[static_cast<size_t>(j - 1)] = X(i, j);
+    writeRecord(SCRATCH13, std::span<const float>(record.data(), static_cast<size_t>(n)));
+    RESULTS.observations(std::span<const float>(record.data(), static_cast<size_t>(n)));
+    if (s.symmetric)
+      for (int j = 1; j <= i - 1; ++j) X(j, i) = X(i, j);
   }
 }
 
@@ -644,9 +680,9 @@ void STEP1(const Regions& R, int& IERR) {
   clearSum(s, a.D);
   rewindUnit(SCRATCH13);
   std::vector<float> record(static_cast<size_t>(std::max(s.N, 1)));
-  std::map<int, int> recordsOfLength;  // of one row's read, by its length
+  RowsAhead ahead(s, format);
   for (int k = 1; k <= s.NS; ++k) {
-    readMatrix(s, a.X, format, k, fill, record, recordsOfLength);
+    readMatrix(s, a.X, format, k, fill, record, ahead);
     if (listsData(PB)) listMatrixAsRead(s, a, k);
     for (int i = 1; i <= s.N; ++i) a.X(i, i) = 0.0f;
     const Counts n = markMissing(s, a, k, cut);
