@@ -187,11 +187,12 @@ json generalizedOf(const GeneralizedSubject& g) {
 class Output {
  public:
   // threads: how many may format the per-cell arrays (0: the machine's
-  // cores); at most 8 are used, through `pieces` when it is given, else in
-  // threads of their own.
+  // cores): all of them through `pieces` when it is given (the run's own
+  // threads), else at most 8, in threads of their own.
   Output(int fd, int threads, const RunPieces& pieces = {})
       : fd_(fd),
-        threads_(std::clamp(threads > 0 ? threads : static_cast<int>(std::thread::hardware_concurrency()), 1, 8)),
+        threads_(std::clamp(threads > 0 ? threads : static_cast<int>(std::thread::hardware_concurrency()), 1,
+                            pieces ? kMostPieces : 8)),
         pieces_(pieces) {
     text_.reserve(kChunk + kChunk / 8);
   }
@@ -217,6 +218,17 @@ class Output {
     std::vector<std::jthread> pool;
     for (int b = 0; b < count; ++b) pool.emplace_back(piece, b);
   }
+  // Appends text; a long text (a block of cells) goes to the file
+  // descriptor as it is, after what has gathered, instead of being copied.
+  void append(const char* data, size_t size) {
+    if (fd_ < 0 || size < kChunk / 4) {
+      text_.append(data, size);
+      spill();
+      return;
+    }
+    flush();
+    pass(data, size);
+  }
   // Passes the text on once a chunk has gathered.
   void spill() {
     if (fd_ >= 0 && text_.size() >= kChunk) flush();
@@ -228,9 +240,22 @@ class Output {
   // Passes on what is left; false (errno set) when a write failed.
   bool flush() {
     if (fd_ < 0) return true;
+    pass(text_.data(), text_.size());
+    text_.clear();
+    return failed_ == 0;
+  }
+  std::string take() { return std::move(text_); }
+
+ private:
+  static constexpr size_t kChunk = size_t{1} << 18;
+  static constexpr int kMostPieces = 64;
+
+  // Writes the bytes to the file descriptor (errno set, and the failure
+  // kept, when a write fails).
+  void pass(const char* data, size_t size) {
     size_t done = 0;
-    while (failed_ == 0 && done < text_.size()) {
-      const ssize_t w = ::write(fd_, text_.data() + done, text_.size() - done);
+    while (failed_ == 0 && done < size) {
+      const ssize_t w = ::write(fd_, data + done, size - done);
       if (w < 0 && errno == EINTR) continue;
       if (w <= 0)
         failed_ = w < 0 ? errno : EIO;
@@ -243,14 +268,9 @@ class Output {
           ::sync_file_range(fd_, static_cast<off_t>(offset_), static_cast<off_t>(done), SYNC_FILE_RANGE_WRITE));
 #endif
     offset_ += done;
-    text_.clear();
     if (failed_ != 0) errno = failed_;
-    return failed_ == 0;
   }
-  std::string take() { return std::move(text_); }
 
- private:
-  static constexpr size_t kChunk = size_t{1} << 18;
   int fd_;
   int threads_;
   RunPieces pieces_;
@@ -566,26 +586,40 @@ class CellRows {
                        }});
   }
 
+  // A round of blocks is formatted while the round before it is handed to
+  // the file (by one of the threads, in order), in rooms that alternate.
   void write() {
     const int threads = out_.threads();
     const int blockCells = std::clamp((p_.NCELL + threads - 1) / threads, kLeastBlockCells, kMostBlockCells);
     const int blocks = (p_.NCELL + blockCells - 1) / blockCells;
     const int pieces = blocks * static_cast<int>(arrays_.size());
-    std::vector<CellText> texts(static_cast<size_t>(std::min(pieces, threads)));
-    out_.reserveBlockRooms(static_cast<int>(texts.size()), static_cast<size_t>(blockCells) * kElementText);
-    for (int q0 = 0; q0 < pieces; q0 += threads) {
-      const int n = std::min(threads, pieces - q0);
-      const auto format = [&](int q) {
-        const int a = (q0 + q) / blocks, from = ((q0 + q) % blocks) * blockCells;
-        texts[static_cast<size_t>(q)] =
-            arrays_[static_cast<size_t>(a)].format(from, std::min(p_.NCELL, from + blockCells), out_.blockRoom(q));
+    const int perRound = std::min(pieces, threads);
+    const int rounds = (pieces + perRound - 1) / perRound;
+    std::vector<CellText> texts(static_cast<size_t>(2 * perRound));
+    out_.reserveBlockRooms(2 * perRound, static_cast<size_t>(blockCells) * kElementText);
+    const auto slot = [&](int round, int q) { return (round % 2) * perRound + q; };
+    const auto inRound = [&](int round) { return std::min(perRound, pieces - round * perRound); };
+    for (int r = 0; r <= rounds; ++r) {
+      const int formatted = r < rounds ? inRound(r) : 0;
+      const int emitted = r > 0 ? 1 : 0;
+      // Job 0 hands round r - 1 on (taken first), jobs 1 ... format round r.
+      const auto job = [&](int j) {
+        if (j < emitted) {
+          for (int q = 0; q < inRound(r - 1); ++q)
+            emit((r - 1) * perRound + q, blocks, texts[static_cast<size_t>(slot(r - 1, q))]);
+          return;
+        }
+        const int q = j - emitted, g = r * perRound + q;
+        const int a = g / blocks, from = (g % blocks) * blockCells;
+        texts[static_cast<size_t>(slot(r, q))] = arrays_[static_cast<size_t>(a)].format(
+            from, std::min(p_.NCELL, from + blockCells), out_.blockRoom(slot(r, q)));
       };
-      if (n == 1) {
-        format(0);
+      const int jobs = emitted + formatted;
+      if (jobs == 1) {
+        job(0);
       } else {
-        out_.inParallel(n, format);
+        out_.inParallel(jobs, job);
       }
-      for (int q = 0; q < n; ++q) emit(q0 + q, blocks, texts[static_cast<size_t>(q)]);
     }
   }
 
@@ -606,9 +640,8 @@ class CellRows {
     }
     if (block.size != 0) {
       const size_t skip = first_ ? 1 : 0;  // no comma before the first element
-      out_.text().append(block.data + skip, block.size - skip);
+      out_.append(block.data + skip, block.size - skip);
       first_ = false;
-      out_.spill();
     }
     if (b == blocks - 1) out_.text() += ']';
   }
