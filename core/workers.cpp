@@ -2,10 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <exception>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -13,78 +11,98 @@
 
 namespace korvex {
 
-// One loop at a time. The caller publishes it under the lock (its number,
-// the piece function and its context) and wakes the workers; everyone, the
-// caller too, claims pieces from one counter that carries the loop's number
-// beside the next piece, so that a worker that wakes late claims nothing of
-// a loop that has ended or of a later one. The caller returns when every
-// piece has ended: a loop never waits for a worker that is slow to wake
-// (on a loaded machine the caller may run every piece itself), and nothing
-// of the loop is touched after its last piece.
+// One loop at a time. The caller publishes it (the piece function and its
+// context, then one counter that carries the loop's number, its pieces and
+// the next piece) and wakes workers; everyone, the caller too, claims
+// pieces from the counter, so that a worker that wakes late claims nothing
+// of a loop that has ended or of a later one. The caller returns when every
+// piece has ended: a loop never waits for a worker that is slow to wake (on
+// a loaded machine the caller may run every piece itself), and nothing of
+// the loop is touched after its last piece.
+//
+// Waking: each worker sleeps on a word of its own, and the wakes spread as
+// a tree: the caller wakes workers 0 and 1, worker w wakes 2w + 2 and
+// 2w + 3, and no more workers than the loop has pieces beside the caller's
+// are woken. Waking a sleeping thread costs its waker some microseconds on
+// a virtual machine; the caller, whose thread every loop waits for, so
+// pays for two wakes instead of one for every worker.
 struct Workers::Shared {
-  std::mutex lock;
-  std::condition_variable wake, ended;
-  std::uint32_t loop = 0;  // the current loop's number
-  bool stopping = false;
-  void (*piece)(void*, int) = nullptr;
-  void* context = nullptr;
-  int pieces = 0;
-  std::atomic<std::uint64_t> claim{0};  // loop number << 32 | next piece
-  std::atomic<int> done{0};             // pieces of the loop that have ended
+  struct alignas(64) Signal {
+    std::atomic<std::uint32_t> loop{0};  // the loop the worker is to join
+  };
+
+  explicit Shared(int workers) : signals(static_cast<std::size_t>(workers)) {}
+
+  std::atomic<bool> stopping{false};
+  std::uint32_t loop = 0;  // the current loop's number (the caller's own)
+  std::atomic<void (*)(void*, int)> piece{nullptr};
+  std::atomic<void*> context{nullptr};
+  // loop number << 32 | pieces << 16 | next piece
+  std::atomic<std::uint64_t> claim{0};
+  std::atomic<int> done{0};                // pieces of the loop that have ended
   std::vector<std::exception_ptr> errors;  // one per piece
+  std::vector<Signal> signals;
   std::vector<std::jthread> threads;
 
+  static constexpr std::uint64_t kPieceMask = 0xffff;
+
+  // Wakes worker w for loop `number` when it exists and has a piece to take.
+  void wakeWorker(std::size_t w, std::uint32_t number, int pieces) {
+    if (w >= signals.size() || static_cast<int>(w) + 1 >= pieces) return;
+    signals[w].loop.store(number, std::memory_order_release);
+    signals[w].loop.notify_one();
+  }
+
   // Runs pieces of loop `number` while there are any left.
-  void takePieces(std::uint32_t number, void (*f)(void*, int), void* c, int count) {
+  void takePieces(std::uint32_t number) {
     std::uint64_t seen = claim.load(std::memory_order_acquire);
     for (;;) {
       if (static_cast<std::uint32_t>(seen >> 32) != number) return;
-      const int p = static_cast<int>(seen & 0xffffffffu);
+      const int count = static_cast<int>((seen >> 16) & kPieceMask);
+      const int p = static_cast<int>(seen & kPieceMask);
       if (p >= count) return;
       if (!claim.compare_exchange_weak(seen, seen + 1, std::memory_order_acq_rel)) continue;
+      // The claim was of this loop, so its function and context are the
+      // ones published before it, and no later loop starts before it ends.
       try {
-        f(c, p);
+        piece.load(std::memory_order_relaxed)(context.load(std::memory_order_relaxed), p);
       } catch (...) {
         errors[static_cast<std::size_t>(p)] = std::current_exception();
       }
-      if (done.fetch_add(1, std::memory_order_acq_rel) + 1 == count) {
-        std::lock_guard<std::mutex> held(lock);
-        ended.notify_one();
-      }
+      if (done.fetch_add(1, std::memory_order_acq_rel) + 1 == count) done.notify_one();
       seen = claim.load(std::memory_order_acquire);
     }
   }
 
-  void work() {
+  void work(std::size_t w) {
     std::uint32_t seen = 0;
+    Signal& signal = signals[w];
     for (;;) {
-      void (*f)(void*, int) = nullptr;
-      void* c = nullptr;
-      int count = 0;
-      {
-        std::unique_lock<std::mutex> held(lock);
-        wake.wait(held, [&] { return stopping || loop != seen; });
-        if (stopping) return;
-        seen = loop;
-        f = piece;
-        c = context;
-        count = pieces;
+      signal.loop.wait(seen, std::memory_order_acquire);
+      if (stopping.load(std::memory_order_acquire)) return;
+      seen = signal.loop.load(std::memory_order_acquire);
+      const std::uint64_t now = claim.load(std::memory_order_acquire);
+      if (static_cast<std::uint32_t>(now >> 32) == seen && (now & kPieceMask) < ((now >> 16) & kPieceMask)) {
+        const int pieces = static_cast<int>((now >> 16) & kPieceMask);
+        wakeWorker(2 * w + 2, seen, pieces);
+        wakeWorker(2 * w + 3, seen, pieces);
       }
-      takePieces(seen, f, c, count);
+      takePieces(seen);
     }
   }
 };
 
-Workers::Workers(int threads) : shared_(std::make_unique<Shared>()) {
-  for (int w = 0; w < threads - 1; ++w) shared_->threads.emplace_back([s = shared_.get()] { s->work(); });
+Workers::Workers(int threads) : shared_(std::make_unique<Shared>(threads - 1)) {
+  for (int w = 0; w < threads - 1; ++w)
+    shared_->threads.emplace_back([s = shared_.get(), w] { s->work(static_cast<std::size_t>(w)); });
 }
 
 Workers::~Workers() {
-  {
-    std::lock_guard<std::mutex> held(shared_->lock);
-    shared_->stopping = true;
+  shared_->stopping.store(true, std::memory_order_release);
+  for (Shared::Signal& signal : shared_->signals) {
+    signal.loop.fetch_add(1, std::memory_order_release);
+    signal.loop.notify_one();
   }
-  shared_->wake.notify_all();
   shared_->threads.clear();  // joins
 }
 
@@ -92,23 +110,18 @@ int Workers::threads() const { return static_cast<int>(shared_->threads.size()) 
 
 void Workers::run(int pieces, void (*piece)(void*, int), void* context) {
   Shared& s = *shared_;
-  std::uint32_t number = 0;
-  {
-    std::lock_guard<std::mutex> held(s.lock);
-    number = ++s.loop;
-    s.piece = piece;
-    s.context = context;
-    s.pieces = pieces;
-    s.errors.assign(static_cast<std::size_t>(pieces), nullptr);
-    s.done.store(0, std::memory_order_relaxed);
-    s.claim.store(static_cast<std::uint64_t>(number) << 32, std::memory_order_release);
-  }
-  s.wake.notify_all();
-  s.takePieces(number, piece, context, pieces);
-  {
-    std::unique_lock<std::mutex> held(s.lock);
-    s.ended.wait(held, [&] { return s.done.load(std::memory_order_acquire) == pieces; });
-  }
+  const std::uint32_t number = ++s.loop;
+  s.piece.store(piece, std::memory_order_relaxed);
+  s.context.store(context, std::memory_order_relaxed);
+  s.errors.assign(static_cast<std::size_t>(pieces), nullptr);
+  s.done.store(0, std::memory_order_relaxed);
+  s.claim.store(static_cast<std::uint64_t>(number) << 32 | static_cast<std::uint64_t>(pieces) << 16,
+                std::memory_order_release);
+  s.wakeWorker(0, number, pieces);
+  s.wakeWorker(1, number, pieces);
+  s.takePieces(number);
+  for (int d = s.done.load(std::memory_order_acquire); d != pieces; d = s.done.load(std::memory_order_acquire))
+    s.done.wait(d, std::memory_order_acquire);
   for (const std::exception_ptr& e : s.errors)
     if (e) std::rethrow_exception(e);
 }
@@ -125,6 +138,8 @@ namespace detail {
 // A few pieces for each thread, taken in turn: a thread whose pieces are
 // cheap (pruned, cached) takes more of them.
 constexpr int kPiecesPerThread = 4;
+// The pieces a loop's counter can hold.
+constexpr long long kMostPieces = 0xffff;
 
 Workers* workersFor(Run& run, long long items, double workPerItem, int& pieces) {
   pieces = 1;
@@ -132,7 +147,8 @@ Workers* workersFor(Run& run, long long items, double workPerItem, int& pieces) 
   if (threads <= 1 || items <= 1) return nullptr;
   const double work = static_cast<double>(items) * workPerItem;
   const long long byWork = run.settings.threadsAtAnySize ? items : static_cast<long long>(work / kWorkPerPiece);
-  pieces = static_cast<int>(std::min<long long>({byWork, items, static_cast<long long>(threads) * kPiecesPerThread}));
+  pieces = static_cast<int>(
+      std::min<long long>({byWork, items, static_cast<long long>(threads) * kPiecesPerThread, kMostPieces}));
   if (pieces <= 1) {
     pieces = 1;
     return nullptr;

@@ -34,8 +34,9 @@ class Workers {
   Workers& operator=(const Workers&) = delete;
 
   int threads() const;
-  // Calls piece(context, p) for p = 0 ... pieces - 1, on the workers and the
-  // calling thread, and returns when every piece has ended. An exception of
+  // Calls piece(context, p) for p = 0 ... pieces - 1 (pieces <= 65535), on
+  // the workers and the calling thread, and returns when every piece has
+  // ended. An exception of
   // a piece is rethrown here (the one of the lowest piece).
   void run(int pieces, void (*piece)(void* context, int p), void* context);
 
