@@ -221,7 +221,7 @@ class Output {
   // Appends text; a long text (a block of cells) goes to the file
   // descriptor as it is, after what has gathered, instead of being copied.
   void append(const char* data, size_t size) {
-    if (fd_ < 0 || size < kChunk / 4) {
+    if (fd_ < 0 || size < kChunk) {
       text_.append(data, size);
       spill();
       return;
@@ -262,12 +262,15 @@ class Output {
       else
         done += static_cast<size_t>(w);
     }
-#ifdef SYNC_FILE_RANGE_WRITE
-    if (writeback_ && failed_ == 0 && done > 0)
-      static_cast<void>(
-          ::sync_file_range(fd_, static_cast<off_t>(offset_), static_cast<off_t>(done), SYNC_FILE_RANGE_WRITE));
-#endif
     offset_ += done;
+#ifdef SYNC_FILE_RANGE_WRITE
+    // Started for at least a chunk at a time: each start is a system call.
+    if (writeback_ && failed_ == 0 && offset_ - writtenBack_ >= kChunk) {
+      static_cast<void>(::sync_file_range(fd_, static_cast<off_t>(writtenBack_),
+                                          static_cast<off_t>(offset_ - writtenBack_), SYNC_FILE_RANGE_WRITE));
+      writtenBack_ = offset_;
+    }
+#endif
     if (failed_ != 0) errno = failed_;
   }
 
@@ -278,6 +281,7 @@ class Output {
   size_t roomBytes_ = 0;
   bool writeback_ = false;
   size_t offset_ = 0;
+  size_t writtenBack_ = 0;  // the bytes whose writeback has been started
   int failed_ = 0;
   std::string text_;
 };
