@@ -25,8 +25,6 @@ std::string trimmed(const std::string& s) {
 
 }  // namespace
 
-bool unusableValue(float x) { return !(std::fabs(x) <= kDataLimit); }
-
 fmt::Format rowFormat(const IoResult& card, int longest, std::string_view what) {
   IoResult r = card;
   r.status = fmt::ReadResult::Bad;

@@ -4,6 +4,7 @@
 // the analysis cannot carry, so every such card and row fails the same way.
 #pragma once
 
+#include <cmath>
 #include <string_view>
 
 #include "core/given_problem.h"
@@ -21,8 +22,8 @@ namespace korvex {
 inline constexpr float kDataLimit = 1.0E15f;
 
 // Whether a value read from a row is unusable: not finite, or beyond the
-// data limit.
-bool unusableValue(float x);
+// data limit (inline: it is asked of every value of the data).
+inline bool unusableValue(float x) { return !(std::fabs(x) <= kDataLimit); }
 
 // The format card just read (PB.FMT, read as `card`) as a format for rows of
 // up to `longest` reals.

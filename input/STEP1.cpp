@@ -185,17 +185,18 @@ void readRow(const Shape& s, const Mat<float>& X, const fmt::Format& format, int
     return;
   }
   const int m = s.readLength(i);
-  const std::string what = rowName(k, s.rectangular ? i - s.NCOL : i);
-  IoResult r;
+  // The row's name is made only for a message.
+  const auto what = [&] { return rowName(k, s.rectangular ? i - s.NCOL : i); };
+  IoResult readNow;
   if (ahead != nullptr) {
-    r = ahead->result;
     for (int j = 1; j <= m; ++j) X(i, j) = ahead->values[j - 1];
   } else {
-    r = readDataRow(format, X, i, m);
+    readNow = readDataRow(format, X, i, m);
   }
-  if (!r.ok()) inputError(r, what);
+  const IoResult& r = ahead != nullptr ? ahead->result : readNow;
+  if (!r.ok()) inputError(r, what());
   for (int j = 1; j <= m; ++j)
-    if (unusableValue(X(i, j))) refuseValue(r, what, j, X(i, j));
+    if (unusableValue(X(i, j))) refuseValue(r, what(), j, X(i, j));
   if (s.debug) WRITE(REPORT, "(6X,10G12.4)", row(X, i, m));
   if (s.rectangular)
     for (int j = s.NCOL + 1; j <= s.N; ++j) X(i, j) = fill;

@@ -147,7 +147,8 @@ void nominalMissingFill(const Pass& s, const Scaled& t) {
 }
 
 // run: given when the partition is scaled alone on the run's own thread,
-// whose threads then sort its tie blocks.
+// whose threads then sort its tie blocks and walk its monotone regression
+// in segments.
 void ordinalScale(const Pass& s, const Scaled& t, Run* run) {
   const Regions& R = s.R;
   const int b = t.part.first, L = t.part.length;
