@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "core/view.h"
@@ -394,8 +395,9 @@ void TRS(Vec<float> V, Vec<float> H, Vec<const int> P, int nobs, Run& run) {
   }
 
   // The values in sorted order, kept apart for the steps walked again.
-  std::vector<float> sorted(static_cast<std::size_t>(nobs));
-  const Vec<float> G(sorted.data(), nobs);
+  // (Not cleared: every value is written before it is read.)
+  const auto sorted = std::make_unique_for_overwrite<float[]>(static_cast<std::size_t>(nobs));
+  const Vec<float> G(sorted.get(), nobs);
   splitLoop(run, 1, nobs, 4.0, [&](int from, int to) {
     for (int q = from; q <= to; ++q) G(q) = V(P(q));
   });
