@@ -286,7 +286,8 @@ struct Segment {
   int first = 0;
   int last = 0;
   int top = 0;  // blocks of the segment's own walk, at first ... first + top - 1
-  std::vector<StepRecord> steps;
+  int recorded = 0;                      // steps recorded
+  std::unique_ptr<StepRecord[]> steps;  // each written before it is read
 };
 
 // The segment's own walk on a stack at its own positions of H and V (the
@@ -295,7 +296,8 @@ void walkSegment(Segment& s, Vec<const float> G, Vec<float> H, Vec<float> V) {
   const int length = s.last - s.first + 1;
   Blocks st{H.sub(s.first, length), V.sub(s.first, length)};
   const int recorded = std::min(length, kRecordedSteps);
-  s.steps.resize(static_cast<std::size_t>(recorded));
+  s.recorded = recorded;
+  s.steps = std::make_unique_for_overwrite<StepRecord[]>(static_cast<std::size_t>(recorded));
   int laterLow = std::numeric_limits<int>::max();
   for (int i = s.first; i <= s.last; ++i) {
     const int low = walkStep(st, G(i), i);
@@ -322,7 +324,7 @@ void joinSegment(Blocks& st, const Segment& s, Vec<const float> G, Vec<float> H,
                  std::vector<float>& keptValue, std::vector<int>& keptLength) {
   // The steps walked again may overwrite the first of the segment's own
   // blocks (the whole stack's top never passes the step's position).
-  const int kept = std::min(s.top, static_cast<int>(s.steps.size()));
+  const int kept = std::min(s.top, s.recorded);
   keptValue.assign(H.at(s.first), H.at(s.first) + kept);
   keptLength.resize(static_cast<std::size_t>(kept));
   for (int j = 0; j < kept; ++j) keptLength[static_cast<std::size_t>(j)] = std::bit_cast<int>(V(s.first + j));
@@ -332,7 +334,7 @@ void joinSegment(Blocks& st, const Segment& s, Vec<const float> G, Vec<float> H,
   for (; i <= s.last; ++i) {
     walkStep(st, G(i), i);
     const int r = i - s.first;
-    if (r >= static_cast<int>(s.steps.size())) continue;
+    if (r >= s.recorded) continue;
     const StepRecord& own = s.steps[static_cast<std::size_t>(r)];
     const int length = st.len(st.top);
     const bool sameTop = length == own.topLength &&
