@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cassert>
 #include <cstdint>
 #include <exception>
 #include <thread>
@@ -10,6 +11,12 @@
 #include "core/run.h"
 
 namespace korvex {
+
+namespace {
+// The pieces a loop's counter can hold (16 bits each for the count and the
+// next piece).
+constexpr int kMostPieces = 0xffff;
+}  // namespace
 
 // One loop at a time. The caller publishes it (the piece function and its
 // context, then one counter that carries the loop's number, its pieces and
@@ -44,7 +51,7 @@ struct Workers::Shared {
   std::vector<Signal> signals;
   std::vector<std::jthread> threads;
 
-  static constexpr std::uint64_t kPieceMask = 0xffff;
+  static constexpr std::uint64_t kPieceMask = kMostPieces;
 
   // Wakes worker w for loop `number` when it exists and has a piece to take.
   void wakeWorker(std::size_t w, std::uint32_t number, int pieces) {
@@ -109,6 +116,7 @@ Workers::~Workers() {
 int Workers::threads() const { return static_cast<int>(shared_->threads.size()) + 1; }
 
 void Workers::run(int pieces, void (*piece)(void*, int), void* context) {
+  assert(pieces >= 1 && pieces <= kMostPieces);
   Shared& s = *shared_;
   const std::uint32_t number = ++s.loop;
   s.piece.store(piece, std::memory_order_relaxed);
@@ -138,8 +146,6 @@ namespace detail {
 // A few pieces for each thread, taken in turn: a thread whose pieces are
 // cheap (pruned, cached) takes more of them.
 constexpr int kPiecesPerThread = 4;
-// The pieces a loop's counter can hold.
-constexpr long long kMostPieces = 0xffff;
 
 Workers* workersFor(Run& run, long long items, double workPerItem, int& pieces) {
   pieces = 1;
@@ -148,7 +154,8 @@ Workers* workersFor(Run& run, long long items, double workPerItem, int& pieces) 
   const double work = static_cast<double>(items) * workPerItem;
   const long long byWork = run.settings.threadsAtAnySize ? items : static_cast<long long>(work / kWorkPerPiece);
   pieces = static_cast<int>(
-      std::min<long long>({byWork, items, static_cast<long long>(threads) * kPiecesPerThread, kMostPieces}));
+      std::min<long long>({byWork, items, static_cast<long long>(threads) * kPiecesPerThread,
+                           static_cast<long long>(kMostPieces)}));
   if (pieces <= 1) {
     pieces = 1;
     return nullptr;

@@ -27,18 +27,17 @@ void LENGTH(const float* Dp, float* Hp, int N) {
   Vec<float> H(Hp, N);
 
   if (!rectangular) {
-    // One pass: the cross-product sums do not need the means.
-    int nObs = 0;
+    // One pass: the cross-product sums do not need the means (with no
+    // observed cell they stay 0).
     double a = 0.0, b = 0.0, maxAbsH = 0.0;
     for (int k = 1; k <= N; ++k) {
       if (H(k) == MISSING) continue;
-      ++nObs;
       const double d = static_cast<double>(D(k)), h = static_cast<double>(H(k));
       a += d * d;
       b += d * h;
       maxAbsH = std::fmax(maxAbsH, std::fabs(h));
     }
-    if (nObs == 0 || b == 0.0) return;
+    if (b == 0.0) return;
     const double f = a / b;
     if (!representable(f, 0.0, maxAbsH)) return;
     for (int k = 1; k <= N; ++k)

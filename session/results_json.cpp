@@ -187,12 +187,12 @@ json generalizedOf(const GeneralizedSubject& g) {
 class Output {
  public:
   // threads: how many may format the per-cell arrays (0: the machine's
-  // cores): all of them through `pieces` when it is given (the run's own
+  // cores): up to 64 through `pieces` when it is given (the run's own
   // threads), else at most 8, in threads of their own.
   Output(int fd, int threads, const RunPieces& pieces = {})
       : fd_(fd),
         threads_(std::clamp(threads > 0 ? threads : static_cast<int>(std::thread::hardware_concurrency()), 1,
-                            pieces ? kMostPieces : 8)),
+                            pieces ? kMostThreads : 8)),
         pieces_(pieces) {
     text_.reserve(kChunk + kChunk / 8);
   }
@@ -248,7 +248,7 @@ class Output {
 
  private:
   static constexpr size_t kChunk = size_t{1} << 18;
-  static constexpr int kMostPieces = 64;
+  static constexpr int kMostThreads = 64;
 
   // Writes the bytes to the file descriptor (errno set, and the failure
   // kept, when a write fails).
