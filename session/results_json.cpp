@@ -182,33 +182,127 @@ json generalizedOf(const GeneralizedSubject& g) {
   return e;
 }
 
+// The text ",v,v..." of some cells, in storage that is written before it
+// is read (a per-cell array is most of the document: its room is not
+// cleared first).
+struct CellText {
+  const char* data = nullptr;
+  size_t size = 0;
+};
+
+// Formats a block of cells into `room` and gives its text.
+using CellBlock = std::function<CellText(char* room)>;
+
 // The document's text, handed to a file descriptor in chunks (or kept whole
 // when there is none), so that a large document never stands in memory.
+// The text of the document's walk gathers in text(); blocks of cells are
+// queued in between and formatted a round at a time by the output's
+// threads, while one of them hands on everything before the round, in
+// order: so the cells of one array are formatted while those of the array
+// before are written, across objects and sections.
 class Output {
  public:
-  // threads: how many may format the per-cell arrays (0: the machine's
+  // threads: how many may format the blocks of cells (0: the machine's
   // cores): up to 64 through `pieces` when it is given (the run's own
   // threads), else at most 8, in threads of their own.
   Output(int fd, int threads, const RunPieces& pieces = {})
       : fd_(fd),
         threads_(std::clamp(threads > 0 ? threads : static_cast<int>(std::thread::hardware_concurrency()), 1,
                             pieces ? kMostThreads : 8)),
+        perRound_(std::max(1, threads_ - 1)),
         pieces_(pieces) {
-    text_.reserve(kChunk + kChunk / 8);
+    text_.reserve(kChunk / 8);
   }
   std::string& text() { return text_; }
   int threads() const { return threads_; }
-  // Room for the texts of `count` blocks of cells of `bytes` each, kept
-  // from array to array: fresh room for every block would be pages mapped
-  // and unmapped again while the other threads run.
-  void reserveBlockRooms(int count, size_t bytes) {
-    if (bytes > roomBytes_) {
-      rooms_.clear();
-      roomBytes_ = bytes;
-    }
-    while (static_cast<int>(rooms_.size()) < count) rooms_.emplace_back(new char[roomBytes_]);
+  // Queues a block after the text so far; `first`: the first block of its
+  // array (no comma before its first element); `roomBytes`: the most text
+  // it can make.
+  void block(CellBlock format, bool first, size_t roomBytes) {
+    queueText();
+    pending_.push_back({{}, std::move(format), {}, first});
+    roomBytes_[rounds_ % 2] = std::max(roomBytes_[rounds_ % 2], roomBytes);
+    if (++unformatted_ == perRound_) round();
   }
-  char* blockRoom(int b) const { return rooms_[static_cast<size_t>(b)].get(); }
+  // Passes the text on once a chunk has gathered and nothing is queued.
+  void spill() {
+    if (!pending_.empty()) return;
+    emitText(text_);
+    text_.clear();
+  }
+  // A file that is synced at the end has each chunk's writing to the disk
+  // started as soon as it is handed over, while the rest is composed, so
+  // that the sync has less to wait for.
+  void startWritebackOfEachChunk() { writeback_ = true; }
+  // Formats and passes on everything queued; false (errno set) when a
+  // write failed.
+  bool flush() {
+    if (unformatted_ > 0) round();
+    queueText();
+    emitPending(pending_.size());
+    pending_.clear();
+    ahead_ = 0;
+    if (fd_ >= 0) {
+      pass(emitted_.data(), emitted_.size());
+      emitted_.clear();
+    }
+    return failed_ == 0;
+  }
+  // The whole text, when there is no file descriptor (after flush).
+  std::string take() { return std::move(emitted_); }
+
+ private:
+  static constexpr size_t kChunk = size_t{1} << 18;
+  static constexpr int kMostThreads = 64;
+
+  // Text of the walk, or a block of cells (format set) and its text.
+  struct Piece {
+    std::string text;
+    CellBlock format;
+    CellText cells;
+    bool first = false;
+  };
+
+  void queueText() {
+    if (text_.empty()) return;
+    pending_.push_back({std::move(text_), {}, {}, false});
+    text_.clear();
+  }
+
+  // Formats the blocks queued since the round before in this round's
+  // rooms, while job 0 hands on every piece before them.
+  void round() {
+    const int set = rounds_ % 2;
+    if (roomBytes_[set] * static_cast<size_t>(perRound_) > roomTotal_[set]) {
+      roomTotal_[set] = roomBytes_[set] * static_cast<size_t>(perRound_);
+      rooms_[set].reset(new char[roomTotal_[set]]);
+    }
+    std::vector<Piece*> blocks;
+    for (size_t q = ahead_; q < pending_.size(); ++q)
+      if (pending_[q].format) blocks.push_back(&pending_[q]);
+    const int emitting = ahead_ > 0 ? 1 : 0;
+    const auto job = [&](int j) {
+      if (j < emitting) {
+        emitPending(ahead_);
+        return;
+      }
+      const int b = j - emitting;
+      blocks[static_cast<size_t>(b)]->cells =
+          blocks[static_cast<size_t>(b)]->format(rooms_[set].get() + static_cast<size_t>(b) * roomBytes_[set]);
+    };
+    const int jobs = emitting + static_cast<int>(blocks.size());
+    if (jobs == 1) {
+      job(0);
+    } else {
+      inParallel(jobs, job);
+    }
+    pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(ahead_));
+    ahead_ = pending_.size();
+    unformatted_ = 0;
+    ++rounds_;
+    roomBytes_[rounds_ % 2] = 0;
+  }
+
   // Runs piece(0) ... piece(count - 1) at once and returns when all ended.
   void inParallel(int count, const std::function<void(int)>& piece) const {
     if (pieces_) {
@@ -218,37 +312,46 @@ class Output {
     std::vector<std::jthread> pool;
     for (int b = 0; b < count; ++b) pool.emplace_back(piece, b);
   }
-  // Appends text; a long text (a block of cells) goes to the file
-  // descriptor as it is, after what has gathered, instead of being copied.
-  void append(const char* data, size_t size) {
+
+  // Hands on the first `count` pieces, in order.
+  void emitPending(size_t count) {
+    for (size_t q = 0; q < count; ++q) {
+      const Piece& piece = pending_[q];
+      if (!piece.format) {
+        emitText(piece.text);
+        continue;
+      }
+      if (piece.first) firstOfArray_ = true;
+      if (piece.cells.size == 0) continue;
+      const size_t skip = firstOfArray_ ? 1 : 0;  // no comma before the first element
+      firstOfArray_ = false;
+      emitCells(piece.cells.data + skip, piece.cells.size - skip);
+    }
+  }
+
+  void emitText(const std::string& t) {
+    emitted_ += t;
+    if (fd_ >= 0 && emitted_.size() >= kChunk) {
+      pass(emitted_.data(), emitted_.size());
+      emitted_.clear();
+    }
+  }
+
+  // A long text (a block of cells) goes to the file descriptor as it is,
+  // after what has gathered, instead of being copied.
+  void emitCells(const char* data, size_t size) {
     if (fd_ < 0 || size < kChunk) {
-      text_.append(data, size);
-      spill();
+      emitted_.append(data, size);
+      if (fd_ >= 0 && emitted_.size() >= kChunk) {
+        pass(emitted_.data(), emitted_.size());
+        emitted_.clear();
+      }
       return;
     }
-    flush();
+    pass(emitted_.data(), emitted_.size());
+    emitted_.clear();
     pass(data, size);
   }
-  // Passes the text on once a chunk has gathered.
-  void spill() {
-    if (fd_ >= 0 && text_.size() >= kChunk) flush();
-  }
-  // A file that is synced at the end has each chunk's writing to the disk
-  // started as soon as it is handed over, while the rest is composed, so
-  // that the sync has less to wait for.
-  void startWritebackOfEachChunk() { writeback_ = true; }
-  // Passes on what is left; false (errno set) when a write failed.
-  bool flush() {
-    if (fd_ < 0) return true;
-    pass(text_.data(), text_.size());
-    text_.clear();
-    return failed_ == 0;
-  }
-  std::string take() { return std::move(text_); }
-
- private:
-  static constexpr size_t kChunk = size_t{1} << 18;
-  static constexpr int kMostThreads = 64;
 
   // Writes the bytes to the file descriptor (errno set, and the failure
   // kept, when a write fails).
@@ -276,14 +379,24 @@ class Output {
 
   int fd_;
   int threads_;
+  int perRound_;  // blocks formatted a round (one more job hands on)
   RunPieces pieces_;
-  std::vector<std::unique_ptr<char[]>> rooms_;
-  size_t roomBytes_ = 0;
+  std::vector<Piece> pending_;
+  size_t ahead_ = 0;  // the pieces formatted (or text) before the blocks of the next round
+  int unformatted_ = 0;
+  int rounds_ = 0;
+  // Two sets of rooms, one for each round's blocks in turn: the set of the
+  // round before is being handed on.
+  std::unique_ptr<char[]> rooms_[2];
+  size_t roomTotal_[2] = {0, 0};
+  size_t roomBytes_[2] = {0, 0};
+  bool firstOfArray_ = false;
   bool writeback_ = false;
   size_t offset_ = 0;
   size_t writtenBack_ = 0;  // the bytes whose writeback has been started
   int failed_ = 0;
   std::string text_;
+  std::string emitted_;  // handed on, not yet passed to the file
 };
 
 void newLine(std::string& out, int depth) {
@@ -548,14 +661,6 @@ char* realText(char* out, float x) {
 constexpr int kLeastBlockCells = 1 << 13;
 constexpr int kMostBlockCells = 1 << 16;
 
-// The text ",v,v..." of some cells, in storage that is written before it
-// is read (a per-cell array is most of the document: its room is not
-// cleared first).
-struct CellText {
-  const char* data = nullptr;
-  size_t size = 0;
-};
-
 // The elements ",v" of the cells [from, to) of matrix k that `keep`
 // accepts, each written by `write` (which returns the end of its text),
 // into `room` (kElementText bytes a cell).
@@ -575,87 +680,39 @@ CellText cellBlock(const ProblemResults& p, int k, int from, int to, const Keep&
 
 // The per-cell arrays of matrix k, one line "key": [v, ...] each, of the
 // cells each array's `keep` accepts, each element written by its `write`.
-// Every array is cut into blocks of cells; the blocks of all the arrays are
-// formatted by the output's threads a round at a time and joined in order,
-// so the text is the same for any number (and small arrays keep every
-// thread busy).
+// Every array is cut into blocks of cells that the output formats in its
+// threads and joins in order, so the text is the same for any number.
+// `keep` and `write` are kept until the output is flushed: they hold
+// nothing of the caller's by reference but the results.
 class CellRows {
  public:
-  CellRows(Output& out, ObjectOut& o, const ProblemResults& p, int k) : out_(out), o_(o), p_(p), k_(k) {}
+  CellRows(Output& out, ObjectOut& o, const ProblemResults& p, int k)
+      : out_(out),
+        o_(o),
+        p_(p),
+        k_(k),
+        blockCells_(std::clamp((p.NCELL + out.threads() - 1) / out.threads(), kLeastBlockCells, kMostBlockCells)) {}
 
   template <class Keep, class Write>
   void add(const char* key, Keep keep, Write write) {
-    arrays_.push_back({key, [this, keep, write](int from, int to, char* room) {
-                         return cellBlock(p_, k_, from, to, keep, write, room);
-                       }});
-  }
-
-  // A round of blocks is formatted while the round before it is handed to
-  // the file (by one of the threads, in order), in rooms that alternate.
-  void write() {
-    const int threads = out_.threads();
-    const int blockCells = std::clamp((p_.NCELL + threads - 1) / threads, kLeastBlockCells, kMostBlockCells);
-    const int blocks = (p_.NCELL + blockCells - 1) / blockCells;
-    const int pieces = blocks * static_cast<int>(arrays_.size());
-    const int perRound = std::min(pieces, threads);
-    const int rounds = (pieces + perRound - 1) / perRound;
-    std::vector<CellText> texts(static_cast<size_t>(2 * perRound));
-    out_.reserveBlockRooms(2 * perRound, static_cast<size_t>(blockCells) * kElementText);
-    const auto slot = [&](int round, int q) { return (round % 2) * perRound + q; };
-    const auto inRound = [&](int round) { return std::min(perRound, pieces - round * perRound); };
-    for (int r = 0; r <= rounds; ++r) {
-      const int formatted = r < rounds ? inRound(r) : 0;
-      const int emitted = r > 0 ? 1 : 0;
-      // Job 0 hands round r - 1 on (taken first), jobs 1 ... format round r.
-      const auto job = [&](int j) {
-        if (j < emitted) {
-          for (int q = 0; q < inRound(r - 1); ++q)
-            emit((r - 1) * perRound + q, blocks, texts[static_cast<size_t>(slot(r - 1, q))]);
-          return;
-        }
-        const int q = j - emitted, g = r * perRound + q;
-        const int a = g / blocks, from = (g % blocks) * blockCells;
-        texts[static_cast<size_t>(slot(r, q))] = arrays_[static_cast<size_t>(a)].format(
-            from, std::min(p_.NCELL, from + blockCells), out_.blockRoom(slot(r, q)));
-      };
-      const int jobs = emitted + formatted;
-      if (jobs == 1) {
-        job(0);
-      } else {
-        out_.inParallel(jobs, job);
-      }
+    o_.key(key);
+    out_.text() += '[';
+    for (int from = 0; from < p_.NCELL; from += blockCells_) {
+      const int to = std::min(p_.NCELL, from + blockCells_);
+      out_.block([&p = p_, k = k_, from, to, keep, write](char* room) {
+                   return cellBlock(p, k, from, to, keep, write, room);
+                 },
+                 from == 0, static_cast<size_t>(to - from) * kElementText);
     }
+    out_.text() += ']';
   }
 
  private:
-  struct Array {
-    const char* key;
-    std::function<CellText(int from, int to, char* room)> format;
-  };
-
-  // Block (q mod blocks) of array (q / blocks), with the array's key and
-  // brackets around its first and last blocks.
-  void emit(int q, int blocks, const CellText& block) {
-    const int b = q % blocks;
-    if (b == 0) {
-      o_.key(arrays_[static_cast<size_t>(q / blocks)].key);
-      out_.text() += '[';
-      first_ = true;
-    }
-    if (block.size != 0) {
-      const size_t skip = first_ ? 1 : 0;  // no comma before the first element
-      out_.append(block.data + skip, block.size - skip);
-      first_ = false;
-    }
-    if (b == blocks - 1) out_.text() += ']';
-  }
-
   Output& out_;
   ObjectOut& o_;
   const ProblemResults& p_;
   int k_;
-  std::vector<Array> arrays_;
-  bool first_ = true;
+  int blockCells_;
 };
 
 char* intText(char* at, int v) { return std::to_chars(at, at + kElementText, v).ptr; }
@@ -669,8 +726,8 @@ void writeCells(Output& out, ObjectOut& solution, const ProblemResults& p, const
   const bool complete = ntot != 0 && p.observations.size() == ntot && p.missing.size() == ntot && p.NCELL > 0;
   const bool rect = rectangular(p.NSIM);
   const int ncol = p.NCOL;
-  const auto keep = [&](size_t cell, const CellWalk& at) {
-    return !p.missing[cell] && (!rect || (at.i > ncol && at.j <= ncol));
+  const auto keep = [&missing = p.missing, rect, ncol](size_t cell, const CellWalk& at) {
+    return !missing[cell] && (!rect || (at.i > ncol && at.j <= ncol));
   };
   for (int k = 0; complete && k < p.NS; ++k) {
     a.next();
@@ -686,7 +743,6 @@ void writeCells(Output& out, ObjectOut& solution, const ProblemResults& p, const
     reals("data", p.observations);
     reals("distance", s.distances);
     reals("disparity", s.disparities);
-    rows.write();
     m.close();
   }
   a.close();
@@ -706,8 +762,8 @@ void writeFitCells(Output& out, ObjectOut& solution, const ProblemResults& p, co
     CellRows rows(out, m, p, k);
     rows.add("row_point", all, [](char* t, size_t, const CellWalk& at) { return intText(t, at.i); });
     rows.add("column_point", all, [](char* t, size_t, const CellWalk& at) { return intText(t, at.j); });
-    rows.add("observed", all, [&p](char* t, size_t cell, const CellWalk&) {
-      const std::string_view v = p.observed[cell] ? "true" : "false";
+    rows.add("observed", all, [&observed = p.observed](char* t, size_t cell, const CellWalk&) {
+      const std::string_view v = observed[cell] ? "true" : "false";
       return std::copy(v.begin(), v.end(), t);
     });
     const auto reals = [&](const char* key, const std::vector<float>& v) {
@@ -715,7 +771,6 @@ void writeFitCells(Output& out, ObjectOut& solution, const ProblemResults& p, co
     };
     reals("disparity", s.fitDisparities);
     reals("distance", s.fitDistances);
-    rows.write();
     m.close();
   }
   a.close();
@@ -814,13 +869,52 @@ std::string withoutLineEnd(std::string s) {
 
 }  // namespace
 
+namespace {
+
+// The double nearest to a decimal text of std::to_chars (a sign, digits
+// with or without a point, an exponent). Where the digits and the power of
+// ten are both doubles, one product or quotient rounds once, as strtod
+// does; the rest is read by strtod.
+double nearestDouble(const char* first, const char* last) {
+  static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  const char* at = first;
+  const bool negative = *at == '-';
+  if (negative) ++at;
+  std::uint64_t digits = 0;
+  int count = 0, exponent = 0;
+  bool point = false;
+  for (; at < last && *at != 'e'; ++at) {
+    if (*at == '.') {
+      point = true;
+      continue;
+    }
+    digits = digits * 10 + static_cast<std::uint64_t>(*at - '0');
+    ++count;
+    if (point) --exponent;
+  }
+  if (at < last) {
+    int e = 0;
+    const char* from = at + 1;
+    if (*from == '+') ++from;
+    std::from_chars(from, last, e);
+    exponent += e;
+  }
+  if (count > 15 || exponent < -22 || exponent > 22) return std::strtod(std::string(first, last).c_str(), nullptr);
+  const auto value = static_cast<double>(digits);
+  const double magnitude = exponent < 0 ? value / kPowers[-exponent] : value * kPowers[exponent];
+  return negative ? -magnitude : magnitude;
+}
+
+}  // namespace
+
 json realNumber(float x) {
   if (!std::isfinite(x)) return nullptr;
   char buf[32];
   const auto r = std::to_chars(buf, buf + sizeof buf, x);
   // The shortest decimal of the float, held as the double nearest to it, is
   // written back by the library as that same decimal.
-  return std::strtod(std::string(buf, r.ptr).c_str(), nullptr);
+  return nearestDouble(buf, r.ptr);
 }
 
 namespace {
@@ -929,6 +1023,7 @@ std::string resultsText(const std::vector<ProblemResults>& problems, const Names
                         int status, ResultsCells cells, int threads) {
   Output out(-1, threads);
   writeDocument(out, problems, names, deck, status, cells);
+  out.flush();
   return out.take();
 }
 
