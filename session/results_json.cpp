@@ -90,32 +90,6 @@ json parametersOf(const ProblemResults& p) {
   return params;
 }
 
-json stimuliOf(const ProblemResults& p, const Names& names) {
-  const bool rectangular = korvex::rectangular(p.NSIM);
-  json a = json::array();
-  for (int i = 1; i <= p.N; ++i) {
-    json s = json::object();
-    s["number"] = rectangular && i > p.NCOL ? i - p.NCOL : i;
-    s["symbol"] = std::string(1, rectangular ? rectangularSymbol(i, p.NCOL) : plotSymbol(i));
-    if (rectangular) s["role"] = i <= p.NCOL ? "column" : "row";
-    if (const std::string* n = nameAt(names.stimuli, i - 1)) s["name"] = *n;
-    a.push_back(s);
-  }
-  return a;
-}
-
-json subjectsOf(const ProblemResults& p, const Names& names) {
-  json a = json::array();
-  for (int k = 1; k <= p.NS; ++k) {
-    json s = json::object();
-    s["number"] = k;
-    s["symbol"] = std::string(1, plotSymbol(k));
-    if (const std::string* n = nameAt(names.subjects, k - 1)) s["name"] = *n;
-    a.push_back(s);
-  }
-  return a;
-}
-
 json historyOf(const std::vector<IterationStep>& h) {
   json a = json::array();
   for (const IterationStep& s : h) {
@@ -532,6 +506,99 @@ class ArrayOut : public ContainerOut {
   void next() { element(); }
 };
 
+// A row of floats on one line, as appendValue writes realRow(v).
+void appendRealRow(std::string& out, const std::vector<float>& v) {
+  out += '[';
+  for (size_t i = 0; i < v.size(); ++i) {
+    if (i != 0) out += ',';
+    appendReal(out, v[i]);
+  }
+  out += ']';
+}
+
+// A table of floats at `depth`, one row a line, as appendValue writes
+// realTable(t).
+void appendRealTable(std::string& out, const Table& t, int depth) {
+  if (t.empty()) {
+    out += "[]";
+    return;
+  }
+  out += '[';
+  for (size_t i = 0; i < t.size(); ++i) {
+    if (i != 0) out += ',';
+    newLine(out, depth + 1);
+    appendRealRow(out, t[i]);
+  }
+  newLine(out, depth);
+  out += ']';
+}
+
+void memberRealRow(Output& out, ObjectOut& o, const char* key, const std::vector<float>& v) {
+  o.key(key);
+  appendRealRow(out.text(), v);
+}
+
+void memberRealTable(Output& out, ObjectOut& o, const char* key, const Table& t) {
+  o.key(key);
+  appendRealTable(out.text(), t, o.depth() + 1);
+}
+
+// The stimuli or the subjects, one object a line: number, symbol, the role
+// of a rectangular configuration's point, the name when there is one.
+struct Item {
+  int number;
+  char symbol;
+  const char* role;  // or nullptr
+  const std::string* name;  // or nullptr
+};
+
+template <class ItemOf>
+void memberItems(Output& out, ObjectOut& o, const char* key, int count, const ItemOf& itemOf) {
+  o.key(key);
+  std::string& t = out.text();
+  if (count == 0) {
+    t += "[]";
+    return;
+  }
+  const int depth = o.depth() + 1;
+  t += '[';
+  for (int k = 1; k <= count; ++k) {
+    const Item item = itemOf(k);
+    if (k != 1) t += ',';
+    newLine(t, depth + 1);
+    t += "{\"number\":";
+    t += std::to_string(item.number);
+    t += ",\"symbol\":\"";
+    t += item.symbol;  // a letter
+    t += '"';
+    if (item.role != nullptr) {
+      t += ",\"role\":\"";
+      t += item.role;
+      t += '"';
+    }
+    if (item.name != nullptr) {
+      t += ",\"name\":";
+      t += json(*item.name).dump(-1, ' ', false, json::error_handler_t::replace);
+    }
+    t += '}';
+  }
+  newLine(t, depth);
+  t += ']';
+}
+
+void memberStimuli(Output& out, ObjectOut& o, const ProblemResults& p, const Names& names) {
+  const bool rect = rectangular(p.NSIM);
+  memberItems(out, o, "stimuli", p.N, [&](int i) {
+    return Item{rect && i > p.NCOL ? i - p.NCOL : i, rect ? rectangularSymbol(i, p.NCOL) : plotSymbol(i),
+                rect ? (i <= p.NCOL ? "column" : "row") : nullptr, nameAt(names.stimuli, i - 1)};
+  });
+}
+
+void memberSubjects(Output& out, ObjectOut& o, const ProblemResults& p, const Names& names) {
+  memberItems(out, o, "subjects", p.NS,
+              [&](int k) { return Item{k, plotSymbol(k), nullptr, nameAt(names.subjects, k - 1)}; });
+}
+
 // Walks the cells of one matrix in cell order from cell c (0-based) with
 // the two points of each (configuration rows, 1-based).
 struct CellWalk {
@@ -789,7 +856,7 @@ void writeSolution(Output& out, int depth, const ProblemResults& p, const Soluti
   e.member("fit", fitOf({s.overall, s.matrices, s.rows, s.rowAverages}, "all"));
   e.member("observed_fit", fitOf(s.observedFit, "observed"));
   e.member("stress_formula", rectangular(p.NSIM) ? 2 : 1);
-  e.member("configuration", realTable(s.configuration));
+  memberRealTable(out, e, "configuration", s.configuration);
   if (!s.subjectWeights.empty()) {
     json w = json::object();
     w["weights"] = realTable(s.subjectWeights);
@@ -798,7 +865,7 @@ void writeSolution(Output& out, int depth, const ProblemResults& p, const Soluti
     w["flattened"] = realTable(s.flattenedWeights);
     e.member("subject_weights", w);
   }
-  if (!s.stimulusWeights.empty()) e.member("stimulus_weights", realTable(s.stimulusWeights));
+  if (!s.stimulusWeights.empty()) memberRealTable(out, e, "stimulus_weights", s.stimulusWeights);
   if (!s.generalized.empty()) {
     json g = json::array();
     for (const GeneralizedSubject& x : s.generalized) g.push_back(generalizedOf(x));
@@ -806,8 +873,9 @@ void writeSolution(Output& out, int depth, const ProblemResults& p, const Soluti
   }
   if (cells != ResultsCells::None) writeCells(out, e, p, s);
   if (cells == ResultsCells::All) writeFitCells(out, e, p, s);
-  e.member("stress_per_point", realRow(s.stressPerPoint));
-  if (!s.stressPerPointBySubject.empty()) e.member("stress_per_point_by_subject", realTable(s.stressPerPointBySubject));
+  memberRealRow(out, e, "stress_per_point", s.stressPerPoint);
+  if (!s.stressPerPointBySubject.empty())
+    memberRealTable(out, e, "stress_per_point_by_subject", s.stressPerPointBySubject);
   e.close();
   out.spill();
 }
@@ -831,8 +899,8 @@ void writeProblem(Output& out, int depth, const ProblemResults& p, const Names& 
   }
   e.member("warnings", w);
   if (!p.fatal.empty()) e.member("fatal", toUtf8(p.fatal));
-  e.member("stimuli", stimuliOf(p, names));
-  e.member("subjects", subjectsOf(p, names));
+  memberStimuli(out, e, p, names);
+  memberSubjects(out, e, p, names);
   e.key("solutions");
   ArrayOut a(out, depth + 1);
   for (const SolutionResults& s : p.solutions) {
