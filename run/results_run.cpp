@@ -123,7 +123,8 @@ bool ResultsFile::finish(int status) {
     });
   };
   const bool written = writeResultsFile(request_.json, RESULTS.problems(), names_, request_.deck, status,
-                                        request_.cells, request_.threads, error, inRunThreads);
+                                        request_.cells, request_.threads > 0 ? request_.threads : run.settings.threads,
+                                        error, inRunThreads, &rooms_);
   if (!written) refuse("THE RESULTS FILE CANNOT BE WRITTEN:", error + ".");
   return written;
 }

@@ -46,6 +46,9 @@ class ResultsFile {
  private:
   bool on_ = false;
   ResultsRequest request_;
+  // Freed with this object: where the command line keeps it, after the
+  // run's threads have ended.
+  ResultsRooms rooms_;
   Names names_;
   int subjectsLine_ = 0;
 };

@@ -179,12 +179,13 @@ class Output {
   // threads: how many may format the blocks of cells (0: the machine's
   // cores): up to 64 through `pieces` when it is given (the run's own
   // threads), else at most 8, in threads of their own.
-  Output(int fd, int threads, const RunPieces& pieces = {})
+  Output(int fd, int threads, const RunPieces& pieces = {}, ResultsRooms* rooms = nullptr)
       : fd_(fd),
         threads_(std::clamp(threads > 0 ? threads : static_cast<int>(std::thread::hardware_concurrency()), 1,
                             pieces ? kMostThreads : 8)),
         perRound_(std::max(1, threads_ - 1)),
-        pieces_(pieces) {
+        pieces_(pieces),
+        rooms_(rooms != nullptr ? *rooms : ownRooms_) {
     text_.reserve(kChunk / 8);
   }
   std::string& text() { return text_; }
@@ -247,9 +248,9 @@ class Output {
   // rooms, while job 0 hands on every piece before them.
   void round() {
     const int set = rounds_ % 2;
-    if (roomBytes_[set] * static_cast<size_t>(perRound_) > roomTotal_[set]) {
-      roomTotal_[set] = roomBytes_[set] * static_cast<size_t>(perRound_);
-      rooms_[set].reset(new char[roomTotal_[set]]);
+    if (roomBytes_[set] * static_cast<size_t>(perRound_) > rooms_.bytes[set]) {
+      rooms_.bytes[set] = roomBytes_[set] * static_cast<size_t>(perRound_);
+      rooms_.set[set].reset(new char[rooms_.bytes[set]]);
     }
     std::vector<Piece*> blocks;
     for (size_t q = ahead_; q < pending_.size(); ++q)
@@ -262,7 +263,7 @@ class Output {
       }
       const int b = j - emitting;
       blocks[static_cast<size_t>(b)]->cells =
-          blocks[static_cast<size_t>(b)]->format(rooms_[set].get() + static_cast<size_t>(b) * roomBytes_[set]);
+          blocks[static_cast<size_t>(b)]->format(rooms_.set[set].get() + static_cast<size_t>(b) * roomBytes_[set]);
     };
     const int jobs = emitting + static_cast<int>(blocks.size());
     if (jobs == 1) {
@@ -361,9 +362,9 @@ class Output {
   int rounds_ = 0;
   // Two sets of rooms, one for each round's blocks in turn: the set of the
   // round before is being handed on.
-  std::unique_ptr<char[]> rooms_[2];
-  size_t roomTotal_[2] = {0, 0};
-  size_t roomBytes_[2] = {0, 0};
+  ResultsRooms ownRooms_;
+  ResultsRooms& rooms_;
+  size_t roomBytes_[2] = {0, 0};  // of each block of the set's round
   bool firstOfArray_ = false;
   bool writeback_ = false;
   size_t offset_ = 0;
@@ -1101,14 +1102,14 @@ namespace {
 // is written as it is: renaming over it would replace the node.
 bool writeDirectly(const std::string& path, int fd, const std::vector<ProblemResults>& problems, const Names& names,
                    const std::string& deck, int status, ResultsCells cells, int threads, const RunPieces& pieces,
-                   std::string& error) {
+                   ResultsRooms* rooms, std::string& error) {
   const bool own = fd < 0;
   if (own) fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
   if (fd < 0) {
     error = "THE FILE " + path + " CANNOT BE OPENED: " + std::strerror(errno);
     return false;
   }
-  Output out(fd, threads, pieces);
+  Output out(fd, threads, pieces, rooms);
   writeDocument(out, problems, names, deck, status, cells);
   const bool complete = out.flush();
   const int saved = errno;
@@ -1124,17 +1125,17 @@ bool writeDirectly(const std::string& path, int fd, const std::vector<ProblemRes
 
 bool writeResultsFile(const std::string& path, const std::vector<ProblemResults>& problems, const Names& names,
                       const std::string& deck, int status, ResultsCells cells, int threads, std::string& error,
-                      const RunPieces& pieces) {
+                      const RunPieces& pieces, ResultsRooms* rooms) {
   if (path == "-")
     return writeDirectly("(STANDARD OUTPUT)", STDOUT_FILENO, problems, names, deck, status, cells, threads, pieces,
-                         error);
+                         rooms, error);
   // A symbolic link is written through: the file it names is replaced and
   // keeps its mode; the link stays.
   std::string target = path;
   struct stat st {};
   const bool exists = ::stat(path.c_str(), &st) == 0;
   if (exists && !S_ISREG(st.st_mode))
-    return writeDirectly(path, -1, problems, names, deck, status, cells, threads, pieces, error);
+    return writeDirectly(path, -1, problems, names, deck, status, cells, threads, pieces, rooms, error);
   if (struct stat link{}; ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
     std::error_code ec;
     const std::filesystem::path resolved = std::filesystem::weakly_canonical(path, ec);
@@ -1155,7 +1156,7 @@ bool writeResultsFile(const std::string& path, const std::vector<ProblemResults>
   if (exists) ::fchmod(fd, st.st_mode & 07777);
   bool complete = false;
   {
-    Output out(fd, threads, pieces);
+    Output out(fd, threads, pieces, rooms);
     out.startWritebackOfEachChunk();
     writeDocument(out, problems, names, deck, status, cells);
     complete = out.flush();

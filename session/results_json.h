@@ -22,6 +22,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,15 @@ using RunPieces = std::function<void(int count, const std::function<void(int)>& 
 std::string resultsText(const std::vector<ProblemResults>& problems, const Names& names, const std::string& deck,
                         int status, ResultsCells cells = ResultsCells::All, int threads = 0);
 
+// Room the writer formats the per-cell arrays into, kept by the caller from
+// one document to the next: freed with the caller, which may be once the
+// threads that wrote into it have ended (freeing memory that other threads
+// have used interrupts each of them).
+struct ResultsRooms {
+  std::unique_ptr<char[]> set[2];
+  size_t bytes[2] = {0, 0};
+};
+
 // Writes the document (as resultsText) to `path` as it is composed, through
 // a new temporary file beside it (a name no existing file has), synced and
 // renamed over the target when complete, so an existing file is either
@@ -69,9 +79,10 @@ std::string resultsText(const std::vector<ProblemResults>& problems, const Names
 // cannot be written.
 // `pieces`, when given, runs the formatting of a per-cell array's blocks
 // (in a run's own threads, say); else they get threads of their own.
+// `rooms`, when given, is the room to format into; else the writer's own.
 bool writeResultsFile(const std::string& path, const std::vector<ProblemResults>& problems, const Names& names,
                       const std::string& deck, int status, ResultsCells cells, int threads, std::string& error,
-                      const RunPieces& pieces = {});
+                      const RunPieces& pieces = {}, ResultsRooms* rooms = nullptr);
 
 // A float in its shortest round-trip decimal form, as a JSON number.
 nlohmann::ordered_json realNumber(float x);
