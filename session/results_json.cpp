@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cerrno>
 #include <charconv>
@@ -170,10 +171,11 @@ using CellBlock = std::function<CellText(char* room)>;
 // The document's text, handed to a file descriptor in chunks (or kept whole
 // when there is none), so that a large document never stands in memory.
 // The text of the document's walk gathers in text(); blocks of cells are
-// queued in between and formatted a round at a time by the output's
-// threads, while one of them hands on everything before the round, in
-// order: so the cells of one array are formatted while those of the array
-// before are written, across objects and sections.
+// queued in between and, at the end (or after many blocks), formatted by
+// the output's threads, each taking the next block in order: whichever
+// thread finds the next block in order formatted hands it on, with the
+// text before it, while the others format the blocks after it. A block's
+// room is used again once its text has been handed on.
 class Output {
  public:
   // threads: how many may format the blocks of cells (0: the machine's
@@ -183,7 +185,6 @@ class Output {
       : fd_(fd),
         threads_(std::clamp(threads > 0 ? threads : static_cast<int>(std::thread::hardware_concurrency()), 1,
                             pieces ? kMostThreads : 8)),
-        perRound_(std::max(1, threads_ - 1)),
         pieces_(pieces),
         rooms_(rooms != nullptr ? *rooms : ownRooms_) {
     text_.reserve(kChunk / 8);
@@ -195,9 +196,9 @@ class Output {
   // it can make.
   void block(CellBlock format, bool first, size_t roomBytes) {
     queueText();
-    pending_.push_back({{}, std::move(format), {}, first});
-    roomBytes_[rounds_ % 2] = std::max(roomBytes_[rounds_ % 2], roomBytes);
-    if (++unformatted_ == perRound_) round();
+    pending_.push_back({{}, std::move(format), {}, first, blocks_++});
+    roomBytes_ = std::max(roomBytes_, roomBytes);
+    if (blocks_ == kMostQueuedBlocks) handOnQueued();
   }
   // Passes the text on once a chunk has gathered and nothing is queued.
   void spill() {
@@ -212,11 +213,8 @@ class Output {
   // Formats and passes on everything queued; false (errno set) when a
   // write failed.
   bool flush() {
-    if (unformatted_ > 0) round();
     queueText();
-    emitPending(pending_.size());
-    pending_.clear();
-    ahead_ = 0;
+    handOnQueued();
     if (fd_ >= 0) {
       pass(emitted_.data(), emitted_.size());
       emitted_.clear();
@@ -229,56 +227,141 @@ class Output {
  private:
   static constexpr size_t kChunk = size_t{1} << 18;
   static constexpr int kMostThreads = 64;
+  // Blocks queued at most (their formatting waits until they are handed
+  // on): a few kilobytes each.
+  static constexpr int kMostQueuedBlocks = 4096;
 
-  // Text of the walk, or a block of cells (format set) and its text.
+  // Text of the walk, or block `index` of the queue (format set) and its
+  // text once formatted.
   struct Piece {
     std::string text;
     CellBlock format;
     CellText cells;
     bool first = false;
+    int index = 0;
+  };
+
+  // The state of the threads that format and hand on the queue.
+  struct Queue {
+    int blocks = 0;
+    int ring = 0;                    // rooms, used in turn
+    int wakeEvery = 1;               // blocks handed on between wakes
+    std::atomic<int> next{0};        // the next block to format
+    std::atomic<int> handedOn{0};    // blocks handed on
+    std::atomic<bool> handing{false};
+    std::unique_ptr<std::atomic<bool>[]> formatted;
+    size_t cursor = 0;  // the next piece to hand on (read and written while handing)
   };
 
   void queueText() {
     if (text_.empty()) return;
-    pending_.push_back({std::move(text_), {}, {}, false});
+    pending_.push_back({std::move(text_), {}, {}, false, 0});
     text_.clear();
   }
 
-  // Formats the blocks queued since the round before in this round's
-  // rooms, while job 0 hands on every piece before them.
-  void round() {
-    const int set = rounds_ % 2;
-    if (roomBytes_[set] * static_cast<size_t>(perRound_) > rooms_.bytes[set]) {
-      rooms_.bytes[set] = roomBytes_[set] * static_cast<size_t>(perRound_);
-      rooms_.set[set].reset(new char[rooms_.bytes[set]]);
+  // Formats and hands on every piece queued.
+  void handOnQueued() {
+    Queue q;
+    q.blocks = blocks_;
+    const int jobs = std::max(1, std::min(threads_, blocks_));
+    q.ring = std::max(1, std::min(blocks_, 2 * jobs));
+    q.wakeEvery = std::max(1, q.ring / 2);
+    q.formatted.reset(new std::atomic<bool>[static_cast<size_t>(std::max(1, blocks_))]());
+    if (roomBytes_ * static_cast<size_t>(q.ring) > rooms_.bytes) {
+      rooms_.bytes = roomBytes_ * static_cast<size_t>(q.ring);
+      rooms_.room.reset(new char[rooms_.bytes]);
     }
-    std::vector<Piece*> blocks;
-    for (size_t q = ahead_; q < pending_.size(); ++q)
-      if (pending_[q].format) blocks.push_back(&pending_[q]);
-    const int emitting = ahead_ > 0 ? 1 : 0;
-    const auto job = [&](int j) {
-      if (j < emitting) {
-        emitPending(ahead_);
-        return;
+    const auto job = [&](int) {
+      handOnFormatted(q);
+      for (int b = 0; claim(q, b);) {
+        Piece& piece = *blockPieces_[static_cast<size_t>(b)];
+        piece.cells = piece.format(rooms_.room.get() + static_cast<size_t>(b % q.ring) * roomBytes_);
+        q.formatted[static_cast<size_t>(b)].store(true);
+        handOnFormatted(q);
+        startWriteback();
       }
-      const int b = j - emitting;
-      blocks[static_cast<size_t>(b)]->cells =
-          blocks[static_cast<size_t>(b)]->format(rooms_.set[set].get() + static_cast<size_t>(b) * roomBytes_[set]);
+      // Every block taken: starts the writeback of each chunk while the
+      // rest is handed on.
+      while (othersStartWriteback_) {
+        const unsigned chunks = chunksWritten_.load();
+        if (q.handedOn.load() == q.blocks) break;
+        startWriteback();
+        chunksWritten_.wait(chunks);
+      }
     };
-    const int jobs = emitting + static_cast<int>(blocks.size());
+    blockPieces_.clear();
+    for (Piece& piece : pending_)
+      if (piece.format) blockPieces_.push_back(&piece);
     if (jobs == 1) {
       job(0);
     } else {
+      // Threads that wait for rooms start the writeback meanwhile; with a
+      // room for every block they are done early, and a wake would cost the
+      // handing thread more than the start it spares.
+      othersStartWriteback_ = q.ring < q.blocks;
       inParallel(jobs, job);
+      othersStartWriteback_ = false;
+      startWriteback();
     }
-    pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(ahead_));
-    ahead_ = pending_.size();
-    unformatted_ = 0;
-    ++rounds_;
-    roomBytes_[rounds_ % 2] = 0;
+    pending_.clear();
+    blocks_ = 0;
+    roomBytes_ = 0;
   }
 
-  // Runs piece(0) ... piece(count - 1) at once and returns when all ended.
+  // Takes the next block to format, once its room is free (the block a
+  // ring before it handed on); false when every block is taken.
+  bool claim(Queue& q, int& b) {
+    int next = q.next.load();
+    while (next < q.blocks) {
+      const int handed = q.handedOn.load();
+      if (next - handed >= q.ring) {
+        startWriteback();
+        q.handedOn.wait(handed);
+        next = q.next.load();
+        continue;
+      }
+      if (q.next.compare_exchange_weak(next, next + 1)) {
+        b = next;
+        return true;
+      }
+    }
+    return false;
+  }
+
+  // Hands on the pieces from the cursor up to the first block not yet
+  // formatted, unless another thread is doing so. The order of the
+  // operations on `formatted` and `handing` (sequentially consistent) makes
+  // sure that a block formatted while another thread hands on is handed
+  // on: by that thread, or by this one on its second look.
+  void handOnFormatted(Queue& q) {
+    while (!q.handing.exchange(true)) {
+      while (q.cursor < pending_.size()) {
+        const Piece& piece = pending_[q.cursor];
+        if (piece.format) {
+          if (!q.formatted[static_cast<size_t>(piece.index)].load()) break;
+          emitBlock(piece);
+          // Threads waiting for a room are woken once half the rooms are
+          // free (each wake costs the handing thread a system call, and the
+          // formatted half keeps it busy meanwhile), and at the end.
+          const int handed = piece.index + 1;
+          q.handedOn.store(handed);
+          if (handed % q.wakeEvery == 0 || handed == q.blocks) q.handedOn.notify_all();
+          if (handed == q.blocks) {
+            chunksWritten_.fetch_add(1);
+            chunksWritten_.notify_all();
+          }
+        } else {
+          emitText(piece.text);
+        }
+        ++q.cursor;
+      }
+      const size_t at = q.cursor;
+      q.handing.store(false);
+      if (at == pending_.size() || !q.formatted[static_cast<size_t>(pending_[at].index)].load()) return;
+    }
+  }
+
+  // Runs piece(0) ... piece(count - 1) and returns when all ended.
   void inParallel(int count, const std::function<void(int)>& piece) const {
     if (pieces_) {
       pieces_(count, piece);
@@ -288,20 +371,12 @@ class Output {
     for (int b = 0; b < count; ++b) pool.emplace_back(piece, b);
   }
 
-  // Hands on the first `count` pieces, in order.
-  void emitPending(size_t count) {
-    for (size_t q = 0; q < count; ++q) {
-      const Piece& piece = pending_[q];
-      if (!piece.format) {
-        emitText(piece.text);
-        continue;
-      }
-      if (piece.first) firstOfArray_ = true;
-      if (piece.cells.size == 0) continue;
-      const size_t skip = firstOfArray_ ? 1 : 0;  // no comma before the first element
-      firstOfArray_ = false;
-      emitCells(piece.cells.data + skip, piece.cells.size - skip);
-    }
+  void emitBlock(const Piece& piece) {
+    if (piece.first) firstOfArray_ = true;
+    if (piece.cells.size == 0) return;
+    const size_t skip = firstOfArray_ ? 1 : 0;  // no comma before the first element
+    firstOfArray_ = false;
+    emitCells(piece.cells.data + skip, piece.cells.size - skip);
   }
 
   void emitText(const std::string& t) {
@@ -341,34 +416,51 @@ class Output {
         done += static_cast<size_t>(w);
     }
     offset_ += done;
-#ifdef SYNC_FILE_RANGE_WRITE
-    // Started for at least a chunk at a time: each start is a system call.
-    if (writeback_ && failed_ == 0 && offset_ - writtenBack_ >= kChunk) {
-      static_cast<void>(::sync_file_range(fd_, static_cast<off_t>(writtenBack_),
-                                          static_cast<off_t>(offset_ - writtenBack_), SYNC_FILE_RANGE_WRITE));
-      writtenBack_ = offset_;
+    written_.store(failed_ == 0 ? offset_ : 0);
+    if (!othersStartWriteback_) {
+      startWriteback();
+    } else if (offset_ >= signalled_ + kChunk) {
+      signalled_ = offset_;
+      chunksWritten_.fetch_add(1);
+      chunksWritten_.notify_one();
     }
-#endif
     if (failed_ != 0) errno = failed_;
+  }
+
+  // Starts the writing to the disk of what was written since the last
+  // start, once that is a chunk (each start is a system call), unless
+  // another thread is starting it.
+  void startWriteback() {
+#ifdef SYNC_FILE_RANGE_WRITE
+    if (!writeback_ || startingWriteback_.exchange(true)) return;
+    const size_t to = written_.load();
+    if (to >= writtenBack_ + kChunk) {
+      static_cast<void>(::sync_file_range(fd_, static_cast<off_t>(writtenBack_),
+                                          static_cast<off_t>(to - writtenBack_), SYNC_FILE_RANGE_WRITE));
+      writtenBack_ = to;
+    }
+    startingWriteback_.store(false);
+#endif
   }
 
   int fd_;
   int threads_;
-  int perRound_;  // blocks formatted a round (one more job hands on)
   RunPieces pieces_;
   std::vector<Piece> pending_;
-  size_t ahead_ = 0;  // the pieces formatted (or text) before the blocks of the next round
-  int unformatted_ = 0;
-  int rounds_ = 0;
-  // Two sets of rooms, one for each round's blocks in turn: the set of the
-  // round before is being handed on.
+  std::vector<Piece*> blockPieces_;  // the blocks of pending_, by index
+  int blocks_ = 0;                   // queued
+  size_t roomBytes_ = 0;             // of each queued block's room
   ResultsRooms ownRooms_;
   ResultsRooms& rooms_;
-  size_t roomBytes_[2] = {0, 0};  // of each block of the set's round
   bool firstOfArray_ = false;
   bool writeback_ = false;
   size_t offset_ = 0;
-  size_t writtenBack_ = 0;  // the bytes whose writeback has been started
+  std::atomic<size_t> written_{0};  // offset_, for the threads that start the writeback (0 after a failure)
+  std::atomic<bool> startingWriteback_{false};
+  std::atomic<unsigned> chunksWritten_{0};  // a signal to the threads that start the writeback
+  size_t signalled_ = 0;                     // the offset at the last signal
+  bool othersStartWriteback_ = false;  // the formatting threads do, while the queue is handed on
+  size_t writtenBack_ = 0;             // the bytes whose writeback has been started
   int failed_ = 0;
   std::string text_;
   std::string emitted_;  // handed on, not yet passed to the file

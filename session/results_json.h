@@ -64,8 +64,8 @@ std::string resultsText(const std::vector<ProblemResults>& problems, const Names
 // threads that wrote into it have ended (freeing memory that other threads
 // have used interrupts each of them).
 struct ResultsRooms {
-  std::unique_ptr<char[]> set[2];
-  size_t bytes[2] = {0, 0};
+  std::unique_ptr<char[]> room;
+  size_t bytes = 0;
 };
 
 // Writes the document (as resultsText) to `path` as it is composed, through
