@@ -131,31 +131,38 @@ TEST(ResultsStream, TheLibrarysDocumentChoosesItsCells) {
   EXPECT_EQ(json::parse(resultsDocument(a, {}, ResultsCells::None)), withCells(all, ResultsCells::None));
 }
 
-// A document whose per-cell arrays are split into blocks (19,900 cells a
-// matrix) is the same text with one thread, with threads of its own, and
-// with pieces run in any order.
+// A document whose per-cell arrays are split into blocks is the same text
+// with one thread, with threads of its own, and with pieces run in any
+// order (one after another, too): large matrices (19,900 cells, three
+// blocks an array), and many small ones (an array a block, more blocks
+// than the writer queues at once).
 TEST(ResultsStream, TheCellBlocksJoinInOrderWhateverTheThreads) {
   Options options;
   options.workArea = 0;
-  const Analysis a = korvex::runDeck(test::planeDeck({.n = 200, .ns = 2, .maxit = 2}), options);
-  ASSERT_EQ(a.status, 0) << a.fatal;
   const fs::path dir = test::makeTempDir("korvex-blocks-");
-  const auto written = [&](const char* name, int threads, const RunPieces& pieces) {
-    std::string error;
-    const fs::path file = dir / name;
-    EXPECT_TRUE(
-        writeResultsFile(file.string(), a.problems, Names{}, "deck.dek", 0, ResultsCells::All, threads, error, pieces))
-        << error;
-    return test::readFile(file);
-  };
   const RunPieces backwards = [](int count, const std::function<void(int)>& piece) {
     for (int b = count - 1; b >= 0; --b) piece(b);
   };
-  const std::string one = written("one.json", 1, {});
-  EXPECT_GT(one.size(), 1000000u);
-  EXPECT_EQ(written("threads.json", 8, {}), one);
-  EXPECT_EQ(written("backwards.json", 5, backwards), one);
-  EXPECT_EQ(resultsText(a.problems, Names{}, "deck.dek", 0), one);
+  for (const auto& [shape, size] :
+       {std::pair{test::PlaneDeckShape{.n = 200, .ns = 2, .maxit = 2}, size_t{1000000}},
+        std::pair{test::PlaneDeckShape{.n = 6, .ns = 450, .maxit = 2}, size_t{100000}}}) {
+    const Analysis a = korvex::runDeck(test::planeDeck(shape), options);
+    ASSERT_EQ(a.status, 0) << a.fatal;
+    const auto written = [&](const char* name, int threads, const RunPieces& pieces) {
+      std::string error;
+      const fs::path file = dir / name;
+      EXPECT_TRUE(writeResultsFile(file.string(), a.problems, Names{}, "deck.dek", 0, ResultsCells::All, threads,
+                                   error, pieces))
+          << error;
+      return test::readFile(file);
+    };
+    const std::string one = written("one.json", 1, {});
+    EXPECT_GT(one.size(), size) << shape.n;
+    EXPECT_EQ(written("threads.json", 8, {}), one) << shape.n;
+    EXPECT_EQ(written("backwards.json", 5, backwards), one) << shape.n;
+    EXPECT_EQ(resultsText(a.problems, Names{}, "deck.dek", 0), one) << shape.n;
+    EXPECT_NO_THROW(static_cast<void>(json::parse(one))) << shape.n;
+  }
   fs::remove_all(dir);
 }
 
