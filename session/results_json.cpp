@@ -187,7 +187,9 @@ class Output {
                             pieces ? kMostThreads : 8)),
         pieces_(pieces),
         rooms_(rooms != nullptr ? *rooms : ownRooms_) {
-    text_.reserve(kChunk / 8);
+    // Room for a chunk and the block that tops it up (a block of a chunk
+    // or more is passed on as it is), so that it is not grown by copying.
+    if (fd_ >= 0) emitted_.reserve(2 * kChunk);
   }
   std::string& text() { return text_; }
   int threads() const { return threads_; }
