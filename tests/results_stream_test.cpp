@@ -161,7 +161,7 @@ TEST(ResultsStream, TheCellBlocksJoinInOrderWhateverTheThreads) {
     EXPECT_EQ(written("threads.json", 8, {}), one) << shape.n;
     EXPECT_EQ(written("backwards.json", 5, backwards), one) << shape.n;
     EXPECT_EQ(resultsText(a.problems, Names{}, "deck.dek", 0), one) << shape.n;
-    EXPECT_NO_THROW(static_cast<void>(json::parse(one))) << shape.n;
+    EXPECT_TRUE(json::accept(one)) << shape.n;
   }
   fs::remove_all(dir);
 }
