@@ -25,6 +25,7 @@
 #include "tests/support/decks.h"
 #include "tests/support/report_capture.h"
 #include "tests/support/run_deck.h"
+#include "tests/support/plane_deck.h"
 #include "tests/support/shell_run.h"
 
 namespace korvex {
@@ -495,6 +496,24 @@ TEST(ResultsOption, LabelsWithoutJsonIsAUsageError) {
   const auto r = test::runShell(test::korvexCommand() + " --labels names.txt wish.dek", dir.path());
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.err.find("--json"), std::string::npos) << r.err;
+}
+
+// A results file that cannot be written whole (a device that is full): the
+// run ends with status 1, naming the file and the reason, after the blocks
+// of cells have been formatted in threads; the report is complete.
+TEST(ResultsOption, AResultsFileOnAFullDeviceEndsTheRunWithItsReason) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  test::TempDir dir;
+  const std::string deck = test::planeDeck({.n = 200, .ns = 2, .maxit = 2});
+  test::writeFile(dir / "plane.dek", deck);
+  fs::create_symlink("/dev/full", dir / "full.json");
+  const std::string run = test::korvexCommand() + " -q --threads 4 -w 400000 ";
+  const auto r = test::runShell(run + "--json full.json plane.dek plane.out", dir.path());
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  EXPECT_NE(r.out.find("THE RESULTS FILE CANNOT BE WRITTEN:"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("THE FILE full.json CANNOT BE WRITTEN: No space left on device."), std::string::npos) << r.out;
+  ASSERT_EQ(test::runShell(run + "plane.dek plain.out", dir.path()).status, 0);
+  EXPECT_EQ(test::readFile(dir / "plane.out"), test::readFile(dir / "plain.out"));
 }
 
 TEST(ResultsOption, AFatalErrorStillWritesWhatWasFoundWithItsText) {
