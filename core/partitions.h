@@ -81,6 +81,30 @@ inline CellPoints cellPointsOf(std::int64_t c, int N, std::int64_t NCELL, bool l
 
 inline CellPoints cellPoints(int c) { return cellPointsOf(c, PB.N, PB.NCELL, symmetric(PB)); }
 
+// The cells from cell c on, in cell order, each with what cellPointsOf gives
+// it, one step a cell (no division or root at every cell).
+class CellCursor {
+ public:
+  CellCursor(std::int64_t c, int N, std::int64_t NCELL, bool lowerTriangle)
+      : at_(cellPointsOf(c, N, NCELL, lowerTriangle)), N_(N), lowerTriangle_(lowerTriangle) {}
+  // From cell c of the problem in PB.
+  explicit CellCursor(int c) : CellCursor(c, PB.N, PB.NCELL, symmetric(PB)) {}
+  const CellPoints& operator*() const { return at_; }
+  const CellPoints* operator->() const { return &at_; }
+  void advance() {
+    if (++at_.column < (lowerTriangle_ ? at_.row : N_ + 1)) return;
+    at_.column = 1;
+    if (++at_.row <= N_) return;
+    ++at_.matrix;
+    at_.row = lowerTriangle_ ? 2 : 1;
+  }
+
+ private:
+  CellPoints at_;
+  int N_;
+  bool lowerTriangle_;
+};
+
 // Whether the problem has cells that hold no datum: missing cells, or the
 // cells of rectangular data outside the block of row stimuli against column
 // stimuli.

@@ -314,13 +314,13 @@ void collectStressPerPoint(const Regions& R, const FitTable& t, const std::vecto
       if (isObserved(c)) sum += residual(c);
     if (!(sum > 0.0)) continue;
     const double weight = static_cast<double>(m.s) / sum / static_cast<double>(t.measured.size()) / 2.0;
-    for (int c = m.part.first; c <= m.part.last(); ++c) {
+    CellCursor at(m.part.first);
+    for (int c = m.part.first; c <= m.part.last(); ++c, at.advance()) {
       if (!isObserved(c)) continue;
-      const CellPoints at = cellPoints(c);
       const double x = weight * residual(c);
-      for (const int point : {at.row, at.column}) {
+      for (const int point : {at->row, at->column}) {
         share[static_cast<size_t>(point - 1)] += x;
-        bySubject[static_cast<size_t>((point - 1) * NS + at.matrix - 1)] += x;
+        bySubject[static_cast<size_t>((point - 1) * NS + at->matrix - 1)] += x;
       }
     }
   }

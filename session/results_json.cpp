@@ -694,25 +694,6 @@ void memberSubjects(Output& out, ObjectOut& o, const ProblemResults& p, const Na
               [&](int k) { return Item{k, plotSymbol(k), nullptr, nameAt(names.subjects, k - 1)}; });
 }
 
-// Walks the cells of one matrix in cell order from cell c (0-based) with
-// the two points of each (configuration rows, 1-based).
-struct CellWalk {
-  bool lowerTriangle;
-  int N;
-  int i, j;
-  CellWalk(const ProblemResults& p, int c) : lowerTriangle(symmetric(p.NSIM)), N(p.N) {
-    const CellPoints at = cellPointsOf(c + 1, p.N, p.NCELL, lowerTriangle);
-    i = at.row;
-    j = at.column;
-  }
-  void advance() {
-    if (++j >= (lowerTriangle ? i : N + 1)) {
-      ++i;
-      j = 1;
-    }
-  }
-};
-
 // Room for the text of one element of a per-cell array with its comma (the
 // longest float is "-123456789000000.0", the longest int "-2147483648").
 constexpr size_t kElementText = 24;
@@ -829,7 +810,7 @@ constexpr int kMostBlockCells = 1 << 16;
 template <class Keep, class Write>
 CellText cellBlock(const ProblemResults& p, int k, int from, int to, const Keep& keep, const Write& write, char* room) {
   char* end = room;
-  CellWalk at(p, from);
+  CellCursor at(from + 1, p.N, p.NCELL, symmetric(p.NSIM));
   const size_t base = static_cast<size_t>(k) * static_cast<size_t>(p.NCELL);
   for (int c = from; c < to; ++c, at.advance()) {
     const size_t cell = base + static_cast<size_t>(c);
@@ -888,8 +869,8 @@ void writeCells(Output& out, ObjectOut& solution, const ProblemResults& p, const
   const bool complete = ntot != 0 && p.observations.size() == ntot && p.missing.size() == ntot && p.NCELL > 0;
   const bool rect = rectangular(p.NSIM);
   const int ncol = p.NCOL;
-  const auto keep = [&missing = p.missing, rect, ncol](size_t cell, const CellWalk& at) {
-    return !missing[cell] && (!rect || (at.i > ncol && at.j <= ncol));
+  const auto keep = [&missing = p.missing, rect, ncol](size_t cell, const CellCursor& at) {
+    return !missing[cell] && (!rect || (at->row > ncol && at->column <= ncol));
   };
   for (int k = 0; complete && k < p.NS; ++k) {
     a.next();
@@ -897,10 +878,10 @@ void writeCells(Output& out, ObjectOut& solution, const ProblemResults& p, const
     m.member("matrix", k + 1);
     CellRows rows(out, m, p, k);
     rows.add("row", keep,
-             [rect, ncol](char* t, size_t, const CellWalk& at) { return intText(t, rect ? at.i - ncol : at.i); });
-    rows.add("column", keep, [](char* t, size_t, const CellWalk& at) { return intText(t, at.j); });
+             [rect, ncol](char* t, size_t, const CellCursor& at) { return intText(t, rect ? at->row - ncol : at->row); });
+    rows.add("column", keep, [](char* t, size_t, const CellCursor& at) { return intText(t, at->column); });
     const auto reals = [&](const char* key, const std::vector<float>& v) {
-      rows.add(key, keep, [&v](char* t, size_t cell, const CellWalk&) { return realText(t, v[cell]); });
+      rows.add(key, keep, [&v](char* t, size_t cell, const CellCursor&) { return realText(t, v[cell]); });
     };
     reals("data", p.observations);
     reals("distance", s.distances);
@@ -916,20 +897,20 @@ void writeFitCells(Output& out, ObjectOut& solution, const ProblemResults& p, co
   ArrayOut a(out, solution.depth() + 1);
   const size_t ntot = s.fitDisparities.size();
   const bool complete = ntot != 0 && p.observed.size() == ntot && p.NCELL > 0;
-  const auto all = [](size_t, const CellWalk&) { return true; };
+  const auto all = [](size_t, const CellCursor&) { return true; };
   for (int k = 0; complete && k < p.NS; ++k) {
     a.next();
     ObjectOut m(out, a.depth() + 1);
     m.member("matrix", k + 1);
     CellRows rows(out, m, p, k);
-    rows.add("row_point", all, [](char* t, size_t, const CellWalk& at) { return intText(t, at.i); });
-    rows.add("column_point", all, [](char* t, size_t, const CellWalk& at) { return intText(t, at.j); });
-    rows.add("observed", all, [&observed = p.observed](char* t, size_t cell, const CellWalk&) {
+    rows.add("row_point", all, [](char* t, size_t, const CellCursor& at) { return intText(t, at->row); });
+    rows.add("column_point", all, [](char* t, size_t, const CellCursor& at) { return intText(t, at->column); });
+    rows.add("observed", all, [&observed = p.observed](char* t, size_t cell, const CellCursor&) {
       const std::string_view v = observed[cell] ? "true" : "false";
       return std::copy(v.begin(), v.end(), t);
     });
     const auto reals = [&](const char* key, const std::vector<float>& v) {
-      rows.add(key, all, [&v](char* t, size_t cell, const CellWalk&) { return realText(t, v[cell]); });
+      rows.add(key, all, [&v](char* t, size_t cell, const CellCursor&) { return realText(t, v[cell]); });
     };
     reals("disparity", s.fitDisparities);
     reals("distance", s.fitDistances);

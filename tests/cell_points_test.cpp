@@ -3,6 +3,7 @@
 // for sizes up to the largest triangle the cell numbers reach.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 
 #include "core/codes.h"
@@ -22,21 +23,41 @@ void problem(int NSIM, int N, int NS) {
   PB.NTOT = PB.NCELL * NS;
 }
 
+// Each cell's matrix and points, from its number and from a cursor that
+// steps from the first cell (across rows and matrices).
 TEST(CellPoints, EveryCellInTheOrderOfTheDataVectors) {
   for (const DataType type : {DataType::symmetricDissimilarities, DataType::asymmetricDissimilarities}) {
     const int NSIM = code(type);
     for (const int N : {2, 3, 7, 64, 301}) {
       problem(NSIM, N, 3);
       int c = 1;
+      CellCursor cursor(1);
       for (int m = 1; m <= PB.NS; ++m)
         for (int i = 1; i <= N; ++i)
-          for (int j = 1; j <= (symmetric(PB) ? i - 1 : N); ++j, ++c) {
-            const CellPoints at = cellPoints(c);
-            ASSERT_EQ(at.matrix, m) << NSIM << " " << N << " " << c;
-            ASSERT_EQ(at.row, i) << NSIM << " " << N << " " << c;
-            ASSERT_EQ(at.column, j) << NSIM << " " << N << " " << c;
+          for (int j = 1; j <= (symmetric(PB) ? i - 1 : N); ++j, ++c, cursor.advance()) {
+            for (const CellPoints& at : {cellPoints(c), *cursor}) {
+              ASSERT_EQ(at.matrix, m) << NSIM << " " << N << " " << c;
+              ASSERT_EQ(at.row, i) << NSIM << " " << N << " " << c;
+              ASSERT_EQ(at.column, j) << NSIM << " " << N << " " << c;
+            }
           }
       EXPECT_EQ(c, PB.NTOT + 1);
+    }
+  }
+}
+
+// A cursor started at any cell steps as the cell numbers go.
+TEST(CellPoints, ACursorFromAnyCell) {
+  for (const DataType type : {DataType::symmetricDissimilarities, DataType::asymmetricDissimilarities}) {
+    problem(code(type), 9, 3);
+    for (int from = 1; from <= PB.NTOT; ++from) {
+      CellCursor cursor(from);
+      for (int c = from; c <= std::min(PB.NTOT, from + 40); ++c, cursor.advance()) {
+        const CellPoints at = cellPoints(c);
+        ASSERT_EQ(cursor->matrix, at.matrix) << from << " " << c;
+        ASSERT_EQ(cursor->row, at.row) << from << " " << c;
+        ASSERT_EQ(cursor->column, at.column) << from << " " << c;
+      }
     }
   }
 }
