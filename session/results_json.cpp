@@ -229,8 +229,8 @@ class Output {
  private:
   static constexpr size_t kChunk = size_t{1} << 18;
   static constexpr int kMostThreads = 64;
-  // Blocks queued at most (their formatting waits until they are handed
-  // on): a few kilobytes each.
+  // Blocks queued at most before the queue is formatted and handed on
+  // (until then each holds its formatting, about a hundred bytes).
   static constexpr int kMostQueuedBlocks = 4096;
 
   // Text of the walk, or block `index` of the queue (format set) and its
