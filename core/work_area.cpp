@@ -1,54 +1,12 @@
 #include "core/work_area.h"
-
-#include <sys/mman.h>
-
 #include "core/codes.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstdint>
 #include <limits>
 #include "core/run.h"
 
 namespace korvex {
-
-namespace {
-
-// A large page, and the least storage put on large pages (two of them: a
-// region that fills one only in part gains little).
-constexpr std::size_t kLargePage = std::size_t{1} << 21;
-constexpr std::size_t kOnLargePagesFrom = 2 * kLargePage;
-
-std::size_t inLargePages(std::size_t bytes) { return (bytes + kLargePage - 1) / kLargePage * kLargePage; }
-
-}  // namespace
-
-void* clearedStorage(std::size_t bytes) {
-  if (bytes < kOnLargePagesFrom) return std::calloc(bytes, 1);
-  // Fresh anonymous pages are cleared; one large page more is mapped, so
-  // that the storage can start on a large-page boundary.
-  const std::size_t size = inLargePages(bytes);
-  void* mapped = ::mmap(nullptr, size + kLargePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (mapped == MAP_FAILED) return nullptr;
-  auto* from = static_cast<char*>(mapped);
-  auto* start = reinterpret_cast<char*>(inLargePages(reinterpret_cast<std::uintptr_t>(from)));
-  if (start > from) ::munmap(from, static_cast<std::size_t>(start - from));
-  if (char* end = start + size; end < from + size + kLargePage)
-    ::munmap(end, static_cast<std::size_t>(from + size + kLargePage - end));
-#ifdef MADV_HUGEPAGE
-  static_cast<void>(::madvise(start, size, MADV_HUGEPAGE));  // a hint: without it, small pages
-#endif
-  return start;
-}
-
-void releaseStorage(void* p, std::size_t bytes) noexcept {
-  if (p == nullptr) return;
-  if (bytes < kOnLargePagesFrom) {
-    std::free(p);
-    return;
-  }
-  ::munmap(p, inLargePages(bytes));
-}
 
 namespace {
 

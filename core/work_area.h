@@ -35,14 +35,6 @@ void computePointers();
 // capacity.
 bool regionsIndexable();
 
-// Cleared storage of `bytes` bytes from the system (nullptr when there is
-// none), and its release. From a few megabytes on it lies on large pages
-// where the system has them: the regions of a large problem are read in
-// orders of their own (sorted cells, tie blocks), and small pages then cost
-// a translation miss at nearly every cell.
-void* clearedStorage(std::size_t bytes);
-void releaseStorage(void* p, std::size_t bytes) noexcept;
-
 // The storage of a region: taken from the system already cleared, and not
 // written when the region is sized, so that a fresh region of a large
 // problem is not cleared word by word before its first use (the pages are
@@ -54,10 +46,10 @@ struct ClearedAllocator {
   template <class U>
   ClearedAllocator(const ClearedAllocator<U>&) noexcept {}
   T* allocate(std::size_t n) {
-    if (void* p = clearedStorage(n * sizeof(T))) return static_cast<T*>(p);
+    if (void* p = std::calloc(n, sizeof(T))) return static_cast<T*>(p);
     throw std::bad_alloc();
   }
-  void deallocate(T* p, std::size_t n) noexcept { releaseStorage(p, n * sizeof(T)); }
+  void deallocate(T* p, std::size_t) noexcept { std::free(p); }
   // Sizing leaves the words as the storage has them (calloc's storage holds
   // its zero values already).
   template <class U>
