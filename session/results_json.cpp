@@ -217,10 +217,7 @@ class Output {
   bool flush() {
     queueText();
     handOnQueued();
-    if (fd_ >= 0) {
-      pass(emitted_.data(), emitted_.size());
-      emitted_.clear();
-    }
+    if (fd_ >= 0) passGathered();
     return failed_ == 0;
   }
   // The whole text, when there is no file descriptor (after flush).
@@ -381,28 +378,24 @@ class Output {
     emitCells(piece.cells.data + skip, piece.cells.size - skip);
   }
 
-  void emitText(const std::string& t) {
-    emitted_ += t;
-    if (fd_ >= 0 && emitted_.size() >= kChunk) {
-      pass(emitted_.data(), emitted_.size());
-      emitted_.clear();
-    }
-  }
+  void emitText(const std::string& t) { emitCells(t.data(), t.size()); }
 
-  // A long text (a block of cells) goes to the file descriptor as it is,
-  // after what has gathered, instead of being copied.
+  // Text gathers until a chunk is full; a long text (a block of cells) goes
+  // to the file descriptor as it is, after what has gathered, instead of
+  // being copied.
   void emitCells(const char* data, size_t size) {
     if (fd_ < 0 || size < kChunk) {
       emitted_.append(data, size);
-      if (fd_ >= 0 && emitted_.size() >= kChunk) {
-        pass(emitted_.data(), emitted_.size());
-        emitted_.clear();
-      }
+      if (fd_ >= 0 && emitted_.size() >= kChunk) passGathered();
       return;
     }
+    passGathered();
+    pass(data, size);
+  }
+
+  void passGathered() {
     pass(emitted_.data(), emitted_.size());
     emitted_.clear();
-    pass(data, size);
   }
 
   // Writes the bytes to the file descriptor (errno set, and the failure

@@ -77,8 +77,9 @@ struct ResultsRooms {
 // that is not a regular file (a device, a FIFO) is written directly, never
 // renamed over; "-" is standard output. Returns false with a reason when it
 // cannot be written.
-// `pieces`, when given, runs the formatting of a per-cell array's blocks
-// (in a run's own threads, say); else they get threads of their own.
+// `pieces`, when given, runs the jobs that format and write the blocks of
+// the per-cell arrays (in a run's own threads, say; at once or one after
+// another, in any order); else they get threads of their own.
 // `rooms`, when given, is the room to format into; else the writer's own.
 bool writeResultsFile(const std::string& path, const std::vector<ProblemResults>& problems, const Names& names,
                       const std::string& deck, int status, ResultsCells cells, int threads, std::string& error,
