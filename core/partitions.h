@@ -120,12 +120,11 @@ inline bool hasUnobservedCells() { return PB.NOBS != PB.NTOT || rectangular(PB);
 inline std::vector<bool> observedCells(std::span<const float> data) {
   const ParameterBlock& P = PB;
   std::vector<bool> observed(data.size(), false);
-  for (size_t k = 0; k < data.size(); ++k) {
+  if (data.empty()) return observed;
+  CellCursor at(1);
+  for (size_t k = 0; k < data.size(); ++k, at.advance()) {
     if (data[k] == P.MISSING) continue;
-    if (rectangular(P)) {
-      const CellPoints at = cellPoints(static_cast<int>(k) + 1);
-      if (at.row <= P.NCOL || at.column > P.NCOL) continue;
-    }
+    if (rectangular(P) && (at->row <= P.NCOL || at->column > P.NCOL)) continue;
     observed[k] = true;
   }
   return observed;
